@@ -1,0 +1,88 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "document/document_lock.h"
+#include "document/gallery_settings.h"
+#include "document/load_questions.h"
+#include "document/picture_record.h"
+
+namespace fw {
+
+class ArchiveReader;
+class ArchiveWriter;
+
+// The new-gallery choice that File > New leaves for OnNewDocument.
+extern int g_bChosenDir;
+extern int g_bAutoLoadImages;
+extern std::string g_strChosenDir;  // initially the home directory
+
+// Where the version warning sends the user for a newer program.
+extern std::string g_strMakerAddress;
+
+// The gallery document: the saved settings and image list (GallerySettings), and what exists only
+// for a build (picture records, group table) with the lock that guards them.
+//
+// Threads: the UI thread owns the document; the build worker reads it and writes m_pictures and
+// m_groups while it holds m_pLock. The UI thread never waits for the lock: it asks IsBuildRunning()
+// and then leaves the document alone.
+class CFolioweaveDoc : public GallerySettings {
+ public:
+  CFolioweaveDoc();
+  ~CFolioweaveDoc();
+  CFolioweaveDoc(const CFolioweaveDoc&) = delete;
+  CFolioweaveDoc& operator=(const CFolioweaveDoc&) = delete;
+
+  // Reinitialises the gallery from the new-gallery choice; false while a build runs.
+  bool OnNewDocument();
+
+  // Loads a project file. On failure the gallery is left exactly as it was and *err names the file.
+  bool OnOpenDocument(const std::string& path, LoadQuestions& questions, std::string* err);
+  // Saves through a temporary file beside the target, so a failed save keeps the old file.
+  bool OnSaveDocument(const std::string& path, std::string* err);
+
+  // Storing and loading the project byte stream; m_strProjectDir must be set first.
+  void Serialize(ArchiveWriter& ar) const;
+  bool Serialize(ArchiveReader& ar, LoadQuestions& questions, std::string* err);
+
+  // Files before 1.4 grouped separate pages by the first directory below the image directory.
+  void UpgradeGroups();
+
+  bool CanCloseFrame() const { return !IsBuildRunning(); }
+  void SetModifiedFlag(bool bModified = true) { m_bModified = bModified; }
+  bool IsModified() const { return m_bModified; }
+
+  bool IsBuildRunning() const { return m_pLock->IsAcquired(); }
+  void SetImageList(const ImageList& list);
+  // False when it removed entries (and marked the document modified).
+  bool RemoveMissingImages();
+  void ClearGroups();
+  int FindOrAddGroup(const std::string& name, bool bFirstComponent);
+
+  // Resets every setting of GallerySettings except the directories and the image list.
+  void ResetSettings();
+  // Fills the image list from the image directory: BMP files, then JPEG files.
+  void ScanImageDirectory();
+
+  std::string m_strProjectDir;  // directory of the project file, set before every load and save
+  int m_nFileMajor = 1;         // version of the last file loaded
+  int m_nFileMinor = 4;
+
+  PictureList m_pictures;
+  GroupTable m_groups;
+  int m_nGroupCount = 0;
+
+  std::mutex m_lock;
+  std::unique_ptr<DocumentLock> m_pLock;
+
+  // Set by a view so that saving applies edits still pending in its pages.
+  std::function<void()> m_applyChanges;
+
+ private:
+  bool m_bModified = false;
+};
+
+}  // namespace fw

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace fw {
+
+// Paths are byte strings. "\\" and "/" both separate wherever a path is split or compared; the
+// program itself builds paths with the native "/".
+inline constexpr char kNativeSeparator = '/';
+
+struct PathParts {
+  std::string m_strDrive;  // "D:" or empty
+  std::string m_strDir;    // up to and including the last separator
+  std::string m_strBase;   // before the last "."
+  std::string m_strExt;    // from the last "." on, dot included
+};
+
+PathParts SplitPath(const std::string& path);
+
+// A drive ("D:...") or a leading "/".
+bool IsAbsolutePath(const std::string& path);
+bool IsSeparator(char c);
+
+// The form handed to the file system: every "\\" becomes "/".
+std::string NativePath(const std::string& path);
+
+// A relative path is glued to the directory as it stands (no separator is inserted).
+bool ImageFileExists(const std::string& path, const std::string& directory);
+
+// Advances both positions over the leading directories the two share, ignoring letter case.
+void SkipCommonDirs(const std::string& path, std::size_t& pathPos, const std::string& base,
+                    std::size_t& basePos);
+
+struct RelativeTailResult {
+  std::string m_strTail;
+  int m_nDepth = 0;  // directories left in the base after the common part
+};
+RelativeTailResult RelativeTail(const std::string& path, const std::string& base);
+
+// "../" once per directory to climb, then the tail; an unrelated path comes back unchanged.
+std::string MakeRelativePath(const std::string& path, const std::string& base);
+std::string ResolveRelativePath(const std::string& base, const std::string& stored);
+
+// Creates root + every prefix of the sub-path that ends at a separator, and the whole; failures are
+// ignored.
+void CreateDirectoryPath(const std::string& root, const std::string& subPath);
+
+// Names (not paths) in the directory whose extension matches, letter case ignored, sorted by bytes.
+std::vector<std::string> ListFilesWithExtension(const std::string& directory, const std::string& ext);
+
+// Stand-ins for "C:\\" and the temporary directory; both end in "/".
+std::string HomeDirectory();
+std::string TemporaryDirectory();
+
+}  // namespace fw
