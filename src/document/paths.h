@@ -47,8 +47,9 @@ std::string ResolveRelativePath(const std::string& base, const std::string& stor
 // ignored.
 void CreateDirectoryPath(const std::string& root, const std::string& subPath);
 
-// Names (not paths) in the directory whose extension matches, letter case ignored, sorted by bytes.
-std::vector<std::string> ListFilesWithExtension(const std::string& directory, const std::string& ext);
+// Names of the files matching prefix + "*" + ext (letter case ignored), sorted by bytes. The
+// prefix is normally a directory ending in a separator.
+std::vector<std::string> ListFilesMatching(const std::string& prefix, const std::string& ext);
 
 // Stand-ins for "C:\\" and the temporary directory; both end in "/".
 std::string HomeDirectory();

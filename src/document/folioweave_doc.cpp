@@ -1,0 +1,288 @@
+#include "document/folioweave_doc.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "document/archive.h"
+#include "document/paths.h"
+#include "document/project_file.h"
+
+namespace fw {
+
+int g_bChosenDir = 0;
+int g_bAutoLoadImages = 0;
+std::string g_strChosenDir = HomeDirectory();
+std::string g_strMakerAddress = "https://folioweave.org/";
+
+CFolioweaveDoc::CFolioweaveDoc() : m_pLock(std::make_unique<DocumentLock>(m_lock)) {}
+
+CFolioweaveDoc::~CFolioweaveDoc() = default;
+
+void CFolioweaveDoc::ResetSettings() {
+  GallerySettings defaults;
+  defaults.m_strThumbDir = m_strThumbDir;
+  defaults.m_strImageDir = m_strImageDir;
+  defaults.m_images = std::move(m_images);
+  static_cast<GallerySettings&>(*this) = std::move(defaults);
+}
+
+bool CFolioweaveDoc::OnNewDocument() {
+  if (IsBuildRunning()) return false;
+  SetModifiedFlag(false);
+  if (g_bChosenDir) {
+    m_strImageDir = g_strChosenDir;
+    m_strThumbDir = g_strChosenDir + "thumbs" + kNativeSeparator;
+    m_images.clear();
+    if (g_bAutoLoadImages) ScanImageDirectory();
+  } else {
+    m_strImageDir = HomeDirectory();
+    m_strThumbDir = TemporaryDirectory();
+    m_images.clear();
+  }
+  ResetSettings();
+  m_bImagesMoved = 0;
+  m_pictures.clear();
+  return true;
+}
+
+void CFolioweaveDoc::ScanImageDirectory() {
+  for (const char* ext : {".bmp", ".jpg"}) {
+    for (const std::string& name : ListFilesMatching(m_strImageDir, ext)) m_images.push_back({name, "", ""});
+  }
+}
+
+void CFolioweaveDoc::SetImageList(const ImageList& list) { m_images = list; }
+
+bool CFolioweaveDoc::RemoveMissingImages() {
+  std::size_t before = m_images.size();
+  std::erase_if(m_images, [&](const ImageEntry& e) { return !ImageFileExists(e.m_strPath, m_strImageDir); });
+  if (m_images.size() == before) return true;
+  SetModifiedFlag(true);
+  return false;
+}
+
+void CFolioweaveDoc::ClearGroups() {
+  m_groups.clear();
+  m_nGroupCount = 0;
+}
+
+int CFolioweaveDoc::FindOrAddGroup(const std::string& name, bool bFirstComponent) {
+  if (!m_bSeparatePages) {
+    if (!m_groups.empty()) return 0;
+    m_groups.push_back("");
+    ++m_nGroupCount;
+    return 0;
+  }
+  std::string key = bFirstComponent ? name.substr(0, name.find_first_of("\\/")) : name;
+  for (std::size_t i = 0; i < m_groups.size(); ++i) {
+    if (m_groups[i] == key) return static_cast<int>(i);
+  }
+  m_groups.push_back(key);
+  return m_nGroupCount++;
+}
+
+void CFolioweaveDoc::UpgradeGroups() {
+  if (!m_bSeparatePages) return;
+  ClearGroups();
+  for (ImageEntry& entry : m_images) {
+    if (!entry.m_strGroup.empty()) continue;
+    std::string key = IsAbsolutePath(entry.m_strPath) ? "" : SplitPath(entry.m_strPath).m_strDir;
+    int k = FindOrAddGroup(key, true);
+    entry.m_strGroup = "Page " + std::to_string(k + 1);
+  }
+}
+
+void CFolioweaveDoc::Serialize(ArchiveWriter& ar) const { StoreProject(*this, m_strProjectDir, ar); }
+
+namespace {
+
+// Finds a stored image again after the project may have moved. L is the directory the user
+// located for an earlier image of the same load.
+std::string LocateImage(const std::string& stored, const std::string& imageDir, const std::string& movedImageDir,
+                        std::string& located, LoadQuestions& questions, bool& foundInPlace, int& moved) {
+  if (ImageFileExists(stored, imageDir)) {
+    foundInPlace = true;
+    return stored;
+  }
+  moved = 1;
+  if (ImageFileExists(stored, movedImageDir)) return movedImageDir + stored;
+  if (ImageFileExists(stored, located)) return located + stored;
+  PathParts parts = SplitPath(stored);
+  std::string fileName = parts.m_strBase + parts.m_strExt;
+  std::optional<std::string> chosen = questions.LocateImage(fileName);
+  if (!chosen) return stored;
+  PathParts where = SplitPath(*chosen);
+  located = where.m_strDrive + where.m_strDir;
+  return located + fileName;
+}
+
+}  // namespace
+
+bool CFolioweaveDoc::Serialize(ArchiveReader& ar, LoadQuestions& questions, std::string* err) {
+  m_bImagesMoved = 0;
+  if (IsBuildRunning()) return true;
+
+  ProjectFileData data;
+  std::string why;
+  if (!ParseProject(ar, &data, &why)) {
+    *err = why;
+    return false;
+  }
+  if (data.IsNewer()) {
+    questions.VersionWarning("Attempting to read newer Folioweave file version.\nDownload the latest version from " +
+                             g_strMakerAddress + ".");
+  }
+
+  GallerySettings& loaded = data.m_settings;
+  std::string movedThumbDir = ResolveRelativePath(m_strProjectDir, data.m_strRelThumbDir);
+  std::string movedImageDir = ResolveRelativePath(m_strProjectDir, data.m_strRelImageDir);
+  std::string located;
+  bool anyInPlace = false;
+  for (ImageEntry& entry : loaded.m_images) {
+    entry.m_strPath = LocateImage(entry.m_strPath, loaded.m_strImageDir, movedImageDir, located, questions,
+                                  anyInPlace, loaded.m_bImagesMoved);
+  }
+  if (!anyInPlace) {
+    loaded.m_strThumbDir = movedThumbDir;
+    loaded.m_strImageDir = movedImageDir;
+  }
+  for (ImageEntry& entry : loaded.m_images) {
+    if (!IsAbsolutePath(entry.m_strPath)) continue;
+    std::size_t pathPos = 0;
+    std::size_t basePos = 0;
+    SkipCommonDirs(entry.m_strPath, pathPos, loaded.m_strImageDir, basePos);
+    if (basePos == loaded.m_strImageDir.size()) entry.m_strPath.erase(0, pathPos);
+  }
+
+  static_cast<GallerySettings&>(*this) = std::move(loaded);
+  m_nFileMajor = data.m_nMajor;
+  m_nFileMinor = data.m_nMinor;
+  if (!data.Has(4)) UpgradeGroups();
+  return true;
+}
+
+namespace {
+
+// Drive and directory of a project file's path, made absolute so that relocation works for paths
+// given relative to the working directory.
+std::string ProjectDirectoryOf(const std::string& path) {
+  std::string absolute = IsAbsolutePath(path) ? path : std::filesystem::absolute(NativePath(path)).string();
+  PathParts parts = SplitPath(absolute);
+  return parts.m_strDrive + parts.m_strDir;
+}
+
+// A project file larger than this is not one the program wrote.
+constexpr std::uintmax_t kMaxProjectBytes = std::uintmax_t{1} << 30;
+
+bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* why) {
+  std::error_code ec;
+  std::uintmax_t size = std::filesystem::file_size(NativePath(path), ec);
+  if (ec) {
+    *why = ec.message();
+    return false;
+  }
+  if (size > kMaxProjectBytes) {
+    *why = "it is too large to be a Folioweave project file";
+    return false;
+  }
+  std::ifstream in(NativePath(path), std::ios::binary);
+  if (!in) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  bytes->resize(static_cast<std::size_t>(size));
+  in.read(bytes->data(), static_cast<std::streamsize>(size));
+  if (static_cast<std::uintmax_t>(in.gcount()) != size) {
+    *why = "it could not be read to its end";
+    return false;
+  }
+  return true;
+}
+
+// Writes a temporary file beside the target and renames it over the target, so that a failure
+// half-way leaves the previous file whole.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* why) {
+  std::string native = NativePath(path);
+  std::string temp = native + ".XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *why = std::strerror(errno);
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    *why = std::strerror(errno);
+    ::unlink(temp.c_str());
+    return false;
+  }
+  if (::rename(temp.c_str(), native.c_str()) != 0) {
+    *why = std::strerror(errno);
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CFolioweaveDoc::OnOpenDocument(const std::string& path, LoadQuestions& questions, std::string* err) {
+  if (IsBuildRunning()) {
+    *err = "Cannot open " + path + " while a gallery is being built.";
+    return false;
+  }
+  std::string bytes;
+  std::string why;
+  if (!ReadWholeFile(path, &bytes, &why)) {
+    *err = "Cannot open project file " + path + ": " + why + ".";
+    return false;
+  }
+  std::string previousProjectDir = m_strProjectDir;
+  m_strProjectDir = ProjectDirectoryOf(path);
+  ArchiveReader ar(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  if (!Serialize(ar, questions, &why)) {
+    m_strProjectDir = previousProjectDir;
+    *err = "Cannot read project file " + path + ": " + why + ".";
+    return false;
+  }
+  m_pictures.clear();
+  SetModifiedFlag(false);
+  return true;
+}
+
+bool CFolioweaveDoc::OnSaveDocument(const std::string& path, std::string* err) {
+  if (m_applyChanges) m_applyChanges();
+  std::string previousProjectDir = m_strProjectDir;
+  m_strProjectDir = ProjectDirectoryOf(path);
+  ArchiveWriter ar;
+  Serialize(ar);
+  std::string why;
+  if (!WriteFileAtomically(path, ar.Bytes(), &why)) {
+    m_strProjectDir = previousProjectDir;
+    *err = "Cannot save project file " + path + ": " + why + ".";
+    return false;
+  }
+  SetModifiedFlag(false);
+  return true;
+}
+
+}  // namespace fw

@@ -1,0 +1,130 @@
+#include "document/project_file.h"
+
+#include "document/paths.h"
+
+namespace fw {
+
+namespace {
+
+void StoreColour(ArchiveWriter& ar, uint32_t colour) { ar.WriteInt(static_cast<int32_t>(colour)); }
+
+// Reads into the fields it is given and remembers the first failure.
+class FieldReader {
+ public:
+  explicit FieldReader(ArchiveReader& ar) : m_ar(ar) {}
+  FieldReader& Int(int& value) {
+    int32_t v = 0;
+    if (m_bOk && (m_bOk = m_ar.ReadInt(&v))) value = v;
+    return *this;
+  }
+  FieldReader& Colour(uint32_t& value) {
+    int v = 0;
+    Int(v);
+    if (m_bOk) value = static_cast<uint32_t>(v);
+    return *this;
+  }
+  FieldReader& String(std::string& value) {
+    if (m_bOk) m_bOk = m_ar.ReadString(&value);
+    return *this;
+  }
+  bool Ok() const { return m_bOk; }
+
+ private:
+  ArchiveReader& m_ar;
+  bool m_bOk = true;
+};
+
+}  // namespace
+
+void StoreProject(const GallerySettings& s, const std::string& projectDir, ArchiveWriter& ar) {
+  ar.WriteInt(kProjectMajor);
+  ar.WriteInt(kProjectMinor);
+  ar.WriteString(s.m_strThumbDir);
+  ar.WriteString(s.m_strImageDir);
+  ar.WriteString(MakeRelativePath(s.m_strThumbDir, projectDir));
+  ar.WriteString(MakeRelativePath(s.m_strImageDir, projectDir));
+  ar.WriteInt(s.m_nThumbFormat);
+  ar.WriteString(s.m_strThumbSuffix);
+  ar.WriteInt(s.m_nThumbHeight);
+  ar.WriteInt(s.m_bUseHeight);
+  ar.WriteInt(s.m_nThumbWidth);
+  ar.WriteInt(s.m_bUseWidth);
+  ar.WriteInt(s.m_nJpegQuality);
+  ar.WriteInt(static_cast<int32_t>(s.m_images.size()));
+  for (const ImageEntry& entry : s.m_images) {
+    ar.WriteString(entry.m_strPath);
+    ar.WriteString(entry.m_strCaption);
+  }
+  ar.WriteInt(s.m_nCaptionLocation);
+  ar.WriteInt(s.m_nImageControl);
+  ar.WriteInt(s.m_nVertSpacing);
+  ar.WriteInt(s.m_nHorzSpacing);
+  ar.WriteInt(s.m_nBorder);
+  ar.WriteInt(s.m_nVertAlign);
+  ar.WriteInt(s.m_nHorzAlign);
+  ar.WriteInt(s.m_bFrames);
+  ar.WriteInt(s.m_bNoFrames);
+  ar.WriteInt(s.m_nPageWidthChoice);
+  ar.WriteInt(s.m_nCustomWidth);
+  ar.WriteString(s.m_strBackgroundImage);
+  StoreColour(ar, s.m_crBackground);
+  StoreColour(ar, s.m_crText);
+  StoreColour(ar, s.m_crLink);
+  StoreColour(ar, s.m_crVisited);
+  ar.WriteString(s.m_strTitle);
+  ar.WriteInt(s.m_nTitleMode);
+  ar.WriteString(s.m_strHeading);
+  ar.WriteString(s.m_strHeadingImage);
+  ar.WriteInt(s.m_bSeparatePages);
+  ar.WriteString(s.m_strPrevPage);
+  ar.WriteInt(s.m_nFrameHeight);
+  for (const ImageEntry& entry : s.m_images) ar.WriteString(entry.m_strGroup);
+}
+
+bool ParseProject(ArchiveReader& ar, ProjectFileData* data, std::string* why) {
+  auto fail = [&](const std::string& reason) {
+    *why = reason;
+    return false;
+  };
+  FieldReader in(ar);
+  GallerySettings& s = data->m_settings;
+  in.Int(data->m_nMajor).Int(data->m_nMinor);
+  if (!in.Ok()) return fail(ar.Error());
+  // No version 0 was ever written, so such a start means this is some other kind of file.
+  if (data->m_nMajor < 1 || data->m_nMinor < 0) return fail("it is not a Folioweave project file");
+
+  int count = 0;
+  in.String(s.m_strThumbDir).String(s.m_strImageDir).String(data->m_strRelThumbDir).String(data->m_strRelImageDir);
+  in.Int(s.m_nThumbFormat).String(s.m_strThumbSuffix).Int(s.m_nThumbHeight).Int(s.m_bUseHeight);
+  in.Int(s.m_nThumbWidth).Int(s.m_bUseWidth).Int(s.m_nJpegQuality).Int(count);
+  if (!in.Ok()) return fail(ar.Error());
+  s.m_images.clear();
+  // Each record takes at least two bytes, so a count beyond that cannot be real.
+  if (count > 0 && static_cast<std::size_t>(count) > ar.Remaining() / 2)
+    return fail("its image count is larger than the file can hold");
+  for (int i = 0; i < count; ++i) {
+    ImageEntry entry;
+    if (!in.String(entry.m_strPath).String(entry.m_strCaption).Ok()) return fail(ar.Error());
+    s.m_images.push_back(std::move(entry));
+  }
+  in.Int(s.m_nCaptionLocation).Int(s.m_nImageControl).Int(s.m_nVertSpacing).Int(s.m_nHorzSpacing);
+  in.Int(s.m_nBorder).Int(s.m_nVertAlign).Int(s.m_nHorzAlign).Int(s.m_bFrames).Int(s.m_bNoFrames);
+  in.Int(s.m_nPageWidthChoice).Int(s.m_nCustomWidth).String(s.m_strBackgroundImage);
+  in.Colour(s.m_crBackground).Colour(s.m_crText).Colour(s.m_crLink).Colour(s.m_crVisited);
+  in.String(s.m_strTitle).Int(s.m_nTitleMode).String(s.m_strHeading).String(s.m_strHeadingImage);
+
+  s.m_bSeparatePages = 0;
+  s.m_strPrevPage.clear();
+  s.m_nFrameHeight = 64;
+  if (data->Has(1)) in.Int(s.m_bSeparatePages);
+  if (data->Has(2)) in.String(s.m_strPrevPage);
+  if (data->Has(3)) in.Int(s.m_nFrameHeight);
+  data->m_bHasGroups = data->Has(4);
+  if (data->m_bHasGroups) {
+    for (ImageEntry& entry : s.m_images) in.String(entry.m_strGroup);
+  }
+  if (!in.Ok()) return fail(ar.Error());
+  return true;
+}
+
+}  // namespace fw
