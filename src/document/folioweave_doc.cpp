@@ -261,7 +261,7 @@ bool CFolioweaveDoc::OnOpenDocument(const std::string& path, LoadQuestions& ques
   ArchiveReader ar(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   if (!Serialize(ar, questions, &why)) {
     m_strProjectDir = previousProjectDir;
-    *err = "Cannot read project file " + path + ": " + why + ".";
+    *err = "Cannot read project file " + path + ": it is not a Folioweave project file or it is damaged (" + why + ").";
     return false;
   }
   m_pictures.clear();

@@ -91,7 +91,8 @@ bool ParseProject(ArchiveReader& ar, ProjectFileData* data, std::string* why) {
   in.Int(data->m_nMajor).Int(data->m_nMinor);
   if (!in.Ok()) return fail(ar.Error());
   // No version 0 was ever written, so such a start means this is some other kind of file.
-  if (data->m_nMajor < 1 || data->m_nMinor < 0) return fail("it is not a Folioweave project file");
+  if (data->m_nMajor < 1 || data->m_nMinor < 0)
+    return fail("version " + std::to_string(data->m_nMajor) + "." + std::to_string(data->m_nMinor) + " does not exist");
 
   int count = 0;
   in.String(s.m_strThumbDir).String(s.m_strImageDir).String(data->m_strRelThumbDir).String(data->m_strRelImageDir);
@@ -101,7 +102,7 @@ bool ParseProject(ArchiveReader& ar, ProjectFileData* data, std::string* why) {
   s.m_images.clear();
   // Each record takes at least two bytes, so a count beyond that cannot be real.
   if (count > 0 && static_cast<std::size_t>(count) > ar.Remaining() / 2)
-    return fail("its image count is larger than the file can hold");
+    return fail("the image count is larger than the file can hold");
   for (int i = 0; i < count; ++i) {
     ImageEntry entry;
     if (!in.String(entry.m_strPath).String(entry.m_strCaption).Ok()) return fail(ar.Error());

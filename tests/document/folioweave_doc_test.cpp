@@ -1,0 +1,126 @@
+#include "document/folioweave_doc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "document/paths.h"
+#include "test_support.h"
+
+namespace fw {
+namespace {
+
+// Restores the process-wide new-gallery choice after each test.
+class NewGalleryTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    g_bChosenDir = 0;
+    g_bAutoLoadImages = 0;
+    g_strChosenDir = HomeDirectory();
+  }
+};
+
+TEST_F(NewGalleryTest, WithoutChosenDirectoryUsesHomeAndTemporaryDirectoryAndDefaults) {
+  CFolioweaveDoc doc;
+  doc.m_images.push_back({"old.jpg", "", ""});
+  doc.m_nThumbWidth = 5;
+  doc.m_bImagesMoved = 1;
+  doc.m_pictures.resize(2);
+  ASSERT_TRUE(doc.OnNewDocument());
+  EXPECT_EQ(doc.m_strImageDir, HomeDirectory());
+  EXPECT_EQ(doc.m_strThumbDir, TemporaryDirectory());
+  GallerySettings expected;
+  expected.m_strImageDir = doc.m_strImageDir;
+  expected.m_strThumbDir = doc.m_strThumbDir;
+  EXPECT_TRUE(static_cast<const GallerySettings&>(doc) == expected);
+  EXPECT_TRUE(doc.m_pictures.empty());
+  EXPECT_FALSE(doc.IsModified());
+}
+
+TEST_F(NewGalleryTest, TemporaryDirectoryFollowsTmpdir) {
+  const char* old = std::getenv("TMPDIR");
+  std::string saved = old ? old : "";
+  setenv("TMPDIR", "/var/tmp", 1);
+  EXPECT_EQ(TemporaryDirectory(), "/var/tmp/");
+  setenv("TMPDIR", "", 1);
+  EXPECT_EQ(TemporaryDirectory(), "/tmp/");
+  if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+}
+
+TEST_F(NewGalleryTest, ChosenDirectoryWithAutoLoadListsBmpThenJpeg) {
+  test::TempDir dir;
+  for (const char* name : {"c.jpg", "b.bmp", "A.BMP", "d.jpeg", "notes.txt"}) test::WriteFile(dir / name, "x");
+  g_bChosenDir = 1;
+  g_strChosenDir = dir.path();
+  CFolioweaveDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  EXPECT_EQ(doc.m_strThumbDir, dir / "thumbs/");
+  EXPECT_TRUE(doc.m_images.empty());
+
+  g_bAutoLoadImages = 1;
+  ASSERT_TRUE(doc.OnNewDocument());
+  EXPECT_EQ(doc.m_images, (ImageList{{"A.BMP", "", ""}, {"b.bmp", "", ""}, {"c.jpg", "", ""}}));
+}
+
+TEST_F(NewGalleryTest, RefusedWhileABuildHoldsTheLock) {
+  CFolioweaveDoc doc;
+  doc.m_strTitle = "Kept";
+  doc.m_pLock->Lock();
+  EXPECT_TRUE(doc.IsBuildRunning());
+  EXPECT_FALSE(doc.OnNewDocument());
+  EXPECT_FALSE(doc.CanCloseFrame());
+  EXPECT_EQ(doc.m_strTitle, "Kept");
+  doc.m_pLock->Unlock();
+  EXPECT_FALSE(doc.IsBuildRunning());
+  EXPECT_TRUE(doc.CanCloseFrame());
+}
+
+TEST(RemoveMissingImages, MarksModifiedOnlyWhenItRemoves) {
+  test::TempDir dir;
+  test::WriteFile(dir / "a.jpg", "x");
+  test::WriteFile(dir / "sub/b.jpg", "x");
+  CFolioweaveDoc doc;
+  doc.m_strImageDir = dir.path();
+  doc.m_images = {{"a.jpg", "A", ""}, {"sub\\b.jpg", "", ""}, {dir / "a.jpg", "", "g"}};
+  EXPECT_TRUE(doc.RemoveMissingImages());
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_EQ(doc.m_images.size(), 3u);
+
+  doc.m_images.insert(doc.m_images.begin() + 1, {"gone.jpg", "", ""});
+  doc.m_images.push_back({"/nowhere/x.jpg", "", ""});
+  EXPECT_FALSE(doc.RemoveMissingImages());
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_EQ(doc.m_images, (ImageList{{"a.jpg", "A", ""}, {"sub\\b.jpg", "", ""}, {dir / "a.jpg", "", "g"}}));
+}
+
+TEST(FindOrAddGroup, NumbersGroupsByFirstAppearance) {
+  CFolioweaveDoc doc;
+  // Separate pages off: one empty group, whatever the name.
+  EXPECT_EQ(doc.FindOrAddGroup("", false), 0);
+  EXPECT_EQ(doc.FindOrAddGroup("X", false), 0);
+  EXPECT_EQ(doc.m_groups, GroupTable{""});
+  EXPECT_EQ(doc.m_nGroupCount, 1);
+
+  doc.ClearGroups();
+  doc.m_bSeparatePages = 1;
+  EXPECT_EQ(doc.FindOrAddGroup("A", false), 0);
+  EXPECT_EQ(doc.FindOrAddGroup("B", false), 1);
+  EXPECT_EQ(doc.FindOrAddGroup("A", false), 0);
+  EXPECT_EQ(doc.FindOrAddGroup("a", false), 2);  // exact comparison
+  EXPECT_EQ(doc.FindOrAddGroup("photos\\beach.jpg", true), 3);
+  EXPECT_EQ(doc.FindOrAddGroup("photos/other", true), 3);
+  EXPECT_EQ(doc.FindOrAddGroup("whole", true), 4);
+  EXPECT_EQ(doc.m_groups, (GroupTable{"A", "B", "a", "photos", "whole"}));
+  EXPECT_EQ(doc.m_nGroupCount, 5);
+}
+
+TEST(SetImageList, ReplacesTheList) {
+  CFolioweaveDoc doc;
+  doc.m_images = {{"x", "", ""}};
+  ImageList list = {{"a.jpg", "c", "g"}, {"b.jpg", "", ""}};
+  doc.SetImageList(list);
+  EXPECT_EQ(doc.m_images, list);
+}
+
+}  // namespace
+}  // namespace fw

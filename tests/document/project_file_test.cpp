@@ -1,0 +1,422 @@
+#include "document/project_file.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "document/folioweave_doc.h"
+#include "document/paths.h"
+#include "test_support.h"
+
+namespace fw {
+namespace {
+
+// Records the questions a load asks and answers them from a script.
+class ScriptedQuestions : public LoadQuestions {
+ public:
+  void VersionWarning(const std::string& text) override { m_warnings.push_back(text); }
+  std::optional<std::string> LocateImage(const std::string& fileName) override {
+    m_asked.push_back(fileName);
+    return m_answer;
+  }
+  std::vector<std::string> m_warnings;
+  std::vector<std::string> m_asked;
+  std::optional<std::string> m_answer;
+};
+
+// A stream as a program of the given version wrote it: the fields of 1.4 cut where that version
+// ends, with any version number in front.
+std::string WriteVersion(const GallerySettings& s, int major, int minor, const std::string& relThumb,
+                         const std::string& relImage) {
+  ArchiveWriter ar;
+  StoreProject(s, "", ar);
+  ArchiveWriter out;
+  out.WriteInt(major);
+  out.WriteInt(minor);
+  out.WriteString(s.m_strThumbDir);
+  out.WriteString(s.m_strImageDir);
+  out.WriteString(relThumb);
+  out.WriteString(relImage);
+  // Reuse the stored tail after fields 1 to 6 of the full stream.
+  ArchiveWriter head;
+  head.WriteInt(1);
+  head.WriteInt(4);
+  head.WriteString(s.m_strThumbDir);
+  head.WriteString(s.m_strImageDir);
+  head.WriteString(MakeRelativePath(s.m_strThumbDir, ""));
+  head.WriteString(MakeRelativePath(s.m_strImageDir, ""));
+  std::string tail = ar.Bytes().substr(head.Bytes().size());
+  std::size_t groupsSize = 0;
+  for (const ImageEntry& e : s.m_images) groupsSize += 1 + e.m_strGroup.size();
+  ArchiveWriter trailer;  // fields 36 to 38
+  trailer.WriteInt(s.m_bSeparatePages);
+  trailer.WriteString(s.m_strPrevPage);
+  trailer.WriteInt(s.m_nFrameHeight);
+  std::size_t cut = tail.size() - groupsSize;  // through field 38
+  bool older = major == 1 && minor < 4;
+  if (older) {
+    std::size_t sizes[] = {4, 1 + s.m_strPrevPage.size(), 4};  // fields 36, 37, 38 (short strings)
+    for (int field = 3; field > minor; --field) cut -= sizes[field - 1];
+    tail = tail.substr(0, cut);
+  }
+  return out.Bytes() + tail;
+}
+
+GallerySettings SampleSettings(const std::string& imageDir) {
+  GallerySettings s;
+  s.m_strThumbDir = imageDir + "thumbs/";
+  s.m_strImageDir = imageDir;
+  s.m_strThumbSuffix = "-small";
+  s.m_nThumbHeight = 90;
+  s.m_bUseHeight = 1;
+  s.m_nThumbWidth = 120;
+  s.m_bUseWidth = 0;
+  s.m_nJpegQuality = 55;
+  s.m_nThumbFormat = 0;
+  s.m_images = {{"a.jpg", "Sunset <b>bold</b>", "Beach"}, {"summer\\b.jpg", "", ""}, {"summer/c.bmp", "C", "Beach"}};
+  s.m_bSeparatePages = 1;
+  s.m_strPrevPage = "http://example.org/";
+  s.m_nCaptionLocation = 2;
+  s.m_nImageControl = 1;
+  s.m_nVertSpacing = 7;
+  s.m_nHorzSpacing = 0;
+  s.m_nBorder = 3;
+  s.m_nVertAlign = 2;
+  s.m_nHorzAlign = 1;
+  s.m_bFrames = 1;
+  s.m_bNoFrames = 0;
+  s.m_nPageWidthChoice = 3;
+  s.m_nCustomWidth = 1234;
+  s.m_strBackgroundImage = imageDir + "bg.jpg";
+  s.m_crBackground = 0x006400;
+  s.m_crText = 0x0000FF;
+  s.m_crLink = 0xFF0000;
+  s.m_crVisited = 0xFFFFFFFF;  // every bit of the colour survives
+  s.m_strTitle = "Trip";
+  s.m_nTitleMode = 1;
+  s.m_strHeading = "<H1>Trip</H1>";
+  s.m_strHeadingImage = imageDir + "title.jpg";
+  s.m_nFrameHeight = 80;
+  return s;
+}
+
+void MakeImages(const test::TempDir& dir, const std::string& sub, const ImageList& images) {
+  for (const ImageEntry& e : images) test::WriteFile(dir / (sub + NativePath(e.m_strPath)), "x");
+}
+
+TEST(ProjectStream, BeginsWithVersionAndThumbnailDirectory) {
+  GallerySettings s;
+  s.m_strThumbDir = "C:\\g\\thumbs\\";
+  ArchiveWriter ar;
+  StoreProject(s, "", ar);
+  const unsigned char expected[] = {0x01, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x0C, 0x43, 0x3A,
+                                    0x5C, 0x67, 0x5C, 0x74, 0x68, 0x75, 0x6D, 0x62, 0x73, 0x5C};
+  EXPECT_EQ(ar.Bytes().substr(0, sizeof expected), std::string(reinterpret_cast<const char*>(expected), sizeof expected));
+}
+
+TEST(ProjectStream, StringPrefixesByLength) {
+  struct Row {
+    std::size_t length;
+    std::string prefix;
+  } rows[] = {
+      {0, std::string("\x00", 1)},
+      {254, "\xFE"},
+      {255, std::string("\xFF\xFF\x00", 3)},
+      {65533, "\xFF\xFD\xFF"},
+      {65534, std::string("\xFF\xFF\xFF\xFE\xFF\x00\x00", 7)},
+      {70000, std::string("\xFF\xFF\xFF\x70\x11\x01\x00", 7)},
+  };
+  for (const Row& r : rows) {
+    ArchiveWriter ar;
+    std::string text(r.length, 'x');
+    ar.WriteString(text);
+    EXPECT_EQ(ar.Bytes().substr(0, r.prefix.size()), r.prefix) << r.length;
+    EXPECT_EQ(ar.Bytes().size(), r.prefix.size() + r.length);
+    ArchiveReader in(reinterpret_cast<const uint8_t*>(ar.Bytes().data()), ar.Bytes().size());
+    std::string back;
+    ASSERT_TRUE(in.ReadString(&back)) << r.length;
+    EXPECT_EQ(back, text);
+    EXPECT_EQ(in.Remaining(), 0u);
+  }
+}
+
+TEST(ProjectStream, ReaderRefusesWideAndOverlongStrings) {
+  const std::string rows[] = {
+      std::string("\xFF\xFE\xFF", 3),                  // 16-bit characters
+      std::string("\x05" "abc", 4),                    // ends inside the text
+      std::string("\xFF\xFF\xFF\xFF\xFF\xFF\x7F", 7),  // 2 GiB claimed, nothing there
+      std::string("\xFF\x01", 2),                      // ends inside the prefix
+  };
+  for (const std::string& bytes : rows) {
+    ArchiveReader in(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    std::string s;
+    EXPECT_FALSE(in.ReadString(&s));
+    EXPECT_FALSE(in.Error().empty());
+  }
+}
+
+TEST(ProjectFile, RoundTripKeepsEverySettingCaptionAndGroup) {
+  test::TempDir dir;
+  GallerySettings s = SampleSettings(dir.path());
+  MakeImages(dir, "", s.m_images);
+  CFolioweaveDoc doc;
+  static_cast<GallerySettings&>(doc) = s;
+  std::string err;
+  ASSERT_TRUE(doc.OnSaveDocument(dir / "trip.fwd", &err)) << err;
+  EXPECT_EQ(doc.m_strProjectDir, dir.path());
+
+  CFolioweaveDoc back;
+  ScriptedQuestions q;
+  ASSERT_TRUE(back.OnOpenDocument(dir / "trip.fwd", q, &err)) << err;
+  EXPECT_TRUE(static_cast<const GallerySettings&>(back) == s);
+  EXPECT_EQ(back.m_bImagesMoved, 0);
+  EXPECT_TRUE(q.m_warnings.empty());
+  EXPECT_TRUE(q.m_asked.empty());
+}
+
+TEST(ProjectFile, RelativeDirectoriesAgainstTheProjectDirectory) {
+  struct Row {
+    const char* projectDir;
+    const char* dir;
+    const char* stored;
+  } rows[] = {
+      {"D:\\Web\\", "D:\\Web\\photos\\thumbs\\", "photos\\thumbs\\"},
+      {"D:\\Web\\", "E:\\thumbs\\", "E:\\thumbs\\"},  // another drive stays absolute
+      {"D:\\Web\\", "D:\\Web\\", ""},
+      {"/srv/web/", "/srv/web/photos/", "photos/"},
+  };
+  for (const Row& r : rows) {
+    GallerySettings s;
+    s.m_strThumbDir = r.dir;
+    ArchiveWriter ar;
+    StoreProject(s, r.projectDir, ar);
+    ArchiveReader in(reinterpret_cast<const uint8_t*>(ar.Bytes().data()), ar.Bytes().size());
+    ProjectFileData data;
+    std::string why;
+    ASSERT_TRUE(ParseProject(in, &data, &why)) << why;
+    EXPECT_EQ(data.m_strRelThumbDir, r.stored) << r.dir;
+    EXPECT_EQ(ResolveRelativePath(r.projectDir, data.m_strRelThumbDir), r.dir);
+  }
+}
+
+TEST(ProjectFile, CopiedAsAWholeIsRelocated) {
+  test::TempDir oldSite, newSite;
+  GallerySettings s = SampleSettings(oldSite / "photos/");
+  s.m_images.push_back({oldSite / "elsewhere/abs.jpg", "", ""});
+  MakeImages(newSite, "photos/", {s.m_images[0], s.m_images[1], s.m_images[2]});
+  test::WriteFile(newSite / "photos/elsewhere-not-copied", "x");
+  CFolioweaveDoc doc;
+  static_cast<GallerySettings&>(doc) = s;
+  std::string err;
+  ASSERT_TRUE(doc.OnSaveDocument(oldSite / "trip.fwd", &err)) << err;
+  test::WriteFile(newSite / "trip.fwd", test::ReadFile(oldSite / "trip.fwd"));
+
+  CFolioweaveDoc moved;
+  ScriptedQuestions q;
+  ASSERT_TRUE(moved.OnOpenDocument(newSite / "trip.fwd", q, &err)) << err;
+  EXPECT_EQ(moved.m_strImageDir, newSite / "photos/");
+  EXPECT_EQ(moved.m_strThumbDir, newSite / "photos/thumbs/");
+  EXPECT_EQ(moved.m_bImagesMoved, 1);
+  ASSERT_EQ(moved.m_images.size(), 4u);
+  EXPECT_EQ(moved.m_images[0].m_strPath, "a.jpg");  // relative paths stay relative
+  EXPECT_EQ(moved.m_images[1].m_strPath, "summer\\b.jpg");
+  EXPECT_EQ(moved.m_images[2].m_strPath, "summer/c.bmp");
+  EXPECT_EQ(moved.m_images[3].m_strPath, oldSite / "elsewhere/abs.jpg");  // not found: kept as stored
+  EXPECT_EQ(q.m_asked, std::vector<std::string>{"abs.jpg"});
+}
+
+TEST(ProjectFile, MissingImageIsLocatedOnceForTheWholeFolder) {
+  test::TempDir dir, found;
+  CFolioweaveDoc doc;
+  doc.m_strImageDir = dir / "gone/";
+  doc.m_strThumbDir = dir / "gone/thumbs/";
+  doc.m_images = {{"one.jpg", "", ""}, {"two.jpg", "", ""}};
+  test::WriteFile(found / "one.jpg", "x");
+  test::WriteFile(found / "two.jpg", "x");
+  test::WriteFile(found / "other.jpg", "x");
+  std::string err;
+  ASSERT_TRUE(doc.OnSaveDocument(dir / "g.fwd", &err)) << err;
+
+  CFolioweaveDoc back;
+  ScriptedQuestions q;
+  q.m_answer = found / "other.jpg";  // the stored file name wins over the one picked
+  ASSERT_TRUE(back.OnOpenDocument(dir / "g.fwd", q, &err)) << err;
+  EXPECT_EQ(q.m_asked, std::vector<std::string>{"one.jpg"});
+  EXPECT_EQ(back.m_images[0].m_strPath, found / "one.jpg");
+  EXPECT_EQ(back.m_images[1].m_strPath, found / "two.jpg");
+  EXPECT_EQ(back.m_bImagesMoved, 1);
+}
+
+TEST(ProjectFile, AbsoluteEntryInsideTheImageDirectoryBecomesRelative) {
+  test::TempDir dir;
+  CFolioweaveDoc doc;
+  doc.m_strImageDir = dir / "img/";
+  doc.m_strThumbDir = dir / "img/thumbs/";
+  doc.m_images = {{"a.jpg", "", ""}, {dir / "IMG/sub/b.jpg", "", ""}};
+  test::WriteFile(dir / "img/a.jpg", "x");
+  test::WriteFile(dir / "IMG/sub/b.jpg", "x");
+  std::string err;
+  ASSERT_TRUE(doc.OnSaveDocument(dir / "g.fwd", &err)) << err;
+  CFolioweaveDoc back;
+  ScriptedQuestions q;
+  ASSERT_TRUE(back.OnOpenDocument(dir / "g.fwd", q, &err)) << err;
+  EXPECT_EQ(back.m_images[1].m_strPath, "sub/b.jpg");  // matched without regard to case
+}
+
+TEST(ProjectFile, OlderVersionsGetDefaultsAndGroupUpgrade) {
+  test::TempDir dir;
+  GallerySettings s = SampleSettings(dir.path());
+  s.m_images = {{"a.jpg", "", ""}, {"summer\\b.jpg", "", ""}, {"summer\\c.jpg", "", ""},
+                {"winter/d.jpg", "", ""}, {dir / "abs.jpg", "", ""}};
+  MakeImages(dir, "", {s.m_images[0], s.m_images[1], s.m_images[2], s.m_images[3]});
+  test::WriteFile(dir / "abs.jpg", "x");
+  struct Row {
+    int minor;
+    int separate;
+    const char* prev;
+    int frameHeight;
+    std::vector<std::string> groups;
+  } rows[] = {
+      {0, 0, "", 64, {"", "", "", "", ""}},
+      {1, 1, "", 64, {"Page 1", "Page 2", "Page 2", "Page 3", "Page 1"}},
+      {2, 1, "http://example.org/", 64, {"Page 1", "Page 2", "Page 2", "Page 3", "Page 1"}},
+      {3, 1, "http://example.org/", 80, {"Page 1", "Page 2", "Page 2", "Page 3", "Page 1"}},
+  };
+  for (const Row& r : rows) {
+    test::WriteFile(dir / "old.fwd", WriteVersion(s, 1, r.minor, "thumbs/", ""));
+    CFolioweaveDoc doc;
+    ScriptedQuestions q;
+    std::string err;
+    ASSERT_TRUE(doc.OnOpenDocument(dir / "old.fwd", q, &err)) << "1." << r.minor << ": " << err;
+    EXPECT_EQ(doc.m_bSeparatePages, r.separate) << r.minor;
+    EXPECT_EQ(doc.m_strPrevPage, r.prev) << r.minor;
+    EXPECT_EQ(doc.m_nFrameHeight, r.frameHeight) << r.minor;
+    EXPECT_EQ(doc.m_strHeadingImage, s.m_strHeadingImage) << r.minor;
+    std::vector<std::string> groups;
+    for (const ImageEntry& e : doc.m_images) groups.push_back(e.m_strGroup);
+    EXPECT_EQ(groups, r.groups) << r.minor;
+    EXPECT_TRUE(q.m_warnings.empty());
+  }
+}
+
+TEST(ProjectFile, NewerVersionsWarnOnceAndReadTheirKnownFields) {
+  test::TempDir dir;
+  GallerySettings s = SampleSettings(dir.path());
+  MakeImages(dir, "", s.m_images);
+  for (auto [major, minor] : {std::pair{1, 5}, std::pair{2, 0}}) {
+    test::WriteFile(dir / "new.fwd", WriteVersion(s, major, minor, "thumbs/", "") + "future fields");
+    CFolioweaveDoc doc;
+    ScriptedQuestions q;
+    std::string err;
+    ASSERT_TRUE(doc.OnOpenDocument(dir / "new.fwd", q, &err)) << err;
+    ASSERT_EQ(q.m_warnings.size(), 1u);
+    EXPECT_EQ(q.m_warnings[0], "Attempting to read newer Folioweave file version.\nDownload the latest version from " +
+                                   g_strMakerAddress + ".");
+    EXPECT_TRUE(static_cast<const GallerySettings&>(doc) == s);
+  }
+}
+
+TEST(ProjectFile, ZeroOrNegativeCountReadsNoRecords) {
+  test::TempDir dir;
+  for (int count : {0, -3}) {
+    ArchiveWriter ar;
+    ar.WriteInt(1);
+    ar.WriteInt(4);
+    for (int i = 0; i < 4; ++i) ar.WriteString("");
+    ar.WriteInt(1);
+    ar.WriteString("_th");
+    for (int i = 0; i < 5; ++i) ar.WriteInt(64);
+    ar.WriteInt(count);
+    for (int i = 0; i < 11; ++i) ar.WriteInt(0);
+    ar.WriteString("");
+    for (int i = 0; i < 4; ++i) ar.WriteInt(0);
+    ar.WriteString("T");
+    ar.WriteInt(0);
+    ar.WriteString("H");
+    ar.WriteString("");
+    ar.WriteInt(0);
+    ar.WriteString("");
+    ar.WriteInt(64);  // and no group names
+    test::WriteFile(dir / "empty.fwd", ar.Bytes());
+    CFolioweaveDoc doc;
+    ScriptedQuestions q;
+    std::string err;
+    ASSERT_TRUE(doc.OnOpenDocument(dir / "empty.fwd", q, &err)) << err;
+    EXPECT_TRUE(doc.m_images.empty());
+    EXPECT_EQ(doc.m_strTitle, "T");
+    EXPECT_EQ(doc.m_strImageDir, dir.path());  // nothing found in place: the relocated directory
+  }
+}
+
+TEST(ProjectFile, BadFilesFailWithTheirNameAndLeaveTheGalleryAsItWas) {
+  test::TempDir dir;
+  GallerySettings s = SampleSettings(dir.path());
+  ArchiveWriter ar;
+  StoreProject(s, dir.path(), ar);
+  const std::string good = ar.Bytes();
+  std::string hugeCount = good;
+  // Field 14 follows fields 1 to 13; find it by writing the head again.
+  ArchiveWriter head;
+  head.WriteInt(1);
+  head.WriteInt(4);
+  for (const std::string& str : {s.m_strThumbDir, s.m_strImageDir, std::string("thumbs/"), std::string("")})
+    head.WriteString(str);
+  head.WriteInt(s.m_nThumbFormat);
+  head.WriteString(s.m_strThumbSuffix);
+  for (int i = 0; i < 5; ++i) head.WriteInt(0);
+  hugeCount.replace(head.Bytes().size(), 4, std::string("\xFF\xFF\xFF\x7F", 4));
+
+  std::vector<std::pair<std::string, std::string>> rows = {
+      {"", "ends early"},
+      {"hello, this is not a gallery at all\n", "not a Folioweave project file"},
+      {std::string("\x00\x00\x00\x00\x04\x00\x00\x00", 8), "version 0.4 does not exist"},
+      {hugeCount, "image count is larger"},
+  };
+  // Every truncation of a good file fails cleanly.
+  for (std::size_t cut = 0; cut < good.size(); cut += 7) rows.push_back({good.substr(0, cut), ""});
+
+  for (const auto& [bytes, reason] : rows) {
+    test::WriteFile(dir / "bad.fwd", bytes);
+    CFolioweaveDoc doc;
+    doc.m_strTitle = "Before";
+    doc.m_images = {{"keep.jpg", "", ""}};
+    doc.m_strProjectDir = "/before/";
+    ScriptedQuestions q;
+    std::string err;
+    EXPECT_FALSE(doc.OnOpenDocument(dir / "bad.fwd", q, &err)) << bytes.size();
+    EXPECT_NE(err.find(dir / "bad.fwd"), std::string::npos) << err;
+    EXPECT_NE(err.find(reason), std::string::npos) << err;
+    EXPECT_EQ(doc.m_strTitle, "Before");
+    EXPECT_EQ(doc.m_images, (ImageList{{"keep.jpg", "", ""}}));
+    EXPECT_EQ(doc.m_strProjectDir, "/before/");
+    EXPECT_TRUE(q.m_asked.empty());
+  }
+  CFolioweaveDoc doc;
+  ScriptedQuestions q;
+  std::string err;
+  EXPECT_FALSE(doc.OnOpenDocument(dir / "missing.fwd", q, &err));
+  EXPECT_NE(err.find("missing.fwd"), std::string::npos);
+}
+
+TEST(ProjectFile, FailedSaveKeepsThePreviousFile) {
+  test::TempDir dir;
+  test::WriteFile(dir / "ro/g.fwd", "previous");
+  CFolioweaveDoc doc;
+  std::string err;
+  EXPECT_FALSE(doc.OnSaveDocument(dir / "nodir/g.fwd", &err));
+  EXPECT_NE(err.find("nodir/g.fwd"), std::string::npos);
+  if (geteuid() != 0) {  // root writes into read-only directories anyway
+    ::chmod((dir / "ro").c_str(), 0555);
+    EXPECT_FALSE(doc.OnSaveDocument(dir / "ro/g.fwd", &err));
+    ::chmod((dir / "ro").c_str(), 0755);
+  }
+  EXPECT_EQ(test::ReadFile(dir / "ro/g.fwd"), "previous");
+  bool applied = false;
+  doc.m_applyChanges = [&] { applied = true; };
+  EXPECT_TRUE(doc.OnSaveDocument(dir / "ro/g.fwd", &err)) << err;
+  EXPECT_TRUE(applied);
+  EXPECT_NE(test::ReadFile(dir / "ro/g.fwd"), "previous");
+}
+
+}  // namespace
+}  // namespace fw
