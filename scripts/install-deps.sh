@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Folioweave needs that are missing. Quick when all are there.
+#   install-deps.sh build   compiler, CMake, libjpeg
+#   install-deps.sh test    the above, GoogleTest, and the outside tools the tests compare against
+set -euo pipefail
+
+profile=${1:-build}
+packages=(build-essential cmake ninja-build pkg-config libjpeg62-turbo-dev)
+case "$profile" in
+  build) ;;
+  test) packages+=(googletest libgtest-dev libgmock-dev imagemagick tidy chromium chromium-driver
+                   python3 python3-selenium) ;;
+  bench) packages+=(libbenchmark-dev) ;;
+  fuzz) packages+=(clang libclang-rt-14-dev) ;;
+  *) echo "usage: $0 build|test|bench|fuzz" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo=sudo
+$sudo apt-get update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

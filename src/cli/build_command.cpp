@@ -1,0 +1,7 @@
+#include "cli/commands.h"
+
+namespace fw::cli {
+
+int RunBuild(const Args& args) { return UsageError("build: not available yet"); }
+
+}  // namespace fw::cli

@@ -1,0 +1,36 @@
+#include <filesystem>
+#include <iostream>
+
+#include "cli/commands.h"
+#include "cli/cli_questions.h"
+#include "document/folioweave_doc.h"
+#include "document/paths.h"
+
+namespace fw::cli {
+
+int UsageError(const std::string& message) {
+  std::cerr << "folioweave-cli: " << message << "\n";
+  return kExitUsage;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  if (IsAbsolutePath(path)) return path;
+  return std::filesystem::absolute(path).lexically_normal().string();
+}
+
+bool OpenProject(const std::string& file, CFolioweaveDoc& doc) {
+  CliLoadQuestions questions;
+  std::string err;
+  if (doc.OnOpenDocument(AbsolutePath(file), questions, &err)) return true;
+  std::cerr << err << "\n";
+  return false;
+}
+
+bool SaveProject(const std::string& file, CFolioweaveDoc& doc) {
+  std::string err;
+  if (doc.OnSaveDocument(AbsolutePath(file), &err)) return true;
+  std::cerr << err << "\n";
+  return false;
+}
+
+}  // namespace fw::cli
