@@ -2,6 +2,6 @@
 
 namespace fw::cli {
 
-int RunBuild(const Args& args) { return UsageError("build: not available yet"); }
+int RunBuild(const Args&) { return UsageError("build: not available yet"); }
 
 }  // namespace fw::cli
