@@ -1,0 +1,33 @@
+#include "build/build_gallery.h"
+
+#include "build/build_job.h"
+#include "build/convert_thumbnails.h"
+#include "document/folioweave_doc.h"
+#include "html/framed_writer.h"
+#include "html/page_plan.h"
+#include "html/unframed_writer.h"
+
+namespace fw {
+
+bool BuildGallery(BuildJob& job) {
+  CFolioweaveDoc& doc = *job.m_pDoc;
+  if (doc.IsBuildRunning()) return true;
+  if (!ConvertThumbnails(job)) return false;
+
+  DocumentLockGuard lock(*doc.m_pLock);
+  NameUnnamedPages(doc);
+  BuildHost* host = job.m_pProgress;
+  OpenFileFn open = [host](const std::string& path) { host->OpenPage(path); };
+  if (doc.m_bNoFrames) WriteUnframedGallery(doc, job.m_bView, open);
+  if (doc.m_bFrames) WriteFramedGallery(doc, job.m_bView, open);
+  return true;
+}
+
+int BuildThreadProc(BuildJob* job) {
+  job->m_bCompleted = BuildGallery(*job);
+  if (job->m_bCompleted) job->m_pProgress->Done();
+  job->m_evDone.Set();
+  return 0;
+}
+
+}  // namespace fw

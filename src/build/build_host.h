@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+namespace fw {
+
+// The answers of the overwrite question, as the "Warning" box's buttons end it.
+enum OverwriteAnswer {
+  kOverwriteYes = 1026,
+  kOverwriteYesToAll = 1022,
+  kOverwriteNo = 1027,
+  kOverwriteNoToAll = 1024,
+};
+
+// Everything a build tells or asks the user goes through its host, which each front end implements.
+//
+// Thread contract: every call comes from the build worker thread. Step() and Done() must return at
+// once (the desktop program posts them to the progress dialog). AskOverwrite() and ShowError() block
+// the worker until the user has answered, and must never wait for the worker. OpenPage() hands a
+// file to the desktop's default program and does not wait for it.
+class BuildHost {
+ public:
+  virtual ~BuildHost() = default;
+
+  // One image is about to be converted.
+  virtual void Step() = 0;
+  // The build completed (not sent when it was cancelled during the conversion).
+  virtual void Done() = 0;
+  // The "Warning" box: returns one of the OverwriteAnswer values; anything else counts as No.
+  virtual int AskOverwrite(const std::string& caption, const std::string& text) = 0;
+  // An error box without caption of its own, e.g. "Cannot open image file /photos/a.jpg".
+  virtual void ShowError(const std::string& text) = 0;
+  // Opens a generated page with the desktop's default program.
+  virtual void OpenPage(const std::string& path) = 0;
+};
+
+}  // namespace fw

@@ -1,0 +1,36 @@
+#include "build/build_runner.h"
+
+#include "build/build_gallery.h"
+#include "document/folioweave_doc.h"
+
+namespace fw {
+
+std::string BuildRunner::Caption(bool bView) {
+  return bView ? "Converting Thumbnails and Generating HTML for Viewing" : "Converting Thumbnails and Generating HTML";
+}
+
+int BuildRunner::StepCount(const CFolioweaveDoc& doc) { return static_cast<int>(doc.m_images.size()) + 2; }
+
+void BuildRunner::StartBuild(CFolioweaveDoc& doc, bool bView) {
+  StopWorker();
+  m_job.m_evCancel.Reset();
+  m_job.m_evDone.Reset();
+  m_job.m_pDoc = &doc;
+  m_job.m_bView = bView;
+  m_bFinished.store(false);
+  m_worker = std::thread([this] {
+    BuildThreadProc(&m_job);
+    m_bFinished.store(true);
+  });
+}
+
+void BuildRunner::StopWorker() {
+  if (!m_worker.joinable()) return;
+  if (!m_bFinished.load()) {
+    m_job.m_evCancel.Set();
+    m_job.m_evDone.Wait();
+  }
+  m_worker.join();
+}
+
+}  // namespace fw

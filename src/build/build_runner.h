@@ -1,0 +1,45 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "build/build_job.h"
+
+namespace fw {
+
+class CFolioweaveDoc;
+
+// Starts a build on a worker thread and stops it: what the progress dialog does apart from
+// showing itself. Owns the job, which therefore outlives the worker.
+//
+// Threads: every member is called on the UI thread. The host's calls arrive on the worker.
+class BuildRunner {
+ public:
+  explicit BuildRunner(BuildHost& host) { m_job.m_pProgress = &host; }
+  ~BuildRunner() { StopWorker(); }
+  BuildRunner(const BuildRunner&) = delete;
+  BuildRunner& operator=(const BuildRunner&) = delete;
+
+  // "Converting Thumbnails and Generating HTML", with " for Viewing" for View.
+  static std::string Caption(bool bView);
+  // The progress range: one step per image, plus two.
+  static int StepCount(const CFolioweaveDoc& doc);
+
+  void StartBuild(CFolioweaveDoc& doc, bool bView);
+  // Asks a running worker to cancel and waits until it has ended (it finishes its current image,
+  // or its pages when it is past the conversion).
+  void StopWorker();
+  // Cancel without waiting (a signal handler's thread, a second front-end event).
+  void RequestCancel() { m_job.m_evCancel.Set(); }
+  bool IsFinished() const { return m_bFinished.load(); }
+
+  const BuildJob& Job() const { return m_job; }
+
+ private:
+  BuildJob m_job;
+  std::thread m_worker;
+  std::atomic<bool> m_bFinished{true};
+};
+
+}  // namespace fw

@@ -1,0 +1,101 @@
+#include "build/thumbnail_task.h"
+
+#include <cstdint>
+#include <memory>
+
+#include "document/folioweave_doc.h"
+#include "document/paths.h"
+#include "html/picture_page_writer.h"
+#include "image/bmp_reader.h"
+#include "image/bmp_writer.h"
+#include "image/jpeg_reader.h"
+#include "image/jpeg_writer.h"
+#include "image/raster_image.h"
+
+namespace fw {
+
+namespace {
+
+std::unique_ptr<RasterImage> DecodeSource(const ThumbnailTask& task) {
+  std::string path = NativePath(task.m_strSourcePath);
+  if (!task.m_bSourceIsBmp) return JpegReader().Read(path);
+  BmpReader reader;
+  std::unique_ptr<RasterImage> image = reader.Read(path);
+  if (image && image->m_nBitsPerPixel < 24) return RasterImage::FromIndexed(*image, reader.Palette(), reader.PaletteEntries());
+  return image;
+}
+
+// Grey JPEGs (black-and-white photographs) would otherwise get no thumbnail at all: the resampler
+// and the JPEG writer take colour only.
+std::unique_ptr<RasterImage> GreyToColour(std::unique_ptr<RasterImage> grey) {
+  if (!grey || grey->m_nChannels != 1 || grey->m_nBitsPerPixel != 8) return grey;
+  auto colour = std::make_unique<RasterImage>();
+  uint8_t* out = colour->Allocate(grey->m_nWidth, grey->m_nHeight, 3, 24);
+  if (!out) return grey;
+  const uint8_t* in = grey->Row(0);
+  for (int i = 0; i < grey->m_nSize; ++i) out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = in[i];
+  colour->m_nFilterRadius = grey->m_nFilterRadius;
+  return colour;
+}
+
+// What an existing thumbnail measures, or -1 by -1 when it cannot be read.
+void ReadBackSize(const ThumbnailTask& task, int format, PictureRecord& record) {
+  std::string path = NativePath(task.m_strThumbPath);
+  std::unique_ptr<RasterImage> kept = format == 1 ? JpegReader().Read(path) : BmpReader().Read(path);
+  if (!kept) return;
+  record.m_nThumbCx = kept->m_nWidth;
+  record.m_nThumbCy = kept->m_nHeight;
+}
+
+// A thumbnail of more pixels than an image may hold is not made.
+bool SizeIsPossible(ThumbnailSize size) {
+  return size.m_nWidth > 0 && size.m_nHeight > 0 &&
+         static_cast<uint64_t>(size.m_nWidth) * static_cast<uint64_t>(size.m_nHeight) * 3 < (uint64_t{1} << 31);
+}
+
+}  // namespace
+
+ThumbnailSize ComputeThumbnailSize(int width, int height, const CFolioweaveDoc& doc) {
+  uint32_t w = static_cast<uint32_t>(width);
+  uint32_t h = static_cast<uint32_t>(height);
+  uint32_t tw = static_cast<uint32_t>(doc.m_nThumbWidth);
+  uint32_t th = static_cast<uint32_t>(doc.m_nThumbHeight);
+  if (w == 0 || h == 0) return {width, height};
+  // A very wide or tall picture would get a side of 0, which no image can have: it gets 1.
+  auto derived = [](uint32_t v) { return static_cast<int>(v == 0 ? 1 : v); };
+  if (doc.m_bUseWidth && doc.m_bUseHeight) return {static_cast<int>(tw), static_cast<int>(th)};
+  if (doc.m_bUseWidth) return {static_cast<int>(tw), derived(h * tw / w)};
+  if (doc.m_bUseHeight) return {derived(w * th / h), static_cast<int>(th)};
+  return {width, height};
+}
+
+ThumbnailResult ConvertImage(const ThumbnailTask& task, const CFolioweaveDoc& doc) {
+  ThumbnailResult result{task.m_record, false};
+  PictureRecord& record = result.m_record;
+  std::unique_ptr<RasterImage> image = GreyToColour(DecodeSource(task));
+  if (!image) return result;
+  result.m_bDecoded = true;
+
+  record.m_nPictureCx = image->m_nWidth;
+  record.m_nPictureCy = image->m_nHeight;
+  if (NeedsPicturePages(doc)) WritePicturePage(doc, record, task.m_strCaption);
+
+  if (!task.m_bWrite) {
+    ReadBackSize(task, doc.m_nThumbFormat, record);
+    return result;
+  }
+  ThumbnailSize size = ComputeThumbnailSize(image->m_nWidth, image->m_nHeight, doc);
+  if (!SizeIsPossible(size)) return result;
+  image->ScaleWidth(size.m_nWidth);
+  image->ScaleHeight(size.m_nHeight);
+  record.m_nThumbCx = image->m_nWidth;
+  record.m_nThumbCy = image->m_nHeight;
+  std::string path = NativePath(task.m_strThumbPath);
+  if (doc.m_nThumbFormat == 1)
+    JpegWriter(doc.m_nJpegQuality).Write(*image, path);
+  else
+    BmpWriter().Write(*image, nullptr, path);
+  return result;
+}
+
+}  // namespace fw

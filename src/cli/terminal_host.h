@@ -1,0 +1,41 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "build/build_host.h"
+
+namespace fw::cli {
+
+enum class OverwritePolicy { kAsk, kAll, kNone };
+
+// The build's host on a terminal: messages on stderr, the overwrite question as a prompt, a
+// progress bar on stderr when it is a terminal, pages opened with xdg-open.
+//
+// Called on the build worker; the main thread only waits for signals meanwhile.
+class TerminalHost : public BuildHost {
+ public:
+  TerminalHost(OverwritePolicy policy, int nSteps);
+
+  void Step() override;
+  void Done() override;
+  int AskOverwrite(const std::string& caption, const std::string& text) override;
+  void ShowError(const std::string& text) override;
+  void OpenPage(const std::string& path) override;
+
+  // Clears the progress bar's line before the program's last words.
+  void EndProgress();
+
+ private:
+  void DrawBar();
+  void ClearBar();
+
+  OverwritePolicy m_policy;
+  bool m_bPromptable;  // stdin and stderr are terminals
+  bool m_bBar;         // stderr is a terminal
+  int m_nSteps;
+  int m_nDone = 0;
+  std::mutex m_mutex;
+};
+
+}  // namespace fw::cli

@@ -1,0 +1,111 @@
+#include "build/build_runner.h"
+
+#include <gtest/gtest.h>
+
+#include "build_fixtures.h"
+#include "document/folioweave_doc.h"
+#include "test_support.h"
+
+namespace fw {
+namespace {
+
+class BuildRunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    doc.m_strImageDir = dir.path();
+    doc.m_strThumbDir = dir / "thumbs/";
+  }
+  void AddImages(int n) {
+    for (int i = 0; i < n; ++i) {
+      std::string name = "img" + std::to_string(i) + ".jpg";
+      test::MakeJpeg(dir / name, 120, 90);
+      doc.m_images.push_back({name, "", ""});
+    }
+  }
+  void Build(bool bView) {
+    BuildRunner runner(host);
+    runner.StartBuild(doc, bView);
+    while (!runner.IsFinished()) std::this_thread::yield();
+    runner.StopWorker();
+    completed = runner.Job().m_bCompleted;
+  }
+
+  test::TempDir dir;
+  CFolioweaveDoc doc;
+  test::FakeHost host;
+  bool completed = false;
+};
+
+TEST_F(BuildRunnerTest, GenerateWritesThumbnailsAndPagesAndSaysDone) {
+  AddImages(2);
+  EXPECT_EQ(BuildRunner::StepCount(doc), 4);
+  Build(false);
+  EXPECT_TRUE(completed);
+  EXPECT_EQ(host.m_events, (std::vector<std::string>{"step", "step", "done"}));
+  EXPECT_TRUE(test::FileExists(dir / "thumbs/img1_th.jpg"));
+  EXPECT_NE(test::ReadFile(dir / "thumbs/gallery.html").find("img1_th.jpg"), std::string::npos);
+  EXPECT_EQ(doc.m_groups, GroupTable{"Page 1"});  // named before the writers ran
+  EXPECT_FALSE(doc.IsBuildRunning());
+}
+
+TEST_F(BuildRunnerTest, ViewOpensTheFirstUnframedPageOrElseTheFrameset) {
+  AddImages(1);
+  struct Row {
+    int frames, noFrames;
+    std::string opened;
+  } rows[] = {
+      {0, 1, "gallery.html"},
+      {1, 0, "gallery_frames.html"},
+      {1, 1, "gallery.html"},  // both layouts: the frameset is written but not opened
+  };
+  for (const Row& r : rows) {
+    doc.m_bFrames = r.frames;
+    doc.m_bNoFrames = r.noFrames;
+    host = test::FakeHost();
+    Build(true);
+    EXPECT_EQ(host.m_events, (std::vector<std::string>{"step", "open " + dir / "thumbs/" + r.opened, "done"}));
+  }
+  EXPECT_TRUE(test::FileExists(dir / "thumbs/gallery_frames.html"));
+  EXPECT_TRUE(test::FileExists(dir / "thumbs/img0_th.html"));  // frames need picture pages
+}
+
+TEST_F(BuildRunnerTest, CancelDuringTheConversionWritesNoPages) {
+  AddImages(3);
+  BuildRunner runner(host);
+  host.m_pCancelJob = const_cast<BuildJob*>(&runner.Job());
+  host.m_nCancelAtStep = 1;
+  runner.StartBuild(doc, true);
+  runner.StopWorker();
+  EXPECT_FALSE(runner.Job().m_bCompleted);
+  EXPECT_EQ(host.m_events, std::vector<std::string>{"step"});
+  EXPECT_TRUE(test::FileExists(dir / "thumbs/img0_th.jpg"));
+  EXPECT_FALSE(test::FileExists(dir / "thumbs/img1_th.jpg"));
+  EXPECT_FALSE(test::FileExists(dir / "thumbs/gallery.html"));
+}
+
+TEST_F(BuildRunnerTest, MissingImagesAreDroppedBeforeTheBuild) {
+  AddImages(3);
+  doc.m_images.insert(doc.m_images.begin() + 1, {"gone1.jpg", "", ""});
+  doc.m_images.push_back({"gone2.jpg", "", ""});
+  EXPECT_FALSE(doc.RemoveMissingImages());
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_EQ(BuildRunner::StepCount(doc), 3 + 2);
+  Build(false);
+  EXPECT_EQ(host.m_nSteps, 3);
+  EXPECT_EQ(doc.m_pictures.size(), 3u);
+}
+
+TEST_F(BuildRunnerTest, EmptyGalleryStillGetsItsPage) {
+  Build(false);
+  EXPECT_TRUE(completed);
+  EXPECT_EQ(host.m_events, std::vector<std::string>{"done"});
+  EXPECT_TRUE(test::FileExists(dir / "thumbs/gallery.html"));
+}
+
+TEST_F(BuildRunnerTest, CaptionsNameTheCommand) {
+  EXPECT_EQ(BuildRunner::Caption(false), "Converting Thumbnails and Generating HTML");
+  EXPECT_EQ(BuildRunner::Caption(true), "Converting Thumbnails and Generating HTML for Viewing");
+}
+
+}  // namespace
+}  // namespace fw

@@ -1,0 +1,234 @@
+#include "build/convert_thumbnails.h"
+
+#include <gtest/gtest.h>
+
+#include "build/build_job.h"
+#include "build/thumbnail_task.h"
+#include "build_fixtures.h"
+#include "document/folioweave_doc.h"
+#include "test_support.h"
+
+namespace fw {
+namespace {
+
+class ConvertThumbnailsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    doc.m_strImageDir = dir / "photos/";
+    doc.m_strThumbDir = dir / "photos/thumbs/";
+    job.m_pDoc = &doc;
+    job.m_pProgress = &host;
+  }
+  bool Run() { return ConvertThumbnails(job); }
+  std::string Photo(const std::string& name) const { return dir / ("photos/" + name); }
+  std::string Thumb(const std::string& name) const { return dir / ("photos/thumbs/" + name); }
+
+  test::TempDir dir;
+  CFolioweaveDoc doc;
+  test::FakeHost host;
+  BuildJob job;
+};
+
+TEST_F(ConvertThumbnailsTest, EmptyListCreatesTheThumbnailDirectoryOnly) {
+  doc.m_strThumbDir = dir / "a/b/thumbs/";
+  doc.m_pictures.resize(3);
+  doc.m_groups = {"old"};
+  doc.m_nGroupCount = 1;
+  EXPECT_TRUE(Run());
+  EXPECT_TRUE(test::FileExists(dir / "a/b/thumbs"));
+  EXPECT_TRUE(doc.m_pictures.empty());
+  EXPECT_TRUE(doc.m_groups.empty());
+  EXPECT_EQ(doc.m_nGroupCount, 0);
+  EXPECT_TRUE(host.m_events.empty());
+  EXPECT_FALSE(doc.IsBuildRunning());
+}
+
+TEST_F(ConvertThumbnailsTest, NamesSizesAndDirectoriesOfEachRecord) {
+  test::MakeJpeg(Photo("a.jpg"), 1024, 768);
+  test::MakeBmp(Photo("holiday/b.bmp"), 800, 533);
+  test::MakeJpeg(dir / "elsewhere/c.jpg", 64, 10);
+  test::MakeJpeg(dir / "d.jpg", 100, 100);
+  doc.m_images = {{"a.jpg", "A", ""},
+                  {"holiday\\b.bmp", "", ""},       // stored with Windows separators
+                  {dir / "elsewhere/c.jpg", "", ""},  // outside the image directory
+                  {"../d.jpg", "", ""}};             // climbs out: kept inside the thumbnail directory
+  EXPECT_TRUE(Run());
+  ASSERT_EQ(doc.m_pictures.size(), 4u);
+  struct Row {
+    std::string picture, thumbRel, pageRel, file;
+    int cx, cy, tx, ty;
+  } rows[] = {
+      {Photo("a.jpg"), "a_th.jpg", "a_th.html", Thumb("a_th.jpg"), 1024, 768, 64, 48},
+      {Photo("holiday\\b.bmp"), "holiday\\b_th.jpg", "holiday\\b_th.html", Thumb("holiday/b_th.jpg"), 800, 533, 64, 42},
+      {dir / "elsewhere/c.jpg", "c_th.jpg", "c_th.html", Thumb("c_th.jpg"), 64, 10, 64, 10},
+      {Photo("../d.jpg"), "d_th.jpg", "d_th.html", Thumb("d_th.jpg"), 100, 100, 64, 64},
+  };
+  for (std::size_t i = 0; i < 4; ++i) {
+    const PictureRecord& r = doc.m_pictures[i];
+    EXPECT_EQ(r.m_strPicturePath, rows[i].picture);
+    EXPECT_EQ(r.m_strThumbRel, rows[i].thumbRel);
+    EXPECT_EQ(r.m_strPageRel, rows[i].pageRel);
+    EXPECT_EQ(std::make_pair(r.m_nPictureCx, r.m_nPictureCy), std::make_pair(rows[i].cx, rows[i].cy)) << i;
+    EXPECT_EQ(std::make_pair(r.m_nThumbCx, r.m_nThumbCy), std::make_pair(rows[i].tx, rows[i].ty)) << i;
+    EXPECT_EQ(test::ImageSize(rows[i].file), std::make_pair(rows[i].tx, rows[i].ty)) << rows[i].file;
+    EXPECT_EQ(r.m_nGroup, 0);
+  }
+  EXPECT_FALSE(test::FileExists(dir / "photos/d_th.jpg"));
+  EXPECT_EQ(host.m_nSteps, 4);
+  // The default layout needs no picture pages.
+  EXPECT_FALSE(test::FileExists(Thumb("a_th.html")));
+}
+
+TEST(ThumbnailSize, FollowsTheFlagsInUnsignedArithmetic) {
+  struct Row {
+    int useWidth, useHeight, width, height;  // settings
+    int w, h;                                // picture
+    int tw, th;                              // thumbnail
+  } rows[] = {
+      {1, 0, 64, 64, 1024, 768, 64, 48},
+      {1, 0, 64, 64, 800, 533, 64, 42},  // 42.64 truncated
+      {0, 1, 64, 50, 1000, 500, 100, 50},
+      {1, 1, 30, 40, 1000, 500, 30, 40},  // the aspect ratio is not kept
+      {0, 0, 64, 64, 321, 123, 321, 123},  // no scaling at all
+      {1, 0, 64, 64, 5000, 20, 64, 1},     // a side of 0 becomes 1
+  };
+  for (const Row& r : rows) {
+    CFolioweaveDoc doc;
+    doc.m_bUseWidth = r.useWidth;
+    doc.m_bUseHeight = r.useHeight;
+    doc.m_nThumbWidth = r.width;
+    doc.m_nThumbHeight = r.height;
+    ThumbnailSize size = ComputeThumbnailSize(r.w, r.h, doc);
+    EXPECT_EQ(std::make_pair(size.m_nWidth, size.m_nHeight), std::make_pair(r.tw, r.th)) << r.w << "x" << r.h;
+  }
+}
+
+TEST_F(ConvertThumbnailsTest, OverwriteAnswersLastForThePass) {
+  struct Row {
+    const char* name;
+    std::vector<int> answers;
+    int questions;
+    std::vector<bool> replaced;  // of the three images; the third has no thumbnail yet
+  } rows[] = {
+      {"yes to all", {kOverwriteYesToAll}, 1, {true, true, true}},
+      {"no to all", {kOverwriteNoToAll}, 1, {false, false, true}},
+      {"no, yes", {kOverwriteNo, kOverwriteYes}, 2, {false, true, true}},
+      {"closed", {0, 0}, 2, {false, false, true}},  // any other way of closing counts as No
+  };
+  for (const Row& r : rows) {
+    test::TempDir d;
+    doc.m_strImageDir = d / "";
+    doc.m_strThumbDir = d / "t/";
+    doc.m_images.clear();
+    for (const char* name : {"a", "b", "c"}) {
+      test::MakeJpeg(d / (std::string(name) + ".jpg"), 200, 100);
+      doc.m_images.push_back({std::string(name) + ".jpg", "", ""});
+    }
+    test::MakeJpeg(d / "t/a_th.jpg", 10, 7);
+    test::MakeJpeg(d / "t/b_th.jpg", 10, 7);
+    host = test::FakeHost();
+    host.m_answers = r.answers;
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(host.Count("ask Warning: Overwrite " + d / "t/"), r.questions) << r.name;
+    for (int i = 0; i < 3; ++i) {
+      std::string thumb = d / ("t/" + std::string(1, "abc"[i]) + "_th.jpg");
+      auto expected = r.replaced[i] ? std::make_pair(64, 32) : std::make_pair(10, 7);
+      EXPECT_EQ(test::ImageSize(thumb), expected) << r.name << " " << thumb;
+      // A kept thumbnail gives its own size to the record.
+      EXPECT_EQ(std::make_pair(doc.m_pictures[i].m_nThumbCx, doc.m_pictures[i].m_nThumbCy), expected) << r.name;
+    }
+  }
+}
+
+TEST_F(ConvertThumbnailsTest, UndecodableSourceIsReportedAfterTheQuestionAndSkipped) {
+  test::MakeBmp(Photo("PHOTO.BMP"), 40, 30);  // upper-case extension: decoded as JPEG
+  test::WriteFile(Photo("broken.jpg"), "not a jpeg at all");
+  test::MakeJpeg(Photo("ok.jpg"), 64, 64);
+  test::WriteFile(Thumb("broken_th.jpg"), "old");
+  doc.m_images = {{"PHOTO.BMP", "", ""}, {"broken.jpg", "", ""}, {"ok.jpg", "", ""}};
+  doc.m_bFrames = 1;  // would write picture pages
+  host.m_answers = {kOverwriteYes};
+  EXPECT_TRUE(Run());
+  std::vector<std::string> expected = {"step",
+                                       "error Cannot open image file " + Photo("PHOTO.BMP"),
+                                       "step",
+                                       "ask Warning: Overwrite " + Thumb("broken_th.jpg") + "?",
+                                       "error Cannot open image file " + Photo("broken.jpg"),
+                                       "step"};
+  EXPECT_EQ(host.m_events, expected);
+  for (int i = 0; i < 2; ++i) {
+    const PictureRecord& r = doc.m_pictures[i];
+    EXPECT_EQ(std::vector<int>({r.m_nPictureCx, r.m_nPictureCy, r.m_nThumbCx, r.m_nThumbCy}),
+              std::vector<int>({-1, -1, -1, -1}));
+  }
+  EXPECT_FALSE(test::FileExists(Thumb("PHOTO_th.jpg")));
+  EXPECT_FALSE(test::FileExists(Thumb("PHOTO_th.html")));
+  EXPECT_EQ(test::ReadFile(Thumb("broken_th.jpg")), "old");
+  EXPECT_TRUE(test::FileExists(Thumb("ok_th.html")));
+  EXPECT_EQ(job.m_nFailedImages, 2);
+}
+
+TEST_F(ConvertThumbnailsTest, FormatsAndDepths) {
+  test::MakeJpeg(Photo("grey.jpg"), 128, 64, 1);
+  test::MakeBmp(Photo("colour.bmp"), 128, 64);
+  doc.m_images = {{"grey.jpg", "", ""}, {"colour.bmp", "", ""}};
+  for (int format : {1, 0}) {
+    doc.m_nThumbFormat = format;
+    EXPECT_TRUE(Run());
+    std::string ext = format == 1 ? ".jpg" : ".bmp";
+    // A black-and-white photograph gets a scaled thumbnail like any other.
+    EXPECT_EQ(test::ImageSize(Thumb("grey_th" + ext)), std::make_pair(64, 32)) << ext;
+    EXPECT_EQ(test::ImageSize(Thumb("colour_th" + ext)), std::make_pair(64, 32)) << ext;
+    EXPECT_EQ(doc.m_pictures[0].m_strThumbRel, "grey_th" + ext);
+  }
+}
+
+TEST_F(ConvertThumbnailsTest, GroupIndicesFollowFirstAppearance) {
+  for (const char* name : {"a", "b", "c", "d"}) test::MakeJpeg(Photo(std::string(name) + ".jpg"), 8, 8);
+  doc.m_images = {{"a.jpg", "", "Birds"}, {"b.jpg", "", ""}, {"c.jpg", "", "Flowers"}, {"d.jpg", "", "Birds"}};
+  struct Row {
+    int separate;
+    std::vector<int> groups;
+    GroupTable table;
+  } rows[] = {
+      {0, {0, 0, 0, 0}, {""}},
+      {1, {0, 1, 2, 0}, {"Birds", "", "Flowers"}},
+  };
+  for (const Row& r : rows) {
+    doc.m_bSeparatePages = r.separate;
+    EXPECT_TRUE(Run());
+    std::vector<int> groups;
+    for (const PictureRecord& p : doc.m_pictures) groups.push_back(p.m_nGroup);
+    EXPECT_EQ(groups, r.groups);
+    EXPECT_EQ(doc.m_groups, r.table);
+    EXPECT_EQ(doc.m_nGroupCount, static_cast<int>(r.table.size()));
+  }
+}
+
+TEST_F(ConvertThumbnailsTest, CancelFinishesTheCurrentImageAndStops) {
+  for (const char* name : {"a", "b", "c", "d"}) {
+    test::MakeJpeg(Photo(std::string(name) + ".jpg"), 100, 100);
+    doc.m_images.push_back({std::string(name) + ".jpg", "", ""});
+  }
+  host.m_pCancelJob = &job;
+  host.m_nCancelAtStep = 2;
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(host.m_nSteps, 2);
+  EXPECT_EQ(doc.m_pictures.size(), 2u);
+  EXPECT_TRUE(test::FileExists(Thumb("b_th.jpg")));
+  EXPECT_FALSE(test::FileExists(Thumb("c_th.jpg")));
+  EXPECT_FALSE(doc.IsBuildRunning());
+}
+
+TEST_F(ConvertThumbnailsTest, DoesNothingWhileAnotherBuildHoldsTheLock) {
+  test::MakeJpeg(Photo("a.jpg"), 10, 10);
+  doc.m_images = {{"a.jpg", "", ""}};
+  doc.m_pLock->Lock();
+  EXPECT_TRUE(Run());
+  doc.m_pLock->Unlock();
+  EXPECT_EQ(host.m_nSteps, 0);
+  EXPECT_FALSE(test::FileExists(doc.m_strThumbDir));
+}
+
+}  // namespace
+}  // namespace fw
