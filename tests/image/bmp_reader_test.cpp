@@ -1,0 +1,260 @@
+#include "image/bmp_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <vector>
+
+#include "bmp_test_util.h"
+#include "test_support.h"
+
+namespace fw {
+namespace {
+
+using test::BmpParts;
+using test::CountingTable;
+using test::MakeBmp;
+using Bytes = std::vector<uint8_t>;
+
+struct DecodeCase {
+  const char* why;
+  BmpParts parts;
+  Bytes pixels;  // expected image bytes, top row first
+  int status;
+};
+
+// The BM header values that describe a small image; the pixel bytes follow the format's rules.
+BmpParts Parts(int width, int height, int bits, int compression, Bytes pixels, int headerSize = 40) {
+  BmpParts p;
+  p.headerSize = headerSize;
+  p.width = width;
+  p.height = height;
+  p.bits = bits;
+  p.compression = compression;
+  if (bits < 16) p.table = CountingTable(1 << bits, headerSize == 12 ? 3 : 4);
+  p.pixels = std::move(pixels);
+  return p;
+}
+
+BmpParts WithMasks(BmpParts p, uint32_t r, uint32_t g, uint32_t b) {
+  p.table.clear();
+  for (uint32_t m : {r, g, b}) test::Le(&p.table, m, 4);
+  return p;
+}
+
+TEST(BmpReader, DecodesRows) {
+  const DecodeCase cases[] = {
+      {"24 bits, width 1: 3 pixel bytes and 1 pad byte per row, B G R stored as R G B",
+       Parts(1, 2, 24, 0, {3, 2, 1, 0, 6, 5, 4, 0}),
+       {4, 5, 6, 1, 2, 3},
+       0},
+      {"1 bit, width 9: 4 bytes per row, most significant bit first, pixel 8 from the second byte",
+       Parts(9, 1, 1, 0, {0xB1, 0x80, 0, 0}),
+       {1, 0, 1, 1, 0, 0, 0, 1, 1},
+       0},
+      {"4 bits, odd width: high nibble first", Parts(3, 1, 4, 0, {0x12, 0x30, 0, 0}), {1, 2, 3}, 0},
+      {"core header with 3-byte colour table entries", Parts(2, 1, 1, 0, {0x40, 0, 0, 0}, 12), {0, 1}, 0},
+      {"negative height reads top-down", Parts(2, -2, 8, 0, {1, 2, 0, 0, 3, 4, 0, 0}), {1, 2, 3, 4}, 0},
+      {"RLE8 run 03 07 then end of line", Parts(3, 1, 8, 1, {0x03, 0x07, 0x00, 0x00}), {7, 7, 7}, 0},
+      {"RLE8 absolute run 00 03 01 02 03 consumes the pad byte",
+       Parts(3, 1, 8, 1, {0x00, 0x03, 1, 2, 3, 0x00, 0x00, 0x00}),
+       {1, 2, 3},
+       0},
+      {"RLE8 end of bitmap: later rows keep the last decoded row",
+       Parts(2, 3, 8, 1, {0x02, 0x05, 0x00, 0x00, 0x00, 0x01}),
+       {5, 5, 5, 5, 5, 5},
+       1},
+      {"RLE8 delta stops decoding without reading its offsets",
+       Parts(2, 2, 8, 1, {0x02, 0x05, 0x00, 0x00, 0x00, 0x02, 0x01, 0x01}),
+       {5, 5, 5, 5},
+       128},
+      {"RLE4 run 04 AB alternates high and low nibble",
+       Parts(4, 1, 4, 2, {0x04, 0xAB, 0x00, 0x00}),
+       {10, 11, 10, 11},
+       0},
+      {"RLE4 absolute run of 5 pixels reads 3 bytes and a pad byte",
+       Parts(5, 1, 4, 2, {0x00, 0x05, 0x12, 0x34, 0x50, 0x00, 0x00, 0x00}),
+       {1, 2, 3, 4, 5},
+       0},
+      {"RLE8 run longer than the row is consumed, not stored",
+       Parts(2, 1, 8, 1, {0xFF, 0x09, 0x00, 0x00}),
+       {9, 9},
+       0},
+      {"RLE8 absolute run longer than the row",
+       Parts(2, 1, 8, 1, {0x00, 0x04, 1, 2, 3, 4, 0x00, 0x00}),
+       {1, 2},
+       0},
+      {"RLE4 run longer than the row", Parts(3, 1, 4, 2, {0xFF, 0x12, 0x00, 0x00}), {1, 2, 1}, 0},
+      {"RLE8 file ending inside a code: the rest keeps the last row",
+       Parts(3, 2, 8, 1, {0x03, 0x07, 0x00}),
+       {7, 7, 7, 7, 7, 7},
+       16},
+      {"uncompressed file cut short", Parts(4, 2, 8, 0, {1, 2, 3, 4}), {1, 2, 3, 4, 1, 2, 3, 4}, 16},
+      {"pixel data offset past the end of the file",
+       [] {
+         BmpParts p = Parts(2, 1, 8, 0, {});
+         p.dataOffset = 5000;
+         return p;
+       }(),
+       {0, 0},
+       16},
+      {"unknown compression decodes nothing", Parts(2, 1, 8, 4, {1, 2, 0, 0}), {0, 0}, 64},
+      {"16 bits without masks is 5-5-5",
+       Parts(2, 1, 16, 0, {0x00, 0x7C, 0x10, 0x00}),
+       {255, 0, 0, 0, 0, 132},
+       0},
+      {"16 bits with 5-6-5 bit-field masks",
+       WithMasks(Parts(2, 1, 16, 3, {0xE0, 0x07, 0x41, 0x08}), 0xF800, 0x07E0, 0x001F),
+       {0, 255, 0, 8, 8, 8},
+       0},
+      {"32 bits without masks is B G R and an unused byte", Parts(1, 1, 32, 0, {1, 2, 3, 99}), {3, 2, 1}, 0},
+  };
+  for (const DecodeCase& c : cases) {
+    const Bytes file = MakeBmp(c.parts);
+    BmpReader reader;
+    auto image = reader.ReadMemory(file.data(), file.size());
+    ASSERT_NE(image, nullptr) << c.why << ": error " << reader.m_nError;
+    const int channels = c.parts.bits >= 16 ? 3 : 1;
+    const int height = c.parts.height < 0 ? -c.parts.height : c.parts.height;
+    EXPECT_EQ(image->m_nWidth, c.parts.width) << c.why;
+    EXPECT_EQ(image->m_nHeight, height) << c.why;
+    EXPECT_EQ(image->m_nChannels, channels) << c.why;
+    EXPECT_EQ(image->m_nBitsPerPixel, c.parts.bits >= 16 ? 24 : c.parts.bits) << c.why;
+    EXPECT_EQ(Bytes(image->m_pBits.get(), image->m_pBits.get() + image->m_nSize), c.pixels) << c.why;
+    EXPECT_EQ(reader.m_nStatus, c.status) << c.why;
+    EXPECT_EQ(reader.m_nError, 0) << c.why;
+  }
+}
+
+TEST(BmpReader, RefusesBadHeaders) {
+  auto withHeaderSize = [](int size) {
+    Bytes f = MakeBmp(Parts(2, 2, 24, 0, Bytes(16)));
+    f[14] = static_cast<uint8_t>(size);
+    return f;
+  };
+  auto cut = [](Bytes f, size_t size) {
+    f.resize(size);
+    return f;
+  };
+  const Bytes eightBit = MakeBmp(Parts(2, 1, 8, 0, {1, 2, 0, 0}));
+  struct Case {
+    const char* why;
+    Bytes file;
+    int error;
+  } cases[] = {
+      {"empty file", {}, 2},
+      {"13 bytes of file header", cut(eightBit, 13), 2},
+      {"type is not BM",
+       [&] {
+         Bytes f = eightBit;
+         f[1] = 'A';
+         return f;
+       }(),
+       3},
+      {"108-byte header", withHeaderSize(108), 3},
+      {"header size cut short", cut(eightBit, 16), 3},
+      {"core header cut short", cut(MakeBmp(Parts(2, 1, 1, 0, {}, 12)), 20), 4},
+      {"information header cut short", cut(eightBit, 53), 5},
+      {"8-bit table needs 256 entries, whatever the file holds", MakeBmp([] {
+         BmpParts p = Parts(2, 1, 8, 0, {1, 0, 0, 0});
+         p.table = CountingTable(2);
+         return p;
+       }()),
+       6},
+      {"bit field masks cut short", cut(MakeBmp(WithMasks(Parts(1, 1, 16, 3, {}), 1, 2, 4)), 60), 6},
+      {"2 bits per pixel has no decoder", MakeBmp(Parts(2, 1, 2, 0, Bytes(4))), 7},
+      {"0 bits per pixel", MakeBmp(Parts(2, 1, 0, 0, Bytes(4))), 7},
+      {"16 bits with a core header", MakeBmp(Parts(2, 1, 16, 0, Bytes(4), 12)), 7},
+      {"16 bits run-length encoded", MakeBmp(Parts(2, 1, 16, 1, Bytes(4))), 7},
+      {"negative width", MakeBmp(Parts(-2, 1, 24, 0, Bytes(8))), 8},
+      {"height INT_MIN cannot be negated", MakeBmp(Parts(1, INT_MIN, 24, 0, Bytes(4))), 8},
+      {"2^31 bytes of pixels", MakeBmp(Parts(65536, 32768, 8, 0, Bytes(64))), 8},
+      {"3 x 2^30 bytes overflow a 32-bit product", MakeBmp(Parts(65536, 16384, 24, 0, Bytes(64))), 8},
+      {"30000 x 30000 claimed by a 100-byte file", MakeBmp(Parts(30000, 30000, 8, 1, {0, 1})), 8},
+  };
+  for (const Case& c : cases) {
+    BmpReader reader;
+    EXPECT_EQ(reader.ReadMemory(c.file.data(), c.file.size()), nullptr) << c.why;
+    EXPECT_EQ(reader.m_nError, c.error) << c.why;
+  }
+}
+
+TEST(BmpReader, KeepsThePalette) {
+  // Core header: 16 entries of B, G, R become R, G, B.
+  const Bytes core = MakeBmp(Parts(1, 1, 4, 0, {0x50, 0, 0, 0}, 12));
+  BmpReader reader;
+  ASSERT_NE(reader.ReadMemory(core.data(), core.size()), nullptr);
+  ASSERT_EQ(reader.PaletteEntries(), 16);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(reader.Palette()[3 * i], i + 2);
+    EXPECT_EQ(reader.Palette()[3 * i + 1], i + 1);
+    EXPECT_EQ(reader.Palette()[3 * i + 2], i);
+  }
+
+  // An 8-bit file declaring 2 colours: entries 2 to 255 are read from the bytes that follow the table.
+  BmpParts p = Parts(4, 1, 8, 0, {2, 0, 0, 0});
+  p.table = CountingTable(2);
+  Bytes file = MakeBmp(p);
+  file.resize(file.size() + 1020, 0);
+  ASSERT_NE(reader.ReadMemory(file.data(), file.size()), nullptr);
+  ASSERT_EQ(reader.PaletteEntries(), 256);
+  EXPECT_EQ(reader.Palette()[3 * 2], 0);  // entry 2 is the pixel bytes 2, 0, 0 as B, G, R
+  EXPECT_EQ(reader.Palette()[3 * 2 + 2], 2);
+
+  const Bytes colour = MakeBmp(Parts(1, 1, 24, 0, {1, 2, 3, 0}));
+  ASSERT_NE(reader.ReadMemory(colour.data(), colour.size()), nullptr);
+  EXPECT_EQ(reader.Palette(), nullptr);
+  EXPECT_EQ(reader.PaletteEntries(), 0);
+}
+
+TEST(BmpReader, ReadsFiles) {
+  test::TempDir dir;
+  BmpReader reader;
+  EXPECT_EQ(reader.Read(dir / "missing.bmp"), nullptr);
+  EXPECT_EQ(reader.m_nError, 2);
+
+  test::WriteBytes(dir / "a.bmp", MakeBmp(Parts(1, 1, 24, 0, {1, 2, 3, 0})));
+  auto image = reader.Read(dir / "a.bmp");
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(Bytes(image->m_pBits.get(), image->m_pBits.get() + 3), (Bytes{3, 2, 1}));
+
+  // A truncated file behaves as it does in memory, pixel offset past the end included.
+  BmpParts p = Parts(2, 2, 8, 0, {1, 2, 0, 0});
+  test::WriteBytes(dir / "cut.bmp", MakeBmp(p));
+  image = reader.Read(dir / "cut.bmp");
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(reader.m_nStatus, 16);
+  EXPECT_EQ(Bytes(image->m_pBits.get(), image->m_pBits.get() + 4), (Bytes{1, 2, 1, 2}));
+}
+
+// Every truncation and many single-byte changes of valid files must decode or fail cleanly.
+TEST(BmpReader, SurvivesMutatedFiles) {
+  const std::vector<Bytes> seeds = {
+      MakeBmp(Parts(3, 2, 1, 0, {0xA0, 0, 0, 0, 0x60, 0, 0, 0})),
+      MakeBmp(Parts(3, 2, 4, 2, {0x03, 0x12, 0x00, 0x00, 0x00, 0x03, 0x12, 0x30, 0x00, 0x01})),
+      MakeBmp(Parts(5, 2, 8, 1, {0x02, 0x05, 0x00, 0x03, 1, 2, 3, 0x00, 0x00, 0x00, 0x05, 0x09, 0x00, 0x01})),
+      MakeBmp(Parts(2, 2, 24, 0, Bytes(16, 0x80))),
+      MakeBmp(Parts(2, 1, 16, 0, {0x00, 0x7C, 0x10, 0x00})),
+      MakeBmp(Parts(2, 1, 8, 0, {1, 2, 0, 0}, 12)),
+  };
+  for (const Bytes& seed : seeds) {
+    for (size_t size = 0; size <= seed.size(); ++size) {
+      BmpReader reader;
+      reader.ReadMemory(seed.data(), size);
+    }
+    for (size_t i = 0; i < seed.size(); ++i) {
+      for (uint8_t v : {uint8_t{0x00}, uint8_t{0xFF}, uint8_t{0x7F}, static_cast<uint8_t>(seed[i] ^ 0x80)}) {
+        Bytes mutated = seed;
+        mutated[i] = v;
+        BmpReader reader;
+        auto image = reader.ReadMemory(mutated.data(), mutated.size());
+        if (image) {
+          EXPECT_EQ(image->m_nSize, image->m_nWidth * image->m_nHeight * image->m_nChannels);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace fw
