@@ -6,5 +6,5 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh build
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DFOLIOWEAVE_TESTS=OFF
 cmake --build build --target folioweave-cli
+# Prints the page to open in a browser.
 build/folioweave-cli build examples/gallery.fwd --overwrite=all
-echo "Open $(pwd)/examples/thumbs/gallery.html"
