@@ -124,8 +124,8 @@ class RowDecoder {
 
  private:
   void DecodeUncompressed() {
-    if (!m_fileRow.empty())
-      m_in.read(reinterpret_cast<char*>(m_fileRow.data()), static_cast<std::streamsize>(m_fileRow.size()));
+    if (m_fileRow.empty()) return;  // width 0
+    m_in.read(reinterpret_cast<char*>(m_fileRow.data()), static_cast<std::streamsize>(m_fileRow.size()));
     const uint8_t* in = m_fileRow.data();
     uint8_t* out = m_row.data();
     switch (m_nBits) {
@@ -149,6 +149,7 @@ class RowDecoder {
   }
 
   void DecodeBitFields() {
+    if (m_fileRow.empty()) return;
     m_in.read(reinterpret_cast<char*>(m_fileRow.data()), static_cast<std::streamsize>(m_fileRow.size()));
     const uint8_t* in = m_fileRow.data();
     uint8_t* out = m_row.data();

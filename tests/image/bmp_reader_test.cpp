@@ -98,6 +98,7 @@ TEST(BmpReader, DecodesRows) {
        }(),
        {0, 0},
        16},
+      {"width 0 gives an empty image", Parts(0, 2, 8, 0, {}), {}, 0},
       {"unknown compression decodes nothing", Parts(2, 1, 8, 4, {1, 2, 0, 0}), {0, 0}, 64},
       {"16 bits without masks is 5-5-5",
        Parts(2, 1, 16, 0, {0x00, 0x7C, 0x10, 0x00}),
