@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace fw {
+
+// "TOP", "BOTTOM" or "MIDDLE" for 0, 1 or any other value.
+const char* VertAlignText(int nVertAlign);
+// "LEFT", "RIGHT" or "CENTER" for 0, 1 or any other value.
+const char* HorzAlignText(int nHorzAlign);
+
+// What follows a thumbnail's link: "<BR>" + caption below it, the caption alone beside it, and
+// nothing when the caption goes with the picture or is empty.
+std::string ThumbnailCaption(int nCaptionLocation, const std::string& caption);
+
+// A caption beside the thumbnail floats the thumbnail left of it.
+inline bool FloatsThumbnail(int nCaptionLocation, const std::string& caption) {
+  return nCaptionLocation == 1 && !caption.empty();
+}
+
+}  // namespace fw

@@ -1,0 +1,44 @@
+#include "html/html_page.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "document/paths.h"
+
+namespace fw {
+
+static bool HasHighBytes(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+static std::string ToCrLf(const std::string& text) {
+  std::string result;
+  result.reserve(text.size() + text.size() / 16);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') {
+      result += "\r\n";
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      result += c;
+    }
+  }
+  return result;
+}
+
+std::string HtmlPage::Finish() const {
+  std::string text = str();
+  if (m_nHeadEnd != std::string::npos && m_nHeadEnd <= text.size() && HasHighBytes(text))
+    text.insert(m_nHeadEnd, std::string(kCharsetMeta) + "\n");
+  return ToCrLf(text);
+}
+
+bool HtmlPage::Save(const std::string& path) const {
+  std::ofstream file(NativePath(path), std::ios::binary | std::ios::trunc);
+  if (!file) return false;
+  const std::string bytes = Finish();
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(file);
+}
+
+}  // namespace fw

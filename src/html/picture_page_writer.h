@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "document/folioweave_doc.h"
+
+namespace fw {
+
+// Whether the layout needs picture pages: JavaScript windows, captions with the picture or frames.
+bool NeedsPicturePages(const GallerySettings& settings);
+
+// Writes m_strThumbDir + record.m_strPageRel: the full-size picture, centred, with the caption
+// below it when captions go with the picture. The record's picture path, picture size and page
+// path must be filled in; its directory must exist. Replaces an existing page; a page that cannot
+// be created is skipped silently.
+//
+// Called by the conversion pass on the build worker, with the document lock held.
+void WritePicturePage(const CFolioweaveDoc& doc, const PictureRecord& record, const std::string& caption);
+
+}  // namespace fw

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace fw {
+
+// A scheme, then "://" (http://host/..., file:///...).
+bool IsWebAddress(const std::string& text);
+
+// Writes a path into an HREF, SRC or BACKGROUND attribute or a script string: "\\" becomes "/", and
+// the bytes that would break the attribute, the link or a UTF-8 name in a browser ("\"", "#", "%",
+// "'", "?" and every byte of 0x80 and above) are percent-encoded. A web address is kept as typed.
+void WriteUrl(std::ostream& out, const std::string& text);
+
+// Writes a text into an ALT attribute: a "\"" would end the attribute, so it becomes "&quot;".
+void WriteAltText(std::ostream& out, const std::string& text);
+
+}  // namespace fw
