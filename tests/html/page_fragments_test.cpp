@@ -1,0 +1,148 @@
+#include "html/page_fragments.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "bmp_bytes.h"
+#include "html/html_page.h"
+#include "test_support.h"
+
+namespace fw {
+namespace {
+
+TEST(HtmlBodyTag, WritesOnlyWhatDiffersFromTheDefaults) {
+  struct Row {
+    const char* m_pszWhat;
+    uint32_t m_crBackground, m_crText, m_crLink, m_crVisited;
+    const char* m_pszBackground;
+    const char* m_pszLine;
+  } rows[] = {
+      {"defaults", 0xFFFFFF, 0x000000, 0x0000FF, 0x800080, "", "<BODY>\n"},
+      {"dark green background", 0x006400, 0x000000, 0x0000FF, 0x800080, "", "<BODY BGCOLOR=\"006400\">\n"},
+      {"grey background", 0xC0C0C0, 0x000000, 0x0000FF, 0x800080, "", "<BODY BGCOLOR=\"c0c0c0\">\n"},
+      {"blue text", 0xFFFFFF, 0x0000FF, 0x0000FF, 0x800080, "", "<BODY TEXT=\"0000ff\">\n"},
+      {"red links", 0xFFFFFF, 0x000000, 0xFF0000, 0x800080, "", "<BODY LINK=\"ff0000\">\n"},
+      {"black visited", 0xFFFFFF, 0x000000, 0x0000FF, 0x000000, "", "<BODY VLINK=\"000000\">\n"},
+      {"bits above the colour", 0x01FFFFFF, 0x000000, 0x0000FF, 0x800080, "", "<BODY BGCOLOR=\"ffffff\">\n"},
+      {"all, in order", 0x000001, 0x000002, 0x000003, 0x000004, "/home/u/photos/bg.jpg",
+       "<BODY BACKGROUND=\"../bg.jpg\" BGCOLOR=\"000001\" TEXT=\"000002\" LINK=\"000003\" "
+       "VLINK=\"000004\">\n"},
+      {"background on another drive", 0xFFFFFF, 0x000000, 0x0000FF, 0x800080, "D:\\web\\bg.jpg",
+       "<BODY BACKGROUND=\"D:/web/bg.jpg\">\n"},
+      {"background in the base", 0xFFFFFF, 0x000000, 0x0000FF, 0x800080, "/home/u/photos/thumbs/b g#1.jpg",
+       "<BODY BACKGROUND=\"b g%231.jpg\">\n"},
+  };
+  for (const Row& row : rows) {
+    GallerySettings settings;
+    settings.m_crBackground = row.m_crBackground;
+    settings.m_crText = row.m_crText;
+    settings.m_crLink = row.m_crLink;
+    settings.m_crVisited = row.m_crVisited;
+    settings.m_strBackgroundImage = row.m_pszBackground;
+    std::ostringstream out;
+    WriteBodyTag(out, settings, "/home/u/photos/thumbs/", false);
+    EXPECT_EQ(out.str(), row.m_pszLine) << row.m_pszWhat;
+  }
+}
+
+TEST(HtmlBodyTag, BlankLineFirstForTheBlankPage) {
+  std::ostringstream out;
+  WriteBodyTag(out, GallerySettings(), "/x/", true);
+  EXPECT_EQ(out.str(), "\n<BODY>\n");
+}
+
+TEST(HtmlHeading, TextOrImage) {
+  GallerySettings settings;
+  ImageProbe probe;
+  probe.m_strTail = "title.jpg";
+  probe.m_nDepth = 1;
+  struct Row {
+    int m_nTitleMode;
+    int m_nCx, m_nCy;
+    const char* m_pszBlock;
+  } rows[] = {
+      {0, 300, 60, "\n<CENTER>\n\t<H2>Heading</H2>\n"},
+      {1, 300, 60, "\n<CENTER>\n\t<IMG SRC=\"../title.jpg\" WIDTH=300 HEIGHT=60 BORDER=0>\n"},
+      {1, 0, 0, "\n<CENTER>\n\t<IMG SRC=\"../title.jpg\" BORDER=0>\n"},    // unreadable
+      {5, 300, 0, "\n<CENTER>\n\t<IMG SRC=\"../title.jpg\" BORDER=0>\n"},  // both sizes are needed
+  };
+  for (const Row& row : rows) {
+    settings.m_nTitleMode = row.m_nTitleMode;
+    probe.m_nWidth = row.m_nCx;
+    probe.m_nHeight = row.m_nCy;
+    std::ostringstream out;
+    WriteHeading(out, settings, probe);
+    EXPECT_EQ(out.str(), row.m_pszBlock);
+  }
+}
+
+TEST(HtmlProbeImage, MeasuresWithTheReaderTheExtensionSelects) {
+  test::TempDir dir;
+  const std::string thumbs = dir.path() + "photos/thumbs/";
+  test::WriteFile(dir.path() + "photos/title.bmp", test::BmpBytes(30, 12));
+  test::WriteFile(dir.path() + "photos/TITLE.BMP", test::BmpBytes(30, 12));
+  test::WriteFile(thumbs + "t.bmp", test::BmpBytes(7, 5));
+  struct Row {
+    std::string m_strPath;
+    int m_nCx, m_nCy;
+    const char* m_pszTail;
+    int m_nDepth;
+  } rows[] = {
+      {dir.path() + "photos/title.bmp", 30, 12, "title.bmp", 1},
+      {dir.path() + "photos/TITLE.BMP", 0, 0, "TITLE.BMP", 1},  // read as JPEG, which fails
+      {dir.path() + "photos/missing.jpg", 0, 0, "missing.jpg", 1},
+      {thumbs + "t.bmp", 7, 5, "t.bmp", 0},           // in the output directory itself
+      {"D:\\art\\t.jpg", 0, 0, "D:\\art\\t.jpg", 0},  // nothing in common: unchanged
+  };
+  for (const Row& row : rows) {
+    const ImageProbe probe = ProbeImage(row.m_strPath, thumbs);
+    EXPECT_EQ(probe.m_nWidth, row.m_nCx) << row.m_strPath;
+    EXPECT_EQ(probe.m_nHeight, row.m_nCy) << row.m_strPath;
+    EXPECT_EQ(probe.m_strTail, row.m_pszTail);
+    EXPECT_EQ(probe.m_nDepth, row.m_nDepth) << row.m_strPath;
+  }
+}
+
+TEST(HtmlPage, EveryLineBreakBecomesCrLf) {
+  HtmlPage page;
+  page << "<HEAD>";
+  page.MarkHead();
+  page << "\nlf\ncrlf\r\ncr\rend\n\n";
+  EXPECT_EQ(page.Finish(), "<HEAD>\r\nlf\r\ncrlf\r\ncr\r\nend\r\n\r\n");
+}
+
+TEST(HtmlPage, DeclaresUtf8AfterHeadOnlyWithHighBytes) {
+  const std::string meta = std::string(kCharsetMeta) + "\r\n";
+  struct Row {
+    const char* m_pszBefore;
+    const char* m_pszAfter;
+    std::string m_strPage;
+  } rows[] = {
+      {"<!-- a -->\n", "<TITLE>T</TITLE></HEAD>\n", "<!-- a -->\r\n<HEAD><TITLE>T</TITLE></HEAD>\r\n"},
+      {"<!-- a -->\n", "\n<TITLE>Caf\xC3\xA9</TITLE>\n",
+       "<!-- a -->\r\n<HEAD>" + meta + "\r\n<TITLE>Caf\xC3\xA9</TITLE>\r\n"},
+      {"<!-- \xC3\xA9.html -->\n", "<TITLE>T</TITLE>\n",  // a high byte before the head counts too
+       "<!-- \xC3\xA9.html -->\r\n<HEAD>" + meta + "<TITLE>T</TITLE>\r\n"},
+  };
+  for (const Row& row : rows) {
+    HtmlPage page;
+    page << row.m_pszBefore << "<HEAD>";
+    page.MarkHead();
+    page << row.m_pszAfter;
+    EXPECT_EQ(page.Finish(), row.m_strPage);
+  }
+}
+
+TEST(HtmlPage, SaveEmptiesAnExistingFileAndReportsOneThatCannotBeCreated) {
+  test::TempDir dir;
+  test::WriteFile(dir / "page.html", std::string(100, 'x'));
+  HtmlPage page;
+  page << "short\n";
+  EXPECT_TRUE(page.Save(dir / "page.html"));
+  EXPECT_EQ(test::ReadFile(dir / "page.html"), "short\r\n");
+  EXPECT_FALSE(page.Save(dir / "no/such/dir/page.html"));
+}
+
+}  // namespace
+}  // namespace fw
