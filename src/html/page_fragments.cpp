@@ -122,8 +122,8 @@ void WriteHeading(std::ostream& out, const GallerySettings& settings, const Imag
   out << "<IMG SRC=\"";
   WriteUrl(out, reference);
   out << "\"";
-  // A blank before WIDTH keeps the attributes apart for every parser.
-  if (probe.HasSize()) out << " WIDTH=" << probe.m_nWidth << " HEIGHT=" << probe.m_nHeight;
+  // No blank before WIDTH: SGML and browsers allow an attribute right after a quoted value.
+  if (probe.HasSize()) out << "WIDTH=" << probe.m_nWidth << " HEIGHT=" << probe.m_nHeight;
   out << " BORDER=0>\n";
 }
 

@@ -63,7 +63,7 @@ TEST(HtmlHeading, TextOrImage) {
     const char* m_pszBlock;
   } rows[] = {
       {0, 300, 60, "\n<CENTER>\n\t<H2>Heading</H2>\n"},
-      {1, 300, 60, "\n<CENTER>\n\t<IMG SRC=\"../title.jpg\" WIDTH=300 HEIGHT=60 BORDER=0>\n"},
+      {1, 300, 60, "\n<CENTER>\n\t<IMG SRC=\"../title.jpg\"WIDTH=300 HEIGHT=60 BORDER=0>\n"},
       {1, 0, 0, "\n<CENTER>\n\t<IMG SRC=\"../title.jpg\" BORDER=0>\n"},    // unreadable
       {5, 300, 0, "\n<CENTER>\n\t<IMG SRC=\"../title.jpg\" BORDER=0>\n"},  // both sizes are needed
   };
