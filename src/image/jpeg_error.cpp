@@ -1,0 +1,56 @@
+#include "image/jpeg_error.h"
+
+#include <cstring>
+#include <utility>
+
+namespace fw {
+
+JPEGException::JPEGException(int code, std::string text) : m_nCode(code), m_strText(std::move(text)) {}
+JPEGException::~JPEGException() = default;
+int JPEGException::Code() const { return m_nCode; }
+std::string JPEGException::Text() const { return m_strText; }
+
+namespace {
+
+// Warnings about recoverable damage stay silent: libjpeg's default prints them on stderr, which on a
+// terminal would put them in front of the user.
+void IgnoreJpegMessage(j_common_ptr) {}
+
+}  // namespace
+
+jpeg_error_mgr* InitJpegErrorManager(JpegErrorManager* err) {
+  jpeg_error_mgr* mgr = jpeg_std_error(&err->m_mgr);
+  mgr->error_exit = ThrowJpegError;
+  mgr->output_message = IgnoreJpegMessage;
+  err->m_bArmed = false;
+  err->m_szMessage[0] = '\0';
+  return mgr;
+}
+
+namespace {
+
+[[noreturn]] void Jump(JpegErrorManager* err) {
+  // Every library call is made through CallJpeg; should one ever not be, throwing is the only way left
+  // not to return.
+  if (!err->m_bArmed) throw JPEGException(1, err->m_szMessage);
+  err->m_bArmed = false;
+  std::longjmp(err->m_jump, 1);
+}
+
+}  // namespace
+
+void ThrowJpegError(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+  char buffer[JMSG_LENGTH_MAX];
+  (*cinfo->err->format_message)(cinfo, buffer);
+  std::snprintf(err->m_szMessage, sizeof err->m_szMessage, "%s\n", buffer);
+  Jump(err);
+}
+
+void FailJpeg(j_common_ptr cinfo, const char* text) {
+  auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+  std::snprintf(err->m_szMessage, sizeof err->m_szMessage, "%s", text);
+  Jump(err);
+}
+
+}  // namespace fw

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <jpeglib.h>
+
+#include <cstdio>
+#include <string>
+
+#include "image/jpeg_error.h"
+#include "image/raster_image.h"
+
+namespace fw {
+
+// Encodes 24-bit colour images as baseline JPEG files at a quality from 0 to 100, with libjpeg's defaults
+// otherwise. A failure gives false and its text in LastError; a partly written file is left in place.
+//
+// Each Write creates the library object anew, so one writer may serve several calls; writers share
+// nothing, so each thread uses its own.
+class JpegWriter {
+ public:
+  explicit JpegWriter(int quality);
+  virtual ~JpegWriter();
+  JpegWriter(const JpegWriter&) = delete;
+  JpegWriter& operator=(const JpegWriter&) = delete;
+
+  bool Write(const RasterImage& image, const std::string& path);
+  // Encodes into an open file, which the caller closes.
+  bool WriteStream(const RasterImage& image, FILE* file);
+
+  const std::string& LastError() const { return m_strLastError; }
+
+  jpeg_compress_struct m_cinfo;
+  JpegErrorManager m_err;
+  std::string m_strLastError;
+  int m_nQuality;
+
+ private:
+  bool CheckImage(const RasterImage& image);
+};
+
+}  // namespace fw
