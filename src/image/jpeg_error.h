@@ -8,11 +8,15 @@
 // destructor) are skipped. On our side of the jump CallJpeg throws JPEGException, which the reader and
 // writer catch to clean up with jpeg_destroy_* and report the text. Nothing escapes their API.
 
-#include <jpeglib.h>
-
 #include <csetjmp>
+#include <cstddef>
 #include <cstdio>
 #include <string>
+
+// jpeglib.h needs size_t and FILE declared before it.
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
 
 namespace fw {
 

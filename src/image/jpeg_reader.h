@@ -1,13 +1,11 @@
 #pragma once
 
-#include <jpeglib.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 
-#include "image/jpeg_error.h"
+#include "image/jpeg_error.h"  // and jpeglib.h
 #include "image/raster_image.h"
 
 namespace fw {

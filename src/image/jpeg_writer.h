@@ -1,11 +1,9 @@
 #pragma once
 
-#include <jpeglib.h>
-
 #include <cstdio>
 #include <string>
 
-#include "image/jpeg_error.h"
+#include "image/jpeg_error.h"  // and jpeglib.h
 #include "image/raster_image.h"
 
 namespace fw {

@@ -42,7 +42,7 @@ BmpParts WithMasks(BmpParts p, uint32_t r, uint32_t g, uint32_t b) {
   return p;
 }
 
-TEST(BmpReader, DecodesRows) {
+TEST(ImageBmpReader, DecodesRows) {
   const DecodeCase cases[] = {
       {"24 bits, width 1: 3 pixel bytes and 1 pad byte per row, B G R stored as R G B",
        Parts(1, 2, 24, 0, {3, 2, 1, 0, 6, 5, 4, 0}),
@@ -127,7 +127,7 @@ TEST(BmpReader, DecodesRows) {
   }
 }
 
-TEST(BmpReader, RefusesBadHeaders) {
+TEST(ImageBmpReader, RefusesBadHeaders) {
   auto withHeaderSize = [](int size) {
     Bytes f = MakeBmp(Parts(2, 2, 24, 0, Bytes(16)));
     f[14] = static_cast<uint8_t>(size);
@@ -180,7 +180,7 @@ TEST(BmpReader, RefusesBadHeaders) {
   }
 }
 
-TEST(BmpReader, KeepsThePalette) {
+TEST(ImageBmpReader, KeepsThePalette) {
   // Core header: 16 entries of B, G, R become R, G, B.
   const Bytes core = MakeBmp(Parts(1, 1, 4, 0, {0x50, 0, 0, 0}, 12));
   BmpReader reader;
@@ -208,7 +208,7 @@ TEST(BmpReader, KeepsThePalette) {
   EXPECT_EQ(reader.PaletteEntries(), 0);
 }
 
-TEST(BmpReader, ReadsFiles) {
+TEST(ImageBmpReader, ReadsFiles) {
   test::TempDir dir;
   BmpReader reader;
   EXPECT_EQ(reader.Read(dir / "missing.bmp"), nullptr);
@@ -229,7 +229,7 @@ TEST(BmpReader, ReadsFiles) {
 }
 
 // Every truncation and many single-byte changes of valid files must decode or fail cleanly.
-TEST(BmpReader, SurvivesMutatedFiles) {
+TEST(ImageBmpReader, SurvivesMutatedFiles) {
   const std::vector<Bytes> seeds = {
       MakeBmp(Parts(3, 2, 1, 0, {0xA0, 0, 0, 0, 0x60, 0, 0, 0})),
       MakeBmp(Parts(3, 2, 4, 2, {0x03, 0x12, 0x00, 0x00, 0x00, 0x03, 0x12, 0x30, 0x00, 0x01})),

@@ -24,7 +24,7 @@ uint32_t U32(const Bytes& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
 
-TEST(BmpWriter, Writes24BitFileOf70Bytes) {
+TEST(ImageBmpWriter, Writes24BitFileOf70Bytes) {
   // Top row (1,2,3) (4,5,6); bottom row (7,8,9) (10,11,12).
   auto image = MakeImage(2, 2, 3, 24, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
   Bytes file;
@@ -41,7 +41,7 @@ TEST(BmpWriter, Writes24BitFileOf70Bytes) {
   EXPECT_EQ(file, expected);
 }
 
-TEST(BmpWriter, EncodesIndexedRows) {
+TEST(ImageBmpWriter, EncodesIndexedRows) {
   Bytes palette(256 * 3);
   for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(i * 7);
   struct Case {
@@ -95,7 +95,7 @@ TEST(BmpWriter, EncodesIndexedRows) {
   }
 }
 
-TEST(BmpWriter, OtherDepthsGetHeadersOnly) {
+TEST(ImageBmpWriter, OtherDepthsGetHeadersOnly) {
   auto image = MakeImage(2, 2, 4, 32, Bytes(16, 9));  // a four-component JPEG decode
   Bytes file;
   BmpWriter writer;
@@ -103,7 +103,7 @@ TEST(BmpWriter, OtherDepthsGetHeadersOnly) {
   EXPECT_EQ(file.size(), 54u);
 }
 
-TEST(BmpWriter, RefusesBuffersThatDoNotMatchTheDepth) {
+TEST(ImageBmpWriter, RefusesBuffersThatDoNotMatchTheDepth) {
   // A 24-bit image with one byte per pixel would make the encoder read past the buffer.
   auto image = MakeImage(4, 4, 1, 24, Bytes(16));
   Bytes file;
@@ -112,7 +112,7 @@ TEST(BmpWriter, RefusesBuffersThatDoNotMatchTheDepth) {
   EXPECT_EQ(writer.m_nError, 4);
 }
 
-TEST(BmpWriter, ReportsFailedFiles) {
+TEST(ImageBmpWriter, ReportsFailedFiles) {
   test::TempDir dir;
   auto image = MakeImage(2, 2, 3, 24, Bytes(12));
   BmpWriter writer;
@@ -129,7 +129,7 @@ TEST(BmpWriter, ReportsFailedFiles) {
 }
 
 // Write then read back every depth over small widths, where the padding rules differ.
-TEST(BmpWriter, RoundTripsThroughTheReader) {
+TEST(ImageBmpWriter, RoundTripsThroughTheReader) {
   std::mt19937 random(7);
   for (int bits : {1, 4, 8, 24}) {
     const int channels = bits == 24 ? 3 : 1;

@@ -66,7 +66,7 @@ Bytes EncodeWithLibjpeg(int width, int height, int components, bool progressive)
   return out;
 }
 
-TEST(JpegCodec, DecodesColourTopLeftFirst) {
+TEST(ImageJpeg, DecodesColourTopLeftFirst) {
   test::TempDir dir;
   const Bytes file = Encode(*Picture(640, 480), 95, dir);
   JpegReader reader;
@@ -87,7 +87,7 @@ TEST(JpegCodec, DecodesColourTopLeftFirst) {
             0);
 }
 
-TEST(JpegCodec, GreyscaleDecodesToOneChannelAndIsRefusedByTheWriter) {
+TEST(ImageJpeg, GreyscaleDecodesToOneChannelAndIsRefusedByTheWriter) {
   const Bytes grey = EncodeWithLibjpeg(24, 16, 1, false);
   JpegReader reader;
   auto image = reader.ReadMemory(grey.data(), grey.size());
@@ -104,7 +104,7 @@ TEST(JpegCodec, GreyscaleDecodesToOneChannelAndIsRefusedByTheWriter) {
   EXPECT_FALSE(test::FileExists(dir / "grey.jpg"));
 }
 
-TEST(JpegCodec, ReportsFailures) {
+TEST(ImageJpeg, ReportsFailures) {
   test::TempDir dir;
   auto picture = Picture(8, 8);
 
@@ -136,7 +136,7 @@ TEST(JpegCodec, ReportsFailures) {
   EXPECT_NE(reader.Read(dir / "ok.jpg"), nullptr) << reader.LastError();
 }
 
-TEST(JpegCodec, QualityIsPassedAsGiven) {
+TEST(ImageJpeg, QualityIsPassedAsGiven) {
   test::TempDir dir;
   auto picture = Picture(64, 64);
   const Bytes low = Encode(*picture, 0, dir);
@@ -155,7 +155,7 @@ size_t FrameSizeOffset(const Bytes& file) {
   return 0;
 }
 
-TEST(JpegCodec, RefusesImagesTooLargeBeforeAllocating) {
+TEST(ImageJpeg, RefusesImagesTooLargeBeforeAllocating) {
   test::TempDir dir;
   Bytes file = Encode(*Picture(16, 16), 75, dir);
   const size_t at = FrameSizeOffset(file);
@@ -172,7 +172,7 @@ TEST(JpegCodec, RefusesImagesTooLargeBeforeAllocating) {
   EXPECT_NE(reader.ReadMemory(small.data(), small.size()), nullptr);
 }
 
-TEST(JpegCodec, RefusesEndlessProgressiveScans) {
+TEST(ImageJpeg, RefusesEndlessProgressiveScans) {
   // Repeat the first (DC) scan of a progressive file past the scan limit; libjpeg only warns about it.
   const Bytes file = EncodeWithLibjpeg(64, 64, 3, true);
   size_t sos = 0, next = 0;
@@ -201,7 +201,7 @@ TEST(JpegCodec, RefusesEndlessProgressiveScans) {
 
 // Truncations and byte changes of valid files, baseline and progressive, must decode or fail cleanly:
 // under the sanitizers this proves that library errors leave libjpeg's frames safely and leak nothing.
-TEST(JpegCodec, SurvivesCorruptAndTruncatedFiles) {
+TEST(ImageJpeg, SurvivesCorruptAndTruncatedFiles) {
   test::TempDir dir;
   const std::vector<Bytes> seeds = {Encode(*Picture(33, 17), 80, dir), EncodeWithLibjpeg(40, 24, 3, true),
                                     EncodeWithLibjpeg(16, 16, 1, false)};

@@ -8,7 +8,7 @@
 namespace fw {
 namespace {
 
-TEST(RasterImage, NewImageIsEmpty) {
+TEST(ImageRaster, NewImageIsEmpty) {
   RasterImage image;
   EXPECT_EQ(image.m_pBits, nullptr);
   EXPECT_EQ(image.m_nSize, 0);
@@ -20,7 +20,7 @@ TEST(RasterImage, NewImageIsEmpty) {
   EXPECT_EQ(image.m_pBits, nullptr);
 }
 
-TEST(RasterImage, RowsHaveNoPadding) {
+TEST(ImageRaster, RowsHaveNoPadding) {
   RasterImage image;
   uint8_t* bits = image.Allocate(5, 2, 3, 24);
   ASSERT_NE(bits, nullptr);
@@ -31,7 +31,7 @@ TEST(RasterImage, RowsHaveNoPadding) {
   EXPECT_EQ(image.Row(-1), nullptr);
 }
 
-TEST(RasterImage, AllocateRefusesImpossibleSizes) {
+TEST(ImageRaster, AllocateRefusesImpossibleSizes) {
   struct Case {
     int width, height, channels;
     const char* why;
@@ -51,14 +51,14 @@ TEST(RasterImage, AllocateRefusesImpossibleSizes) {
   }
 }
 
-TEST(RasterImage, ZeroSizeGivesEmptyBuffer) {
+TEST(ImageRaster, ZeroSizeGivesEmptyBuffer) {
   RasterImage image;
   EXPECT_NE(image.Allocate(0, 4, 3, 24), nullptr);
   EXPECT_EQ(image.m_nSize, 0);
   EXPECT_EQ(image.m_nHeight, 4);
 }
 
-TEST(RasterImage, SetBytesCopiesOnlyWholeRuns) {
+TEST(ImageRaster, SetBytesCopiesOnlyWholeRuns) {
   const std::vector<uint8_t> src(8, 0xAB);
   struct Case {
     int offset, length;
@@ -81,7 +81,7 @@ TEST(RasterImage, SetBytesCopiesOnlyWholeRuns) {
   }
 }
 
-TEST(RasterImage, AdoptTakesTheBuffer) {
+TEST(ImageRaster, AdoptTakesTheBuffer) {
   RasterImage image;
   uint8_t* buffer = new uint8_t[12];
   image.Adopt(buffer, 2, 2, 3, 24);
@@ -90,7 +90,7 @@ TEST(RasterImage, AdoptTakesTheBuffer) {
   EXPECT_EQ(image.Row(1), buffer + 6);
 }
 
-TEST(RasterImage, FromIndexedExpandsThePalette) {
+TEST(ImageRaster, FromIndexedExpandsThePalette) {
   RasterImage indexed;
   indexed.Allocate(3, 1, 1, 1);
   const uint8_t pixels[] = {0, 1, 0};
@@ -107,7 +107,7 @@ TEST(RasterImage, FromIndexedExpandsThePalette) {
   EXPECT_EQ(indexed.m_nSize, 3);  // the source is left as it was
 }
 
-TEST(RasterImage, FromIndexedGivesBlackBeyondThePalette) {
+TEST(ImageRaster, FromIndexedGivesBlackBeyondThePalette) {
   RasterImage indexed;
   indexed.Allocate(2, 1, 1, 4);
   const uint8_t pixels[] = {1, 200};

@@ -29,7 +29,7 @@ std::vector<int> Levels(const RasterImage& image) {
   return levels;
 }
 
-TEST(Resample, WorkedValues) {
+TEST(ImageResample, WorkedValues) {
   struct Case {
     std::vector<int> in;
     int n;
@@ -59,7 +59,7 @@ TEST(Resample, WorkedValues) {
   }
 }
 
-TEST(Resample, KernelAndContributorsForDoubling) {
+TEST(ImageResample, KernelAndContributorsForDoubling) {
   RasterImage image;
   image.BuildKernel(0.5f);
   const float kernel[] = {-0.212207f, 0, 0.63662f, 1, 0.63662f, 0, -0.212207f};
@@ -78,7 +78,7 @@ TEST(Resample, KernelAndContributorsForDoubling) {
   }
 }
 
-TEST(Resample, LeavesImageUntouched) {
+TEST(ImageResample, LeavesImageUntouched) {
   struct Case {
     int channels, n;
     bool width;
@@ -105,7 +105,7 @@ TEST(Resample, LeavesImageUntouched) {
   EXPECT_EQ(empty.m_pBits, nullptr);
 }
 
-TEST(Resample, ZeroSizeLeavesAnEmptyBuffer) {
+TEST(ImageResample, ZeroSizeLeavesAnEmptyBuffer) {
   RasterImage image;
   image.Allocate(4, 3, 3, 24);
   image.ScaleWidth(0);
@@ -134,7 +134,7 @@ void ExpectSame(const RasterImage& image, const test::RefImage& ref, const std::
 }
 
 // The optimised passes against the plain algorithm, over many ratios in both directions.
-TEST(Resample, MatchesPlainAlgorithmOverSizeSweep) {
+TEST(ImageResample, MatchesPlainAlgorithmOverSizeSweep) {
   const int sources[] = {1, 2, 3, 5, 7, 16, 31, 100, 257};
   uint32_t seed = 1;
   for (int old : sources) {
@@ -153,7 +153,7 @@ TEST(Resample, MatchesPlainAlgorithmOverSizeSweep) {
   }
 }
 
-TEST(Resample, MatchesPlainAlgorithmForThumbnailRatios) {
+TEST(ImageResample, MatchesPlainAlgorithmForThumbnailRatios) {
   struct Case {
     int width, height, newWidth, newHeight;
     const char* why;
