@@ -48,7 +48,7 @@ static void WriteCell(std::ostream& out, const CFolioweaveDoc& doc, const Pictur
       const uint32_t windowCy =
           KnownSizeOrZero(record.m_nPictureCy) + (doc.m_nCaptionLocation == 2 && !caption.empty() ? 64 : 32);
       out << "Javascript:OpenWindow('";
-      WriteUrl(out, record.m_strPageRel);
+      WriteScriptUrl(out, record.m_strPageRel);
       out << "', " << windowCx << ", " << windowCy << ")\"><IMG";
       break;
     }

@@ -1,6 +1,7 @@
 #include "html/url_writer.h"
 
 #include <cctype>
+#include <sstream>
 
 namespace fw {
 
@@ -32,6 +33,17 @@ void WriteUrl(std::ostream& out, const std::string& text) {
     } else {
       out << ch;
     }
+  }
+}
+
+void WriteScriptUrl(std::ostream& out, const std::string& text) {
+  std::ostringstream url;
+  WriteUrl(url, text);
+  for (char ch : url.str()) {
+    if (ch == '%')
+      out << "%25";
+    else
+      out << ch;
   }
 }
 

@@ -13,6 +13,11 @@ bool IsWebAddress(const std::string& text);
 // "'", "?" and every byte of 0x80 and above) are percent-encoded. A web address is kept as typed.
 void WriteUrl(std::ostream& out, const std::string& text);
 
+// Writes a path into the OpenWindow argument of a "Javascript:" link. A browser percent-decodes such a
+// link once before it runs the script, so the encoding of WriteUrl is encoded once more ("%" as
+// "%25"); the script then hands window.open the same URL that WriteUrl gives an HREF.
+void WriteScriptUrl(std::ostream& out, const std::string& text);
+
 // Writes a text into an ALT attribute: a "\"" would end the attribute, so it becomes "&quot;".
 void WriteAltText(std::ostream& out, const std::string& text);
 

@@ -62,7 +62,9 @@ TEST_F(BuildRunnerTest, ViewOpensTheFirstUnframedPageOrElseTheFrameset) {
     doc.m_bFrames = r.frames;
     doc.m_bNoFrames = r.noFrames;
     host = test::FakeHost();
+    host.m_answers = {kOverwriteYesToAll};  // the thumbnail of the row before is there
     Build(true);
+    std::erase_if(host.m_events, [](const std::string& e) { return e.rfind("ask ", 0) == 0; });
     EXPECT_EQ(host.m_events, (std::vector<std::string>{"step", "open " + dir / "thumbs/" + r.opened, "done"}));
   }
   EXPECT_TRUE(test::FileExists(dir / "thumbs/gallery_frames.html"));
@@ -75,6 +77,7 @@ TEST_F(BuildRunnerTest, CancelDuringTheConversionWritesNoPages) {
   host.m_pCancelJob = const_cast<BuildJob*>(&runner.Job());
   host.m_nCancelAtStep = 1;
   runner.StartBuild(doc, true);
+  while (!runner.IsFinished()) std::this_thread::yield();
   runner.StopWorker();
   EXPECT_FALSE(runner.Job().m_bCompleted);
   EXPECT_EQ(host.m_events, std::vector<std::string>{"step"});

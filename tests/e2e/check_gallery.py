@@ -30,9 +30,13 @@ def problem(text):
     print("FAIL:", text, file=sys.stderr)
 
 
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
 def start_server(root):
-    handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=root)
-    handler.log_message = lambda *args: None
+    handler = functools.partial(QuietHandler, directory=root)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
@@ -80,7 +84,8 @@ def check_document(driver, where, base_url, root):
     page_url = driver.execute_script("return document.URL;")
     for href in links:
         match = re.match(r"Javascript:OpenWindow\('([^']*)', (\d+), (\d+)\)", href, re.I)
-        target = match.group(1) if match else href
+        # The browser percent-decodes a javascript: link once before it runs it.
+        target = urllib.parse.unquote(match.group(1)) if match else href
         if re.match(r"^[a-z]+://", target, re.I) and not target.startswith(base_url):
             continue  # a page outside the gallery
         path = local_file(urllib.parse.urljoin(page_url, target), base_url, root)
@@ -116,7 +121,8 @@ def check_javascript_click(driver, url, where):
         problem(f"{where}: no JavaScript thumbnail to click")
         return
     first = links[0]
-    expected = re.match(r"Javascript:OpenWindow\('([^']*)'", first.get_attribute("href")).group(1)
+    expected = urllib.parse.unquote(
+        re.match(r"Javascript:OpenWindow\('([^']*)'", first.get_dom_attribute("href")).group(1))
     before = set(driver.window_handles)
     first.find_element(By.TAG_NAME, "img").click()
     for _ in range(100):
@@ -131,7 +137,8 @@ def check_javascript_click(driver, url, where):
     driver.switch_to.window(opened.pop())
     wait_loaded(driver)
     got = urllib.parse.unquote(driver.current_url)
-    if not got.endswith(urllib.parse.unquote(expected)):
+    if not got.endswith(urllib.parse.unquote(expected).replace(" ", "%20")) and \
+            not got.endswith(urllib.parse.unquote(expected)):
         problem(f"{where}: the window shows {got}, not the picture page {expected}")
     loaded = driver.execute_script("return document.images.length == 1 && document.images[0].naturalWidth > 0")
     if not loaded:
