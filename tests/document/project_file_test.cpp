@@ -26,40 +26,28 @@ class ScriptedQuestions : public LoadQuestions {
 
 // A stream as a program of the given version wrote it: the fields of 1.4 cut where that version
 // ends, with any version number in front.
-std::string WriteVersion(const GallerySettings& s, int major, int minor, const std::string& relThumb,
-                         const std::string& relImage) {
+std::string WriteVersion(const GallerySettings& s, const std::string& projectDir, int major, int minor) {
   ArchiveWriter ar;
-  StoreProject(s, "", ar);
-  ArchiveWriter out;
-  out.WriteInt(major);
-  out.WriteInt(minor);
-  out.WriteString(s.m_strThumbDir);
-  out.WriteString(s.m_strImageDir);
-  out.WriteString(relThumb);
-  out.WriteString(relImage);
-  // Reuse the stored tail after fields 1 to 6 of the full stream.
-  ArchiveWriter head;
-  head.WriteInt(1);
-  head.WriteInt(4);
-  head.WriteString(s.m_strThumbDir);
-  head.WriteString(s.m_strImageDir);
-  head.WriteString(MakeRelativePath(s.m_strThumbDir, ""));
-  head.WriteString(MakeRelativePath(s.m_strImageDir, ""));
-  std::string tail = ar.Bytes().substr(head.Bytes().size());
-  std::size_t groupsSize = 0;
-  for (const ImageEntry& e : s.m_images) groupsSize += 1 + e.m_strGroup.size();
-  ArchiveWriter trailer;  // fields 36 to 38
-  trailer.WriteInt(s.m_bSeparatePages);
-  trailer.WriteString(s.m_strPrevPage);
-  trailer.WriteInt(s.m_nFrameHeight);
-  std::size_t cut = tail.size() - groupsSize;  // through field 38
-  bool older = major == 1 && minor < 4;
-  if (older) {
-    std::size_t sizes[] = {4, 1 + s.m_strPrevPage.size(), 4};  // fields 36, 37, 38 (short strings)
-    for (int field = 3; field > minor; --field) cut -= sizes[field - 1];
-    tail = tail.substr(0, cut);
+  StoreProject(s, projectDir, ar);
+  std::string bytes = ar.Bytes();
+  ArchiveWriter version;
+  version.WriteInt(major);
+  version.WriteInt(minor);
+  bytes.replace(0, 8, version.Bytes());
+  if (major == 1 && minor < 4) {
+    auto stringSize = [](const std::string& text) {
+      ArchiveWriter w;
+      w.WriteString(text);
+      return w.Bytes().size();
+    };
+    std::size_t cut = 0;
+    for (const ImageEntry& e : s.m_images) cut += stringSize(e.m_strGroup);  // since 1.4
+    if (minor < 3) cut += 4;                                                 // m_nFrameHeight
+    if (minor < 2) cut += stringSize(s.m_strPrevPage);
+    if (minor < 1) cut += 4;  // m_bSeparatePages
+    bytes.resize(bytes.size() - cut);
   }
-  return out.Bytes() + tail;
+  return bytes;
 }
 
 GallerySettings SampleSettings(const std::string& imageDir) {
@@ -283,7 +271,7 @@ TEST(ProjectFile, OlderVersionsGetDefaultsAndGroupUpgrade) {
       {3, 1, "http://example.org/", 80, {"Page 1", "Page 2", "Page 2", "Page 3", "Page 1"}},
   };
   for (const Row& r : rows) {
-    test::WriteFile(dir / "old.fwd", WriteVersion(s, 1, r.minor, "thumbs/", ""));
+    test::WriteFile(dir / "old.fwd", WriteVersion(s, dir.path(), 1, r.minor));
     CFolioweaveDoc doc;
     ScriptedQuestions q;
     std::string err;
@@ -304,7 +292,7 @@ TEST(ProjectFile, NewerVersionsWarnOnceAndReadTheirKnownFields) {
   GallerySettings s = SampleSettings(dir.path());
   MakeImages(dir, "", s.m_images);
   for (auto [major, minor] : {std::pair{1, 5}, std::pair{2, 0}}) {
-    test::WriteFile(dir / "new.fwd", WriteVersion(s, major, minor, "thumbs/", "") + "future fields");
+    test::WriteFile(dir / "new.fwd", WriteVersion(s, dir.path(), major, minor) + "future fields");
     CFolioweaveDoc doc;
     ScriptedQuestions q;
     std::string err;
