@@ -1,5 +1,8 @@
 #include "html/cell_attributes.h"
 
+#include "html/page_fragments.h"
+#include "html/url_writer.h"
+
 namespace fw {
 
 const char* VertAlignText(int nVertAlign) {
@@ -29,6 +32,19 @@ std::string ThumbnailCaption(int nCaptionLocation, const std::string& caption) {
   if (nCaptionLocation == 0) return "<BR>" + caption;
   if (nCaptionLocation == 1) return caption;
   return "";
+}
+
+void WriteLinkedThumbnail(std::ostream& out, int nCaptionLocation, const PictureRecord& record,
+                          const std::string& caption) {
+  out << "<IMG";
+  if (FloatsThumbnail(nCaptionLocation, caption)) out << " ALIGN=LEFT";
+  out << " SRC=\"";
+  WriteUrl(out, record.m_strThumbRel);
+  out << "\"";
+  WriteSizeAttributes(out, record.m_nThumbCx, record.m_nThumbCy);
+  out << " BORDER=1 ALT=\"";
+  WriteAltText(out, record.m_strThumbRel);
+  out << "\"></A>" << ThumbnailCaption(nCaptionLocation, caption);
 }
 
 }  // namespace fw

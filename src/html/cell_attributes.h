@@ -1,6 +1,9 @@
 #pragma once
 
+#include <ostream>
 #include <string>
+
+#include "document/picture_record.h"
 
 namespace fw {
 
@@ -17,5 +20,10 @@ std::string ThumbnailCaption(int nCaptionLocation, const std::string& caption);
 inline bool FloatsThumbnail(int nCaptionLocation, const std::string& caption) {
   return nCaptionLocation == 1 && !caption.empty();
 }
+
+// The thumbnail of a gallery cell or menu row and what follows its link: " ALIGN=LEFT" when the
+// caption floats beside it, SRC, the known size, the border, the ALT text, "</A>" and the caption.
+void WriteLinkedThumbnail(std::ostream& out, int nCaptionLocation, const PictureRecord& record,
+                          const std::string& caption);
 
 }  // namespace fw

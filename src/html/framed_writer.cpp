@@ -32,15 +32,9 @@ static void WriteMenuRow(std::ostream& out, const CFolioweaveDoc& doc, const Pic
   out << "\t\t<TR HEIGHT=" << height << " VALIGN=" << VertAlignText(doc.m_nVertAlign)
       << " ALIGN=" << HorzAlignText(doc.m_nHorzAlign) << "><TD><A HREF=\"";
   WriteUrl(out, record.m_strPageRel);
-  out << "\" TARGET=\"PicWindow\"><IMG";
-  if (FloatsThumbnail(doc.m_nCaptionLocation, caption)) out << " ALIGN=LEFT";
-  out << " SRC=\"";
-  WriteUrl(out, record.m_strThumbRel);
-  out << "\"";
-  WriteSizeAttributes(out, record.m_nThumbCx, record.m_nThumbCy);
-  out << " BORDER=1 ALT=\"";
-  WriteAltText(out, record.m_strThumbRel);
-  out << "\"></A>" << ThumbnailCaption(doc.m_nCaptionLocation, caption) << "</TD></TR>\n";
+  out << "\" TARGET=\"PicWindow\">";
+  WriteLinkedThumbnail(out, doc.m_nCaptionLocation, record, caption);
+  out << "</TD></TR>\n";
 }
 
 static void WriteMenu(const CFolioweaveDoc& doc, int page, uint32_t menuWidth) {

@@ -41,7 +41,7 @@ static void WriteCell(std::ostream& out, const CFolioweaveDoc& doc, const Pictur
   switch (doc.m_nImageControl) {
     case 1:
       WriteUrl(out, target);
-      out << "\" TARGET=\"open_picture\"><IMG";
+      out << "\" TARGET=\"open_picture\">";
       break;
     case 2: {
       const uint32_t windowCx = KnownSizeOrZero(record.m_nPictureCx) + 48;
@@ -49,22 +49,16 @@ static void WriteCell(std::ostream& out, const CFolioweaveDoc& doc, const Pictur
           KnownSizeOrZero(record.m_nPictureCy) + (doc.m_nCaptionLocation == 2 && !caption.empty() ? 64 : 32);
       out << "Javascript:OpenWindow('";
       WriteScriptUrl(out, record.m_strPageRel);
-      out << "', " << windowCx << ", " << windowCy << ")\"><IMG";
+      out << "', " << windowCx << ", " << windowCy << ")\">";
       break;
     }
     default:
       WriteUrl(out, target);
-      out << "\"><IMG";
+      out << "\">";
       break;
   }
-  if (FloatsThumbnail(doc.m_nCaptionLocation, caption)) out << " ALIGN=LEFT";
-  out << " SRC=\"";
-  WriteUrl(out, record.m_strThumbRel);
-  out << "\"";
-  WriteSizeAttributes(out, record.m_nThumbCx, record.m_nThumbCy);
-  out << " BORDER=1 ALT=\"";
-  WriteAltText(out, record.m_strThumbRel);
-  out << "\"></A>" << ThumbnailCaption(doc.m_nCaptionLocation, caption) << "</TD>\n";
+  WriteLinkedThumbnail(out, doc.m_nCaptionLocation, record, caption);
+  out << "</TD>\n";
 }
 
 static void WriteThumbnailTable(std::ostream& out, const CFolioweaveDoc& doc, int page) {
