@@ -16,7 +16,7 @@ struct BuildJob {
   bool m_bView = false;              // open the result when the pages are written
   CFolioweaveDoc* m_pDoc = nullptr;
   // Results, read once m_evDone is set.
-  int m_nFailedImages = 0;  // sources that did not decode
+  int m_nFailedImages = 0;    // sources that did not decode
   bool m_bCompleted = false;  // false: cancelled during the conversion, no pages written
 };
 

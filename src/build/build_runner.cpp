@@ -6,7 +6,8 @@
 namespace fw {
 
 std::string BuildRunner::Caption(bool bView) {
-  return bView ? "Converting Thumbnails and Generating HTML for Viewing" : "Converting Thumbnails and Generating HTML";
+  return bView ? "Converting Thumbnails and Generating HTML for Viewing"
+               : "Converting Thumbnails and Generating HTML";
 }
 
 int BuildRunner::StepCount(const CFolioweaveDoc& doc) { return static_cast<int>(doc.m_images.size()) + 2; }

@@ -21,7 +21,8 @@ std::unique_ptr<RasterImage> DecodeSource(const ThumbnailTask& task) {
   if (!task.m_bSourceIsBmp) return JpegReader().Read(path);
   BmpReader reader;
   std::unique_ptr<RasterImage> image = reader.Read(path);
-  if (image && image->m_nBitsPerPixel < 24) return RasterImage::FromIndexed(*image, reader.Palette(), reader.PaletteEntries());
+  if (image && image->m_nBitsPerPixel < 24)
+    return RasterImage::FromIndexed(*image, reader.Palette(), reader.PaletteEntries());
   return image;
 }
 
@@ -50,7 +51,8 @@ void ReadBackSize(const ThumbnailTask& task, int format, PictureRecord& record) 
 // A thumbnail of more pixels than an image may hold is not made.
 bool SizeIsPossible(ThumbnailSize size) {
   return size.m_nWidth > 0 && size.m_nHeight > 0 &&
-         static_cast<uint64_t>(size.m_nWidth) * static_cast<uint64_t>(size.m_nHeight) * 3 < (uint64_t{1} << 31);
+         static_cast<uint64_t>(size.m_nWidth) * static_cast<uint64_t>(size.m_nHeight) * 3 <
+             (uint64_t{1} << 31);
 }
 
 }  // namespace

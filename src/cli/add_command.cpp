@@ -25,7 +25,8 @@ int RunAdd(const Args& args) {
       images.push_back(a);
     }
   }
-  if (file.empty() || images.empty()) return UsageError("add: a project file and at least one image are needed");
+  if (file.empty() || images.empty())
+    return UsageError("add: a project file and at least one image are needed");
   CFolioweaveDoc doc;
   if (!OpenProject(file, doc)) return kExitUsage;
   int added = 0;

@@ -23,10 +23,14 @@ int ParseBuildOptions(const Args& args, BuildOptions* options) {
   for (const std::string& a : args) {
     if (a.rfind("--overwrite=", 0) == 0) {
       std::string v = a.substr(12);
-      if (v == "ask") options->m_overwrite = OverwritePolicy::kAsk;
-      else if (v == "all") options->m_overwrite = OverwritePolicy::kAll;
-      else if (v == "none") options->m_overwrite = OverwritePolicy::kNone;
-      else return UsageError("build: --overwrite takes ask, all or none, not \"" + v + "\"");
+      if (v == "ask")
+        options->m_overwrite = OverwritePolicy::kAsk;
+      else if (v == "all")
+        options->m_overwrite = OverwritePolicy::kAll;
+      else if (v == "none")
+        options->m_overwrite = OverwritePolicy::kNone;
+      else
+        return UsageError("build: --overwrite takes ask, all or none, not \"" + v + "\"");
     } else if (a == "--view") {
       options->m_bView = true;
     } else if (a == "--save") {

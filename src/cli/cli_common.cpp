@@ -1,8 +1,8 @@
 #include <filesystem>
 #include <iostream>
 
-#include "cli/commands.h"
 #include "cli/cli_questions.h"
+#include "cli/commands.h"
 #include "document/folioweave_doc.h"
 #include "document/paths.h"
 

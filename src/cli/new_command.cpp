@@ -52,7 +52,8 @@ int RunNew(const Args& args) {
     std::cerr << err << "\n";
     return kExitUsage;
   }
-  std::cout << file << ": " << doc.m_images.size() << " image" << (doc.m_images.size() == 1 ? "" : "s") << "\n";
+  std::cout << file << ": " << doc.m_images.size() << " image" << (doc.m_images.size() == 1 ? "" : "s")
+            << "\n";
   return kExitOk;
 }
 

@@ -70,7 +70,8 @@ bool ParseNumber(const std::string& text, long long min, long long max, long lon
 
 }  // namespace
 
-bool AssignSetting(const SettingKey& key, const std::string& value, GallerySettings& settings, std::string* err) {
+bool AssignSetting(const SettingKey& key, const std::string& value, GallerySettings& settings,
+                   std::string* err) {
   return std::visit(
       [&](auto member) {
         using T = std::remove_reference_t<decltype(settings.*member)>;

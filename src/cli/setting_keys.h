@@ -20,6 +20,7 @@ const std::vector<SettingKey>& SettingKeys();
 const SettingKey* FindSettingKey(const std::string& name);
 
 // Parses VALUE for the key into the settings; false with *err set when it is not a valid value.
-bool AssignSetting(const SettingKey& key, const std::string& value, GallerySettings& settings, std::string* err);
+bool AssignSetting(const SettingKey& key, const std::string& value, GallerySettings& settings,
+                   std::string* err);
 
 }  // namespace fw::cli

@@ -14,11 +14,21 @@ std::string JsonString(const std::string& text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           char buf[8];
@@ -48,12 +58,14 @@ std::string ValueText(const SettingKey& key, const GallerySettings& s, bool json
 void PrintJson(const CFolioweaveDoc& doc) {
   std::ostringstream out;
   out << "{\n  \"version\": \"" << doc.m_nFileMajor << "." << doc.m_nFileMinor << "\"";
-  for (const SettingKey& key : SettingKeys()) out << ",\n  \"" << key.m_pszName << "\": " << ValueText(key, doc, true);
+  for (const SettingKey& key : SettingKeys())
+    out << ",\n  \"" << key.m_pszName << "\": " << ValueText(key, doc, true);
   out << ",\n  \"m_bImagesMoved\": " << doc.m_bImagesMoved << ",\n  \"m_images\": [";
   for (std::size_t i = 0; i < doc.m_images.size(); ++i) {
     const ImageEntry& e = doc.m_images[i];
-    out << (i ? ",\n" : "\n") << "    {\"path\": " << JsonString(e.m_strPath) << ", \"caption\": " << JsonString(e.m_strCaption)
-        << ", \"group\": " << JsonString(e.m_strGroup) << "}";
+    out << (i ? ",\n" : "\n") << "    {\"path\": " << JsonString(e.m_strPath)
+        << ", \"caption\": " << JsonString(e.m_strCaption) << ", \"group\": " << JsonString(e.m_strGroup)
+        << "}";
   }
   out << (doc.m_images.empty() ? "]\n}\n" : "\n  ]\n}\n");
   std::cout << out.str();
@@ -61,7 +73,8 @@ void PrintJson(const CFolioweaveDoc& doc) {
 
 void PrintText(const CFolioweaveDoc& doc) {
   std::cout << "version=" << doc.m_nFileMajor << "." << doc.m_nFileMinor << "\n";
-  for (const SettingKey& key : SettingKeys()) std::cout << key.m_pszName << "=" << ValueText(key, doc, false) << "\n";
+  for (const SettingKey& key : SettingKeys())
+    std::cout << key.m_pszName << "=" << ValueText(key, doc, false) << "\n";
   std::cout << "m_bImagesMoved=" << doc.m_bImagesMoved << "\n";
   for (const ImageEntry& e : doc.m_images) {
     std::cout << "image=" << e.m_strPath;
@@ -90,7 +103,10 @@ int RunShow(const Args& args) {
   if (file.empty()) return UsageError("show: a project file is needed");
   CFolioweaveDoc doc;
   if (!OpenProject(file, doc)) return kExitUsage;
-  if (json) PrintJson(doc); else PrintText(doc);
+  if (json)
+    PrintJson(doc);
+  else
+    PrintText(doc);
   return kExitOk;
 }
 

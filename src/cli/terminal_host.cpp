@@ -20,8 +20,8 @@ void TerminalHost::DrawBar() {
   if (!m_bBar) return;
   constexpr int kWidth = 40;
   int filled = m_nSteps > 0 ? m_nDone * kWidth / m_nSteps : kWidth;
-  std::cerr << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << "] " << m_nDone << "/"
-            << m_nSteps << std::flush;
+  std::cerr << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << "] " << m_nDone
+            << "/" << m_nSteps << std::flush;
 }
 
 void TerminalHost::ClearBar() {

@@ -104,8 +104,9 @@ namespace {
 
 // Finds a stored image again after the project may have moved. L is the directory the user
 // located for an earlier image of the same load.
-std::string LocateImage(const std::string& stored, const std::string& imageDir, const std::string& movedImageDir,
-                        std::string& located, LoadQuestions& questions, bool& foundInPlace, int& moved) {
+std::string LocateImage(const std::string& stored, const std::string& imageDir,
+                        const std::string& movedImageDir, std::string& located, LoadQuestions& questions,
+                        bool& foundInPlace, int& moved) {
   if (ImageFileExists(stored, imageDir)) {
     foundInPlace = true;
     return stored;
@@ -135,8 +136,9 @@ bool CFolioweaveDoc::Serialize(ArchiveReader& ar, LoadQuestions& questions, std:
     return false;
   }
   if (data.IsNewer()) {
-    questions.VersionWarning("Attempting to read newer Folioweave file version.\nDownload the latest version from " +
-                             g_strMakerAddress + ".");
+    questions.VersionWarning(
+        "Attempting to read newer Folioweave file version.\nDownload the latest version from " +
+        g_strMakerAddress + ".");
   }
 
   GallerySettings& loaded = data.m_settings;
@@ -261,7 +263,8 @@ bool CFolioweaveDoc::OnOpenDocument(const std::string& path, LoadQuestions& ques
   ArchiveReader ar(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   if (!Serialize(ar, questions, &why)) {
     m_strProjectDir = previousProjectDir;
-    *err = "Cannot read project file " + path + ": it is not a Folioweave project file or it is damaged (" + why + ").";
+    *err = "Cannot read project file " + path + ": it is not a Folioweave project file or it is damaged (" +
+           why + ").";
     return false;
   }
   m_pictures.clear();

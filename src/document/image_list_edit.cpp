@@ -6,12 +6,14 @@
 
 namespace fw {
 
-bool AddImage(ImageList& list, const std::string& path, const std::string& caption, const std::string& imageDir) {
+bool AddImage(ImageList& list, const std::string& path, const std::string& caption,
+              const std::string& imageDir) {
   std::size_t pathPos = 0;
   std::size_t basePos = 0;
   SkipCommonDirs(path, pathPos, imageDir, basePos);
   std::string stored = basePos == imageDir.size() ? path.substr(pathPos) : path;
-  bool known = std::any_of(list.begin(), list.end(), [&](const ImageEntry& e) { return e.m_strPath == stored; });
+  bool known =
+      std::any_of(list.begin(), list.end(), [&](const ImageEntry& e) { return e.m_strPath == stored; });
   if (known) return false;
   list.push_back({stored, caption, ""});
   return true;

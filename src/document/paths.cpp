@@ -82,8 +82,8 @@ RelativeTailResult RelativeTail(const std::string& path, const std::string& base
   std::size_t basePos = 0;
   SkipCommonDirs(path, pathPos, base, basePos);
   if (pathPos == 0) return {path, 0};
-  int depth = static_cast<int>(std::count_if(base.begin() + static_cast<std::ptrdiff_t>(basePos), base.end(),
-                                             IsSeparator));
+  int depth = static_cast<int>(
+      std::count_if(base.begin() + static_cast<std::ptrdiff_t>(basePos), base.end(), IsSeparator));
   return {path.substr(pathPos), depth};
 }
 
@@ -135,7 +135,8 @@ static bool EndsWithNoCase(const std::string& name, const std::string& ext) {
 static bool StartsWithNoCase(const std::string& name, const std::string& prefix) {
   if (name.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+    if (std::tolower(static_cast<unsigned char>(name[i])) !=
+        std::tolower(static_cast<unsigned char>(prefix[i])))
       return false;
   }
   return true;

@@ -92,10 +92,14 @@ bool ParseProject(ArchiveReader& ar, ProjectFileData* data, std::string* why) {
   if (!in.Ok()) return fail(ar.Error());
   // No version 0 was ever written, so such a start means this is some other kind of file.
   if (data->m_nMajor < 1 || data->m_nMinor < 0)
-    return fail("version " + std::to_string(data->m_nMajor) + "." + std::to_string(data->m_nMinor) + " does not exist");
+    return fail("version " + std::to_string(data->m_nMajor) + "." + std::to_string(data->m_nMinor) +
+                " does not exist");
 
   int count = 0;
-  in.String(s.m_strThumbDir).String(s.m_strImageDir).String(data->m_strRelThumbDir).String(data->m_strRelImageDir);
+  in.String(s.m_strThumbDir)
+      .String(s.m_strImageDir)
+      .String(data->m_strRelThumbDir)
+      .String(data->m_strRelImageDir);
   in.Int(s.m_nThumbFormat).String(s.m_strThumbSuffix).Int(s.m_nThumbHeight).Int(s.m_bUseHeight);
   in.Int(s.m_nThumbWidth).Int(s.m_bUseWidth).Int(s.m_nJpegQuality).Int(count);
   if (!in.Ok()) return fail(ar.Error());

@@ -72,7 +72,9 @@ struct ProjectFileData {
   std::string m_strRelImageDir;
   bool m_bHasGroups = false;
 
-  bool IsNewer() const { return m_nMajor > kProjectMajor || (m_nMajor == kProjectMajor && m_nMinor > kProjectMinor); }
+  bool IsNewer() const {
+    return m_nMajor > kProjectMajor || (m_nMajor == kProjectMajor && m_nMinor > kProjectMinor);
+  }
   bool Has(int minorSince) const { return m_nMajor > 1 || m_nMinor >= minorSince; }
 };
 

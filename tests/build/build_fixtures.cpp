@@ -1,9 +1,9 @@
 #include "build_fixtures.h"
 
+#include <jpeglib.h>
+
 #include <cstdio>
 #include <filesystem>
-
-#include <jpeglib.h>
 
 #include "image/bmp_reader.h"
 #include "image/bmp_writer.h"
@@ -20,11 +20,14 @@ std::unique_ptr<RasterImage> Gradient(int width, int height, int channels) {
   uint8_t* p = image->Allocate(width, height, channels, 8 * channels);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      for (int c = 0; c < channels; ++c) *p++ = static_cast<uint8_t>((x * 255 / width + y * 97 / height + c * 60) & 0xFF);
+      for (int c = 0; c < channels; ++c)
+        *p++ = static_cast<uint8_t>((x * 255 / width + y * 97 / height + c * 60) & 0xFF);
   return image;
 }
 
-void MakeParent(const std::string& path) { std::filesystem::create_directories(std::filesystem::path(path).parent_path()); }
+void MakeParent(const std::string& path) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+}
 
 }  // namespace
 

@@ -65,7 +65,8 @@ TEST_F(BuildRunnerTest, ViewOpensTheFirstUnframedPageOrElseTheFrameset) {
     host.m_answers = {kOverwriteYesToAll};  // the thumbnail of the row before is there
     Build(true);
     std::erase_if(host.m_events, [](const std::string& e) { return e.rfind("ask ", 0) == 0; });
-    EXPECT_EQ(host.m_events, (std::vector<std::string>{"step", "open " + dir / "thumbs/" + r.opened, "done"}));
+    EXPECT_EQ(host.m_events,
+              (std::vector<std::string>{"step", "open " + dir / "thumbs/" + r.opened, "done"}));
   }
   EXPECT_TRUE(test::FileExists(dir / "thumbs/gallery_frames.html"));
   EXPECT_TRUE(test::FileExists(dir / "thumbs/img0_th.html"));  // frames need picture pages

@@ -49,9 +49,9 @@ TEST_F(ConvertThumbnailsTest, NamesSizesAndDirectoriesOfEachRecord) {
   test::MakeJpeg(dir / "elsewhere/c.jpg", 64, 10);
   test::MakeJpeg(dir / "d.jpg", 100, 100);
   doc.m_images = {{"a.jpg", "A", ""},
-                  {"holiday\\b.bmp", "", ""},       // stored with Windows separators
+                  {"holiday\\b.bmp", "", ""},         // stored with Windows separators
                   {dir / "elsewhere/c.jpg", "", ""},  // outside the image directory
-                  {"../d.jpg", "", ""}};             // climbs out: kept inside the thumbnail directory
+                  {"../d.jpg", "", ""}};              // climbs out: kept inside the thumbnail directory
   EXPECT_TRUE(Run());
   ASSERT_EQ(doc.m_pictures.size(), 4u);
   struct Row {
@@ -59,7 +59,8 @@ TEST_F(ConvertThumbnailsTest, NamesSizesAndDirectoriesOfEachRecord) {
     int cx, cy, tx, ty;
   } rows[] = {
       {Photo("a.jpg"), "a_th.jpg", "a_th.html", Thumb("a_th.jpg"), 1024, 768, 64, 48},
-      {Photo("holiday\\b.bmp"), "holiday\\b_th.jpg", "holiday\\b_th.html", Thumb("holiday/b_th.jpg"), 800, 533, 64, 42},
+      {Photo("holiday\\b.bmp"), "holiday\\b_th.jpg", "holiday\\b_th.html", Thumb("holiday/b_th.jpg"), 800,
+       533, 64, 42},
       {dir / "elsewhere/c.jpg", "c_th.jpg", "c_th.html", Thumb("c_th.jpg"), 64, 10, 64, 10},
       {Photo("../d.jpg"), "d_th.jpg", "d_th.html", Thumb("d_th.jpg"), 100, 100, 64, 64},
   };
@@ -85,12 +86,10 @@ TEST(ThumbnailSize, FollowsTheFlagsInUnsignedArithmetic) {
     int w, h;                                // picture
     int tw, th;                              // thumbnail
   } rows[] = {
-      {1, 0, 64, 64, 1024, 768, 64, 48},
-      {1, 0, 64, 64, 800, 533, 64, 42},  // 42.64 truncated
-      {0, 1, 64, 50, 1000, 500, 100, 50},
-      {1, 1, 30, 40, 1000, 500, 30, 40},  // the aspect ratio is not kept
-      {0, 0, 64, 64, 321, 123, 321, 123},  // no scaling at all
-      {1, 0, 64, 64, 5000, 20, 64, 1},     // a side of 0 becomes 1
+      {1, 0, 64, 64, 1024, 768, 64, 48},  {1, 0, 64, 64, 800, 533, 64, 42},   // 42.64 truncated
+      {0, 1, 64, 50, 1000, 500, 100, 50}, {1, 1, 30, 40, 1000, 500, 30, 40},  // the aspect ratio is not kept
+      {0, 0, 64, 64, 321, 123, 321, 123},                                     // no scaling at all
+      {1, 0, 64, 64, 5000, 20, 64, 1},                                        // a side of 0 becomes 1
   };
   for (const Row& r : rows) {
     CFolioweaveDoc doc;
@@ -135,7 +134,8 @@ TEST_F(ConvertThumbnailsTest, OverwriteAnswersLastForThePass) {
       auto expected = r.replaced[i] ? std::make_pair(64, 32) : std::make_pair(10, 7);
       EXPECT_EQ(test::ImageSize(thumb), expected) << r.name << " " << thumb;
       // A kept thumbnail gives its own size to the record.
-      EXPECT_EQ(std::make_pair(doc.m_pictures[i].m_nThumbCx, doc.m_pictures[i].m_nThumbCy), expected) << r.name;
+      EXPECT_EQ(std::make_pair(doc.m_pictures[i].m_nThumbCx, doc.m_pictures[i].m_nThumbCy), expected)
+          << r.name;
     }
   }
 }
@@ -185,7 +185,8 @@ TEST_F(ConvertThumbnailsTest, FormatsAndDepths) {
 
 TEST_F(ConvertThumbnailsTest, GroupIndicesFollowFirstAppearance) {
   for (const char* name : {"a", "b", "c", "d"}) test::MakeJpeg(Photo(std::string(name) + ".jpg"), 8, 8);
-  doc.m_images = {{"a.jpg", "", "Birds"}, {"b.jpg", "", ""}, {"c.jpg", "", "Flowers"}, {"d.jpg", "", "Birds"}};
+  doc.m_images = {
+      {"a.jpg", "", "Birds"}, {"b.jpg", "", ""}, {"c.jpg", "", "Flowers"}, {"d.jpg", "", "Birds"}};
   struct Row {
     int separate;
     std::vector<int> groups;

@@ -44,12 +44,16 @@ TEST_F(NewGalleryTest, TemporaryDirectoryFollowsTmpdir) {
   EXPECT_EQ(TemporaryDirectory(), "/var/tmp/");
   setenv("TMPDIR", "", 1);
   EXPECT_EQ(TemporaryDirectory(), "/tmp/");
-  if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+  if (old)
+    setenv("TMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
 }
 
 TEST_F(NewGalleryTest, ChosenDirectoryWithAutoLoadListsBmpThenJpeg) {
   test::TempDir dir;
-  for (const char* name : {"c.jpg", "b.bmp", "A.BMP", "d.jpeg", "notes.txt"}) test::WriteFile(dir / name, "x");
+  for (const char* name : {"c.jpg", "b.bmp", "A.BMP", "d.jpeg", "notes.txt"})
+    test::WriteFile(dir / name, "x");
   g_bChosenDir = 1;
   g_strChosenDir = dir.path();
   CFolioweaveDoc doc;

@@ -66,10 +66,11 @@ TEST(MakeRelativePath, ClimbsWithDotDotSlash) {
       {"E:\\pics\\", "D:\\Web\\", "E:\\pics\\"},  // another drive stays absolute
       {"/srv/web/photos/", "/srv/web/", "photos/"},
       {"/srv/other/x.jpg", "/srv/web/thumbs/", "../../other/x.jpg"},
-      {"/srv/web/", "", "/srv/web/"},                                   // empty base: unchanged
+      {"/srv/web/", "", "/srv/web/"},  // empty base: unchanged
       {"http://example.org/index.html", "/srv/web/", "http://example.org/index.html"},  // a web address
   };
-  for (const Row& r : rows) EXPECT_EQ(MakeRelativePath(r.path, r.base), r.expected) << r.path << " from " << r.base;
+  for (const Row& r : rows)
+    EXPECT_EQ(MakeRelativePath(r.path, r.base), r.expected) << r.path << " from " << r.base;
 }
 
 TEST(ResolveRelativePath, UndoesMakeRelativePathAndStopsAtTheRoot) {
@@ -88,7 +89,8 @@ TEST(ResolveRelativePath, UndoesMakeRelativePathAndStopsAtTheRoot) {
       {"/srv/site/", "/abs/", "/abs/"},
       {"", "photos/", "photos/"},
   };
-  for (const Row& r : rows) EXPECT_EQ(ResolveRelativePath(r.base, r.stored), r.expected) << r.base << " + " << r.stored;
+  for (const Row& r : rows)
+    EXPECT_EQ(ResolveRelativePath(r.base, r.stored), r.expected) << r.base << " + " << r.stored;
 }
 
 TEST(ImageFileExists, GluesRelativePathToDirectoryAsItStands) {
@@ -99,7 +101,7 @@ TEST(ImageFileExists, GluesRelativePathToDirectoryAsItStands) {
   EXPECT_TRUE(ImageFileExists("a.jpg", photos));
   EXPECT_FALSE(ImageFileExists("b.jpg", photos));
   EXPECT_TRUE(ImageFileExists("b.jpg", photos + "/"));
-  EXPECT_TRUE(ImageFileExists("Photos\\b.jpg", dir.path()));  // stored Windows separators
+  EXPECT_TRUE(ImageFileExists("Photos\\b.jpg", dir.path()));        // stored Windows separators
   EXPECT_TRUE(ImageFileExists(dir / "Photos/b.jpg", "/nowhere/"));  // absolute ignores the directory
   EXPECT_FALSE(ImageFileExists("Photos", dir.path()));              // a directory is not an image
 }
@@ -117,7 +119,8 @@ TEST(CreateDirectoryPath, CreatesEachLevelWhicheverSeparatorIsStored) {
 
 TEST(ListFilesMatching, MatchesExtensionIgnoringCaseSortedByName) {
   test::TempDir dir;
-  for (const char* name : {"c.jpg", "b.bmp", "A.BMP", "d.jpeg", "e.JPG", "x.bmp.txt"}) test::WriteFile(dir / name, "x");
+  for (const char* name : {"c.jpg", "b.bmp", "A.BMP", "d.jpeg", "e.JPG", "x.bmp.txt"})
+    test::WriteFile(dir / name, "x");
   test::WriteFile(dir / "sub.bmp/inner", "x");  // a directory named like an image
   EXPECT_EQ(ListFilesMatching(dir.path(), ".bmp"), (std::vector<std::string>{"A.BMP", "b.bmp"}));
   EXPECT_EQ(ListFilesMatching(dir.path(), ".jpg"), (std::vector<std::string>{"c.jpg", "e.JPG"}));

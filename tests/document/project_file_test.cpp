@@ -1,7 +1,6 @@
 #include "document/project_file.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "document/folioweave_doc.h"
@@ -61,7 +60,8 @@ GallerySettings SampleSettings(const std::string& imageDir) {
   s.m_bUseWidth = 0;
   s.m_nJpegQuality = 55;
   s.m_nThumbFormat = 0;
-  s.m_images = {{"a.jpg", "Sunset <b>bold</b>", "Beach"}, {"summer\\b.jpg", "", ""}, {"summer/c.bmp", "C", "Beach"}};
+  s.m_images = {
+      {"a.jpg", "Sunset <b>bold</b>", "Beach"}, {"summer\\b.jpg", "", ""}, {"summer/c.bmp", "C", "Beach"}};
   s.m_bSeparatePages = 1;
   s.m_strPrevPage = "http://example.org/";
   s.m_nCaptionLocation = 2;
@@ -99,7 +99,8 @@ TEST(ProjectStream, BeginsWithVersionAndThumbnailDirectory) {
   StoreProject(s, "", ar);
   const unsigned char expected[] = {0x01, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x0C, 0x43, 0x3A,
                                     0x5C, 0x67, 0x5C, 0x74, 0x68, 0x75, 0x6D, 0x62, 0x73, 0x5C};
-  EXPECT_EQ(ar.Bytes().substr(0, sizeof expected), std::string(reinterpret_cast<const char*>(expected), sizeof expected));
+  EXPECT_EQ(ar.Bytes().substr(0, sizeof expected),
+            std::string(reinterpret_cast<const char*>(expected), sizeof expected));
 }
 
 TEST(ProjectStream, StringPrefixesByLength) {
@@ -130,8 +131,10 @@ TEST(ProjectStream, StringPrefixesByLength) {
 
 TEST(ProjectStream, ReaderRefusesWideAndOverlongStrings) {
   const std::string rows[] = {
-      std::string("\xFF\xFE\xFF", 3),                  // 16-bit characters
-      std::string("\x05" "abc", 4),                    // ends inside the text
+      std::string("\xFF\xFE\xFF", 3),  // 16-bit characters
+      std::string("\x05"
+                  "abc",
+                  4),                                  // ends inside the text
       std::string("\xFF\xFF\xFF\xFF\xFF\xFF\x7F", 7),  // 2 GiB claimed, nothing there
       std::string("\xFF\x01", 2),                      // ends inside the prefix
   };
@@ -254,8 +257,11 @@ TEST(ProjectFile, AbsoluteEntryInsideTheImageDirectoryBecomesRelative) {
 TEST(ProjectFile, OlderVersionsGetDefaultsAndGroupUpgrade) {
   test::TempDir dir;
   GallerySettings s = SampleSettings(dir.path());
-  s.m_images = {{"a.jpg", "", ""}, {"summer\\b.jpg", "", ""}, {"summer\\c.jpg", "", ""},
-                {"winter/d.jpg", "", ""}, {dir / "abs.jpg", "", ""}};
+  s.m_images = {{"a.jpg", "", ""},
+                {"summer\\b.jpg", "", ""},
+                {"summer\\c.jpg", "", ""},
+                {"winter/d.jpg", "", ""},
+                {dir / "abs.jpg", "", ""}};
   MakeImages(dir, "", {s.m_images[0], s.m_images[1], s.m_images[2], s.m_images[3]});
   test::WriteFile(dir / "abs.jpg", "x");
   struct Row {
@@ -298,8 +304,9 @@ TEST(ProjectFile, NewerVersionsWarnOnceAndReadTheirKnownFields) {
     std::string err;
     ASSERT_TRUE(doc.OnOpenDocument(dir / "new.fwd", q, &err)) << err;
     ASSERT_EQ(q.m_warnings.size(), 1u);
-    EXPECT_EQ(q.m_warnings[0], "Attempting to read newer Folioweave file version.\nDownload the latest version from " +
-                                   g_strMakerAddress + ".");
+    EXPECT_EQ(q.m_warnings[0],
+              "Attempting to read newer Folioweave file version.\nDownload the latest version from " +
+                  g_strMakerAddress + ".");
     EXPECT_TRUE(static_cast<const GallerySettings&>(doc) == s);
   }
 }
