@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release in build-bench and runs them. Extra arguments go to the benchmark
+# programs (for example --benchmark_filter=Scale).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build-bench
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFOLIOWEAVE_BENCH=ON -DFOLIOWEAVE_TESTS=OFF >/dev/null
+cmake --build "$build"
+for program in "$build"/bench/*_bench; do
+  "$program" "$@"
+done

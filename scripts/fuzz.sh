@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and the sanitizers in build-fuzz, then runs each for
+# FUZZ_SECONDS (default 60), seeded from tests/data/image_seed_*. Usage: scripts/fuzz.sh [target...]
+# (default: bmp_fuzz jpeg_fuzz). Exits non-zero when a fuzzer finds a crash, leak or timeout; the
+# reproducer is left in build-fuzz/artifacts/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build-fuzz
+seconds=${FUZZ_SECONDS:-60}
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(bmp_fuzz jpeg_fuzz)
+
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DFOLIOWEAVE_FUZZ=ON -DFOLIOWEAVE_TESTS=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target "${targets[@]}"
+
+mkdir -p "$build/artifacts"
+status=0
+for target in "${targets[@]}"; do
+  corpus=$build/corpus/$target
+  mkdir -p "$corpus"
+  case $target in
+    bmp_fuzz) cp "$root"/tests/data/image_seed_*.bmp "$corpus"/ ;;
+    jpeg_fuzz) cp "$root"/tests/data/image_seed_*.jpg "$corpus"/ ;;
+  esac
+  echo "== $target for ${seconds}s"
+  if ! "$build/fuzz/$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -artifact_prefix="$build/artifacts/$target-" -print_final_stats=1 2>"$build/$target.log"; then
+    status=1
+    tail -n 40 "$build/$target.log"
+  fi
+  grep -E "^(Done|stat::number_of_executed_units|stat::peak_rss_mb)|cov:" "$build/$target.log" | tail -n 4
+done
+exit $status
