@@ -338,11 +338,13 @@ std::unique_ptr<RasterImage> BmpReader::Decode(std::istream& in) {
   const int64_t height = topDown ? -int64_t{m_nHeight} : m_nHeight;
   const int channels = m_nBitCount >= 16 ? 3 : 1;
   const int64_t imageBytes = int64_t{m_nWidth} * height * channels;
+  // Rows cost decoding time even when they are empty, so a zero-width image counts a byte per row.
+  const int64_t describedBytes = std::max<int64_t>(m_nWidth, 1) * height * channels;
   in.seekg(0, std::ios::end);
   const int64_t fileSize = in.tellg();
   const int64_t pixelBytes = std::max<int64_t>(0, fileSize - dataOffset);
   if (m_nWidth < 0 || height > RasterImage::kMaxBytes || imageBytes > RasterImage::kMaxBytes ||
-      imageBytes > kMaxExpansion * pixelBytes + kExpansionAllowance) {
+      describedBytes > kMaxExpansion * pixelBytes + kExpansionAllowance) {
     m_nError = kErrorImpossibleSize;
     return nullptr;
   }
