@@ -337,14 +337,15 @@ std::unique_ptr<RasterImage> BmpReader::Decode(std::istream& in) {
   const bool topDown = m_nHeight < 0;
   const int64_t height = topDown ? -int64_t{m_nHeight} : m_nHeight;
   const int channels = m_nBitCount >= 16 ? 3 : 1;
-  const int64_t imageBytes = int64_t{m_nWidth} * height * channels;
-  // Rows cost decoding time even when they are empty, so a zero-width image counts a byte per row.
-  const int64_t describedBytes = std::max<int64_t>(m_nWidth, 1) * height * channels;
+  // Rows cost decoding time even when they are empty, and the row buffer is made even when there are no
+  // rows, so the bound counts at least one column and one row.
+  // Both factors are below 2^31, so their product cannot overflow; the channel count is divided out.
+  const int64_t area = std::max<int64_t>(m_nWidth, 1) * std::max<int64_t>(height, 1);
   in.seekg(0, std::ios::end);
   const int64_t fileSize = in.tellg();
   const int64_t pixelBytes = std::max<int64_t>(0, fileSize - dataOffset);
-  if (m_nWidth < 0 || height > RasterImage::kMaxBytes || imageBytes > RasterImage::kMaxBytes ||
-      describedBytes > kMaxExpansion * pixelBytes + kExpansionAllowance) {
+  if (m_nWidth < 0 || height > RasterImage::kMaxBytes || area > RasterImage::kMaxBytes / channels ||
+      area * channels > kMaxExpansion * pixelBytes + kExpansionAllowance) {
     m_nError = kErrorImpossibleSize;
     return nullptr;
   }

@@ -172,6 +172,8 @@ TEST(ImageBmpReader, RefusesBadHeaders) {
       {"2^31 bytes of pixels", MakeBmp(Parts(65536, 32768, 8, 0, Bytes(64))), 8},
       {"3 x 2^30 bytes overflow a 32-bit product", MakeBmp(Parts(65536, 16384, 24, 0, Bytes(64))), 8},
       {"2^31 - 1 empty rows would take minutes to walk", MakeBmp(Parts(0, INT_MAX, 8, 0, {})), 8},
+      {"width x height x channels past 2^63", MakeBmp(Parts(INT_MAX, INT_MAX, 24, 0, {})), 8},
+      {"no rows, but a row buffer of 2.7 GB", MakeBmp(Parts(905969671, 0, 16, 0, {})), 8},
       {"30000 x 30000 claimed by a 100-byte file", MakeBmp(Parts(30000, 30000, 8, 1, {0, 1})), 8},
   };
   for (const Case& c : cases) {
