@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and the sanitizers in build-fuzz, then runs each for
-# FUZZ_SECONDS (default 60), seeded from tests/data/image_seed_*. Usage: scripts/fuzz.sh [target...]
-# (default: bmp_fuzz jpeg_fuzz). Exits non-zero when a fuzzer finds a crash, leak or timeout; the
+# FUZZ_SECONDS (default 60), seeded from tests/data/image_seed_* and the sample project. Usage:
+# scripts/fuzz.sh [target...] (default: project_fuzz bmp_fuzz jpeg_fuzz). Exits non-zero when a fuzzer finds a crash, leak or timeout; the
 # reproducer is left in build-fuzz/artifacts/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz
 seconds=${FUZZ_SECONDS:-60}
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(bmp_fuzz jpeg_fuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(project_fuzz bmp_fuzz jpeg_fuzz)
+
+bash "$root/scripts/install-deps.sh" fuzz
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DFOLIOWEAVE_FUZZ=ON -DFOLIOWEAVE_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -22,6 +24,7 @@ for target in "${targets[@]}"; do
   case $target in
     bmp_fuzz) cp "$root"/tests/data/image_seed_*.bmp "$corpus"/ ;;
     jpeg_fuzz) cp "$root"/tests/data/image_seed_*.jpg "$corpus"/ ;;
+    project_fuzz) cp "$root"/examples/gallery.fwd "$corpus"/ ;;
   esac
   echo "== $target for ${seconds}s"
   if ! "$build/fuzz/$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
