@@ -1,5 +1,7 @@
 #include "build/convert_thumbnails.h"
 
+#include <algorithm>
+
 #include "build/build_job.h"
 #include "build/thumbnail_task.h"
 #include "document/folioweave_doc.h"
@@ -33,8 +35,13 @@ ThumbnailTask PlanImage(CFolioweaveDoc& doc, const ImageEntry& entry) {
   task.m_strCaption = entry.m_strCaption;
   task.m_bSourceIsBmp = parts.m_strExt == ".bmp";
   std::string subDir = absolute || ClimbsOut(parts.m_strDir) ? "" : parts.m_strDir;
-  task.m_strThumbPath = doc.m_strThumbDir + subDir + parts.m_strBase + doc.m_strThumbSuffix +
-                        (doc.m_nThumbFormat == 1 ? ".jpg" : ".bmp");
+  std::string suffix = doc.m_strThumbSuffix;
+  if (ClimbsOut(subDir + parts.m_strBase + suffix)) {
+    subDir.clear();
+    std::replace_if(suffix.begin(), suffix.end(), IsSeparator, '_');
+  }
+  task.m_strThumbPath =
+      doc.m_strThumbDir + subDir + parts.m_strBase + suffix + (doc.m_nThumbFormat == 1 ? ".jpg" : ".bmp");
 
   PictureRecord& record = task.m_record;
   record.m_strPicturePath = task.m_strSourcePath;

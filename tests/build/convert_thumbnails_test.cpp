@@ -80,6 +80,16 @@ TEST_F(ConvertThumbnailsTest, NamesSizesAndDirectoriesOfEachRecord) {
   EXPECT_FALSE(test::FileExists(Thumb("a_th.html")));
 }
 
+TEST_F(ConvertThumbnailsTest, ASuffixThatClimbsOutStaysInTheThumbnailDirectory) {
+  test::MakeJpeg(Photo("sub/a.jpg"), 40, 40);
+  doc.m_images = {{"sub/a.jpg", "", ""}};
+  doc.m_strThumbSuffix = "/../../../escaped";
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(doc.m_pictures[0].m_strThumbRel, "a_.._.._.._escaped.jpg");
+  EXPECT_TRUE(test::FileExists(Thumb("a_.._.._.._escaped.jpg")));
+  EXPECT_FALSE(test::FileExists(Photo("escaped.jpg")));
+}
+
 TEST(ThumbnailSize, FollowsTheFlagsInUnsignedArithmetic) {
   struct Row {
     int useWidth, useHeight, width, height;  // settings
