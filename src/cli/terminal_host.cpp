@@ -1,7 +1,6 @@
 #include "cli/terminal_host.h"
 
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -81,8 +80,7 @@ void TerminalHost::OpenPage(const std::string& path) {
     std::cerr << "Cannot start xdg-open; open " << path << " in a web browser\n";
     return;
   }
-  int status = 0;
-  waitpid(pid, &status, 0);  // xdg-open hands the page to the browser and returns
+  // Not waited for: without a desktop session xdg-open runs the browser itself until it is closed.
 }
 
 }  // namespace fw::cli

@@ -48,6 +48,7 @@ mkdir -p "$work/bin"
 printf '#!/bin/sh\necho "$1" > "%s"\n' "$work/opened" > "$work/bin/xdg-open"
 chmod +x "$work/bin/xdg-open"
 PATH="$work/bin:$PATH" "$cli" build "$g" --view >/dev/null
+for _ in $(seq 1 100); do [ -s "$work/opened" ] && break; sleep 0.05; done  # the opener is not waited for
 [ "$(cat "$work/opened")" = "$photos/thumbs/gallery.html" ] || fail "--view opened $(cat "$work/opened" 2>/dev/null)"
 
 # Usage errors and unreadable projects: status 2.
