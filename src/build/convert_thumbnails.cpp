@@ -36,12 +36,12 @@ ThumbnailTask PlanImage(CFolioweaveDoc& doc, const ImageEntry& entry) {
   task.m_bSourceIsBmp = parts.m_strExt == ".bmp";
   std::string subDir = absolute || ClimbsOut(parts.m_strDir) ? "" : parts.m_strDir;
   std::string suffix = doc.m_strThumbSuffix;
-  if (ClimbsOut(subDir + parts.m_strBase + suffix)) {
+  const char* ext = doc.m_nThumbFormat == 1 ? ".jpg" : ".bmp";
+  if (ClimbsOut(subDir + parts.m_strBase + suffix + ext)) {
     subDir.clear();
     std::replace_if(suffix.begin(), suffix.end(), IsSeparator, '_');
   }
-  task.m_strThumbPath =
-      doc.m_strThumbDir + subDir + parts.m_strBase + suffix + (doc.m_nThumbFormat == 1 ? ".jpg" : ".bmp");
+  task.m_strThumbPath = doc.m_strThumbDir + subDir + parts.m_strBase + suffix + ext;
 
   PictureRecord& record = task.m_record;
   record.m_strPicturePath = task.m_strSourcePath;

@@ -1,10 +1,13 @@
 #include <csignal>
 #include <ctime>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 
 #include "build/build_runner.h"
 #include "cli/commands.h"
 #include "cli/terminal_host.h"
+#include "document/archive.h"
 #include "document/folioweave_doc.h"
 #include "html/page_plan.h"
 
@@ -71,6 +74,11 @@ void RunWorker(BuildRunner& runner, CFolioweaveDoc& doc, bool bView) {
   pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
+std::string ReadProjectBytes(const std::string& file) {
+  std::ifstream in(AbsolutePath(file), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 }  // namespace
 
 int RunBuild(const Args& args) {
@@ -79,8 +87,12 @@ int RunBuild(const Args& args) {
 
   CFolioweaveDoc doc;
   if (!OpenProject(options.m_strFile, doc)) return kExitUsage;
-  bool changed = doc.m_bImagesMoved != 0;
-  if (!doc.RemoveMissingImages()) changed = true;
+  doc.RemoveMissingImages();
+  // Loading may relocate, make paths relative or upgrade groups, and dropping may shorten the list:
+  // whatever it was, the project then no longer stores as the file it came from.
+  ArchiveWriter current;
+  doc.Serialize(current);
+  bool changed = current.Bytes() != ReadProjectBytes(options.m_strFile);
 
   TerminalHost host(options.m_overwrite, BuildRunner::StepCount(doc));
   BuildRunner runner(host);

@@ -1,5 +1,6 @@
 #include "cli/setting_keys.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
@@ -59,7 +60,8 @@ bool ParseNumber(const std::string& text, long long min, long long max, long lon
   if (text.empty()) return false;
   bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
   const char* start = text.c_str() + (hex ? 2 : 0);
-  if (*start == ' ' || *start == '+' || (hex && *start == '-')) return false;
+  if (std::isspace(static_cast<unsigned char>(*start)) || *start == '+' || (hex && *start == '-'))
+    return false;
   char* end = nullptr;
   errno = 0;
   long long value = std::strtoll(start, &end, hex ? 16 : 10);

@@ -10,9 +10,40 @@ namespace fw::cli {
 
 namespace {
 
+// Length of the well-formed UTF-8 sequence starting at text[i], or 0 when there is none.
+std::size_t Utf8SequenceLength(const std::string& text, std::size_t i) {
+  unsigned char c = static_cast<unsigned char>(text[i]);
+  std::size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+  if (length == 0 || i + length > text.size()) return 0;
+  unsigned char second = static_cast<unsigned char>(text[i + 1]);
+  // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+  if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) || (c == 0xF0 && second < 0x90) ||
+      (c == 0xF4 && second > 0x8F))
+    return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+// UTF-8 text is printed as it is; a byte that is not part of UTF-8 (a project written in an 8-bit
+// code page) is read as Latin-1, so that the output stays valid JSON.
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
-  for (unsigned char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      std::size_t length = Utf8SequenceLength(text, i);
+      if (length) {
+        out.append(text, i, length);
+        i += length - 1;
+      } else {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04x", c);
+        out += buf;
+      }
+      continue;
+    }
     switch (c) {
       case '"':
         out += "\\\"";
@@ -30,7 +61,7 @@ std::string JsonString(const std::string& text) {
         out += "\\t";
         break;
       default:
-        if (c < 0x20) {
+        if (c < 0x20 || c == 0x7F) {
           char buf[8];
           std::snprintf(buf, sizeof buf, "\\u%04x", c);
           out += buf;

@@ -126,9 +126,12 @@ std::string LocateImage(const std::string& stored, const std::string& imageDir,
 }  // namespace
 
 bool CFolioweaveDoc::Serialize(ArchiveReader& ar, LoadQuestions& questions, std::string* err) {
-  m_bImagesMoved = 0;
-  if (IsBuildRunning()) return true;
+  if (IsBuildRunning()) {
+    m_bImagesMoved = 0;
+    return true;
+  }
 
+  // Everything, the moved flag included, changes only once the whole stream has parsed.
   ProjectFileData data;
   std::string why;
   if (!ParseProject(ar, &data, &why)) {
@@ -210,16 +213,29 @@ bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* why
 // Writes a temporary file beside the target and renames it over the target, so that a failure
 // half-way leaves the previous file whole.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* why) {
+  // A project reached through a symbolic link is saved where the link points, and keeps its mode.
   std::string native = NativePath(path);
+  std::error_code ec;
+  if (std::filesystem::is_symlink(native, ec)) {
+    std::filesystem::path target = std::filesystem::canonical(native, ec);
+    if (!ec) native = target.string();
+  }
+  struct stat old;
+  mode_t mode = 0;
+  if (::stat(native.c_str(), &old) == 0) {
+    mode = old.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
   std::string temp = native + ".XXXXXX";
   int fd = ::mkstemp(temp.data());
   if (fd < 0) {
     *why = std::strerror(errno);
     return false;
   }
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
+  ::fchmod(fd, mode);
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -241,6 +257,13 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
     *why = std::strerror(errno);
     ::unlink(temp.c_str());
     return false;
+  }
+  // The rename itself must reach the disk too.
+  std::string dir = std::filesystem::path(native).parent_path().string();
+  int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
   }
   return true;
 }

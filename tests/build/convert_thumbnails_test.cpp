@@ -88,6 +88,13 @@ TEST_F(ConvertThumbnailsTest, ASuffixThatClimbsOutStaysInTheThumbnailDirectory) 
   EXPECT_EQ(doc.m_pictures[0].m_strThumbRel, "a_.._.._.._escaped.jpg");
   EXPECT_TRUE(test::FileExists(Thumb("a_.._.._.._escaped.jpg")));
   EXPECT_FALSE(test::FileExists(Photo("escaped.jpg")));
+
+  // Dots that are part of a name climb nowhere.
+  test::MakeJpeg(Photo("sub/...jpg"), 40, 40);
+  doc.m_images = {{"sub/...jpg", "", ""}};
+  doc.m_strThumbSuffix = "";
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(doc.m_pictures[0].m_strThumbRel, "sub/...jpg");
 }
 
 TEST(ThumbnailSize, FollowsTheFlagsInUnsignedArithmetic) {

@@ -45,11 +45,15 @@ if "$cli" show "$g" | grep -q '^image=c.jpg'; then fail "--save kept the missing
 
 # --view hands the first page to xdg-open.
 mkdir -p "$work/bin"
-printf '#!/bin/sh\necho "$1" > "%s"\n' "$work/opened" > "$work/bin/xdg-open"
+# bash keeps the signal mask it was started with, so the opener shows what the browser would get.
+printf '#!/bin/bash\ngrep SigBlk /proc/$$/status > "%s.mask"\necho "$1" > "%s"\n' "$work/opened" "$work/opened" \
+  > "$work/bin/xdg-open"
 chmod +x "$work/bin/xdg-open"
 PATH="$work/bin:$PATH" "$cli" build "$g" --view >/dev/null
 for _ in $(seq 1 100); do [ -s "$work/opened" ] && break; sleep 0.05; done  # the opener is not waited for
 [ "$(cat "$work/opened")" = "$photos/thumbs/gallery.html" ] || fail "--view opened $(cat "$work/opened" 2>/dev/null)"
+mask=$(awk '{print $2}' "$work/opened.mask")
+(( (16#$mask & 0x4002) == 0 )) || fail "the browser inherits blocked SIGINT or SIGTERM: $mask"
 
 # Usage errors and unreadable projects: status 2.
 for args in "build" "build $g --overwrite=maybe" "build $work/none.fwd" "build $g --bogus"; do

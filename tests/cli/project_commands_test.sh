@@ -37,11 +37,16 @@ g="$work/photos/gallery.fwd"
 [ "$(json "$g" '(d["m_nThumbWidth"], d["m_strTitle"], d["m_crBackground"], d["m_nCaptionLocation"])')" \
   = "(100, 'Trip to the sea', 25600, -1)" ] || fail set
 before=$(md5sum < "$g")
-for bad in m_nThumbWidth=abc m_nThumbWidth= m_nThumbWidth=99999999999 nope=1 m_images=x m_strTitle; do
+for bad in m_nThumbWidth=abc m_nThumbWidth= m_nThumbWidth=99999999999 "m_nThumbWidth=	7" nope=1 m_images=x \
+    m_strTitle; do
   status=0; "$cli" set "$g" m_nBorder=5 "$bad" 2>/dev/null || status=$?
   [ $status = 2 ] || fail "set $bad exited $status"
 done
 [ "$(md5sum < "$g")" = "$before" ] || fail "a failed set changed the file"
+
+# show --json stays valid JSON for text that is not UTF-8 (a project from an 8-bit code page).
+"$cli" set "$g" "$(printf 'm_strTitle=Caf\xe9 caf\xc3\xa9')"
+[ "$(json "$g" 'd["m_strTitle"]')" = "Café café" ] || fail "8-bit title in JSON"
 
 # add: inside the image directory relative, outside absolute, duplicates skipped.
 echo x > "$work/outside.jpg"

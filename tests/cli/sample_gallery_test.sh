@@ -16,4 +16,9 @@ for f in gallery_page0.html gallery_page1.html gallery_frames.html gallery_menu.
     flowers/garden_th.jpg flowers/garden_th.html; do
   [ -s "$work/copy/photos/thumbs/$f" ] || fail "missing $f"
 done
+# --save writes the relocated directories back; opened again, nothing has moved.
+"$cli" build "$work/copy/gallery.fwd" --save >/dev/null </dev/null
+dirs=$("$cli" show "$work/copy/gallery.fwd" --json |
+  python3 -c 'import json,sys; d=json.load(sys.stdin); print(d["m_bImagesMoved"], d["m_strImageDir"])')
+[ "$dirs" = "0 $work/copy/photos/" ] || fail "after --save: $dirs"
 echo "sample gallery: ok"

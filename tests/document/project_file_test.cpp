@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "document/folioweave_doc.h"
 #include "document/paths.h"
@@ -376,6 +377,7 @@ TEST(ProjectFile, BadFilesFailWithTheirNameAndLeaveTheGalleryAsItWas) {
     doc.m_strTitle = "Before";
     doc.m_images = {{"keep.jpg", "", ""}};
     doc.m_strProjectDir = "/before/";
+    doc.m_bImagesMoved = 1;
     ScriptedQuestions q;
     std::string err;
     EXPECT_FALSE(doc.OnOpenDocument(dir / "bad.fwd", q, &err)) << bytes.size();
@@ -384,6 +386,7 @@ TEST(ProjectFile, BadFilesFailWithTheirNameAndLeaveTheGalleryAsItWas) {
     EXPECT_EQ(doc.m_strTitle, "Before");
     EXPECT_EQ(doc.m_images, (ImageList{{"keep.jpg", "", ""}}));
     EXPECT_EQ(doc.m_strProjectDir, "/before/");
+    EXPECT_EQ(doc.m_bImagesMoved, 1);
     EXPECT_TRUE(q.m_asked.empty());
   }
   CFolioweaveDoc doc;
@@ -411,6 +414,26 @@ TEST(ProjectFile, FailedSaveKeepsThePreviousFile) {
   EXPECT_TRUE(doc.OnSaveDocument(dir / "ro/g.fwd", &err)) << err;
   EXPECT_TRUE(applied);
   EXPECT_NE(test::ReadFile(dir / "ro/g.fwd"), "previous");
+}
+
+TEST(ProjectFile, SaveKeepsTheFileModeAndWritesThroughALink) {
+  test::TempDir dir;
+  CFolioweaveDoc doc;
+  std::string err;
+  ASSERT_TRUE(doc.OnSaveDocument(dir / "real.fwd", &err)) << err;
+  ::chmod((dir / "real.fwd").c_str(), 0600);
+  ASSERT_EQ(::symlink((dir / "real.fwd").c_str(), (dir / "link.fwd").c_str()), 0);
+  doc.m_strTitle = "Through the link";
+  ASSERT_TRUE(doc.OnSaveDocument(dir / "link.fwd", &err)) << err;
+  struct stat st;
+  ASSERT_EQ(::lstat((dir / "link.fwd").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::stat((dir / "real.fwd").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  CFolioweaveDoc back;
+  ScriptedQuestions q;
+  ASSERT_TRUE(back.OnOpenDocument(dir / "real.fwd", q, &err)) << err;
+  EXPECT_EQ(back.m_strTitle, "Through the link");
 }
 
 }  // namespace
