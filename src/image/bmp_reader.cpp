@@ -17,10 +17,11 @@ constexpr int kInfoHeaderSize = 40;
 constexpr int kBitFields = 3;
 
 // A file can describe at most this many pixel bytes per byte of pixel data (RLE's best case is 255 pixels
-// per two-byte code), plus a small allowance for files that end early or use end-of-bitmap codes. A header
-// asking for more cannot be honest, and is refused before anything is allocated.
+// per two-byte code), plus an allowance for files that end early or skip with end-of-bitmap and delta codes
+// (an all-background RLE picture of ordinary size is honest). A header asking for more cannot be, and is
+// refused before anything is allocated.
 constexpr int64_t kMaxExpansion = 256;
-constexpr int64_t kExpansionAllowance = 1 << 16;
+constexpr int64_t kExpansionAllowance = int64_t{8} << 20;
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t U32(const uint8_t* p) {

@@ -183,6 +183,17 @@ TEST(ImageBmpReader, RefusesBadHeaders) {
   }
 }
 
+TEST(ImageBmpReader, ReadsAnRleFileThatEndsAtOnce) {
+  // An encoder may end an all-background bitmap right away; the file is tiny but honest.
+  const Bytes file = MakeBmp(Parts(640, 480, 8, 1, {0x00, 0x01}));
+  BmpReader reader;
+  std::unique_ptr<RasterImage> image = reader.ReadMemory(file.data(), file.size());
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->m_nWidth, 640);
+  EXPECT_EQ(image->m_nHeight, 480);
+  EXPECT_EQ(reader.m_nStatus, 1);
+}
+
 TEST(ImageBmpReader, KeepsThePalette) {
   // Core header: 16 entries of B, G, R become R, G, B.
   const Bytes core = MakeBmp(Parts(1, 1, 4, 0, {0x50, 0, 0, 0}, 12));
