@@ -1,9 +1,9 @@
-#include <filesystem>
 #include <iostream>
 
+#include "base/file_system.h"
+#include "base/paths.h"
 #include "cli/commands.h"
 #include "document/folioweave_doc.h"
-#include "document/paths.h"
 
 namespace fw::cli {
 
@@ -41,8 +41,7 @@ int RunNew(const Args& args) {
   }
   if (file.empty()) file = dir.empty() ? "gallery.fwd" : dir + "gallery.fwd";
 
-  std::error_code ec;
-  if (!force && std::filesystem::exists(AbsolutePath(file), ec)) {
+  if (!force && PathExists(AbsolutePath(file))) {
     return UsageError(file + " exists; use --force to replace it");
   }
   CFolioweaveDoc doc;

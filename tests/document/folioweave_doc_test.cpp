@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "document/paths.h"
+#include "base/file_system.h"
 #include "test_support.h"
 
 namespace fw {

@@ -4,8 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/file_system.h"
+#include "base/paths.h"
 #include "document/folioweave_doc.h"
-#include "document/paths.h"
 #include "test_support.h"
 
 namespace fw {
