@@ -14,6 +14,8 @@ add_library(folioweave_core STATIC
   src/html/framed_writer.cpp
   src/html/html_page.cpp
   src/html/page_fragments.cpp
+  src/html/page_geometry.cpp
+  src/html/page_names.cpp
   src/html/page_plan.cpp
   src/html/picture_page_writer.cpp
   src/html/unframed_writer.cpp

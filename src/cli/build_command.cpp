@@ -8,7 +8,7 @@
 #include "cli/terminal_host.h"
 #include "document/archive.h"
 #include "document/folioweave_doc.h"
-#include "html/page_plan.h"
+#include "html/page_names.h"
 #include "pipeline/build_runner.h"
 
 namespace fw::cli {

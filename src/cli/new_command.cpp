@@ -31,13 +31,14 @@ int RunNew(const Args& args) {
     }
   }
 
+  NewGalleryChoice choice;
   if (!dir.empty()) {
     // The folder browser hands back absolute folders; a typed relative one means the same.
     dir = AbsolutePath(dir);
     if (!IsSeparator(dir.back())) dir += kNativeSeparator;
-    g_bChosenDir = 1;
-    g_strChosenDir = dir;
-    g_bAutoLoadImages = autoLoad ? 1 : 0;
+    choice.m_bChosenDir = true;
+    choice.m_strChosenDir = dir;
+    choice.m_bAutoLoadImages = autoLoad;
   }
   if (file.empty()) file = dir.empty() ? "gallery.fwd" : dir + "gallery.fwd";
 
@@ -45,7 +46,7 @@ int RunNew(const Args& args) {
     return UsageError(file + " exists; use --force to replace it");
   }
   CFolioweaveDoc doc;
-  doc.OnNewDocument();
+  doc.OnNewDocument(choice);
   std::string err;
   if (!doc.OnSaveDocument(AbsolutePath(file), &err)) {
     std::cerr << err << "\n";

@@ -9,11 +9,6 @@
 
 namespace fw {
 
-int g_bChosenDir = 0;
-int g_bAutoLoadImages = 0;
-std::string g_strChosenDir = HomeDirectory();
-std::string g_strMakerAddress = "https://folioweave.org/";
-
 CFolioweaveDoc::CFolioweaveDoc() : m_pLock(std::make_unique<DocumentLock>(m_lock)) {}
 
 CFolioweaveDoc::~CFolioweaveDoc() = default;
@@ -26,14 +21,14 @@ void CFolioweaveDoc::ResetSettings() {
   static_cast<GallerySettings&>(*this) = std::move(defaults);
 }
 
-bool CFolioweaveDoc::OnNewDocument() {
+bool CFolioweaveDoc::OnNewDocument(const NewGalleryChoice& choice) {
   if (IsBuildRunning()) return false;
   SetModifiedFlag(false);
-  if (g_bChosenDir) {
-    m_strImageDir = g_strChosenDir;
-    m_strThumbDir = g_strChosenDir + "thumbs" + kNativeSeparator;
+  if (choice.m_bChosenDir) {
+    m_strImageDir = choice.m_strChosenDir;
+    m_strThumbDir = choice.m_strChosenDir + "thumbs" + kNativeSeparator;
     m_images.clear();
-    if (g_bAutoLoadImages) ScanImageDirectory();
+    if (choice.m_bAutoLoadImages) ScanImageDirectory();
   } else {
     m_strImageDir = HomeDirectory();
     m_strThumbDir = TemporaryDirectory();
@@ -134,8 +129,8 @@ bool CFolioweaveDoc::Serialize(ArchiveReader& ar, LoadQuestions& questions, std:
   }
   if (data.IsNewer()) {
     questions.VersionWarning(
-        "Attempting to read newer Folioweave file version.\nDownload the latest version from " +
-        g_strMakerAddress + ".");
+        std::string("Attempting to read newer Folioweave file version.\nDownload the latest version from ") +
+        kMakerAddress + ".");
   }
 
   GallerySettings& loaded = data.m_settings;

@@ -4,6 +4,9 @@
 #include "html/cell_attributes.h"
 #include "html/html_page.h"
 #include "html/page_fragments.h"
+#include "html/page_geometry.h"
+#include "html/page_names.h"
+#include "html/page_plan.h"
 #include "html/url_writer.h"
 
 namespace fw {

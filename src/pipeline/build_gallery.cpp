@@ -2,7 +2,8 @@
 
 #include "document/folioweave_doc.h"
 #include "html/framed_writer.h"
-#include "html/page_plan.h"
+#include "html/open_file.h"
+#include "html/page_names.h"
 #include "html/unframed_writer.h"
 #include "pipeline/build_job.h"
 #include "pipeline/convert_thumbnails.h"

@@ -5,7 +5,7 @@
 #include "base/file_system.h"
 #include "base/paths.h"
 #include "document/folioweave_doc.h"
-#include "html/page_plan.h"
+#include "html/page_names.h"
 #include "pipeline/build_job.h"
 #include "pipeline/thumbnail_task.h"
 

@@ -308,7 +308,7 @@ TEST(ProjectFile, NewerVersionsWarnOnceAndReadTheirKnownFields) {
     ASSERT_EQ(q.m_warnings.size(), 1u);
     EXPECT_EQ(q.m_warnings[0],
               "Attempting to read newer Folioweave file version.\nDownload the latest version from " +
-                  g_strMakerAddress + ".");
+                  std::string(kMakerAddress) + ".");
     EXPECT_TRUE(static_cast<const GallerySettings&>(doc) == s);
   }
 }
