@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "document/paths.h"
 #include "image/jpeg_writer.h"
 
 namespace fw {
@@ -24,7 +23,7 @@ std::optional<std::string> SaveAcquiredImage(RasterImage& image, const std::stri
   image.ScaleWidth(form.m_nWidth);
   image.ScaleHeight(form.m_nHeight);
   JpegWriter writer(form.m_nQuality);
-  writer.Write(image, NativePath(form.m_strFileName));
+  writer.Write(image, form.m_strFileName);
   return form.m_strFileName;
 }
 

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "document/paths.h"
+#include "base/file_system.h"
 
 namespace fw {
 
@@ -17,7 +17,7 @@ AcquiredImageForm::AcquiredImageForm(int width, int height, const std::string& f
 std::string AcquiredImageForm::ProposeFileName(const std::string& directory) {
   for (int n = 0;; ++n) {
     const std::string name = directory + "img" + std::to_string(n) + ".jpg";
-    FILE* file = std::fopen(NativePath(name).c_str(), "rb");
+    std::FILE* file = OpenFile(name, "rb");
     if (!file || n == INT_MAX) {
       if (file) std::fclose(file);
       return name;
