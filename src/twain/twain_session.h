@@ -20,7 +20,7 @@ namespace fw {
 // loop and is re-entered from the host's modal dialogs while TransferImages waits for ImageAcquired.
 class TwainSession {
  public:
-  static constexpr const char* kManagerFileName = "libfolioweave_dsm.so";
+  static constexpr const char* kManagerFileName = "libfolioweave_sane_manager.so";
   static constexpr const char* kManagerEnvironment = "FOLIOWEAVE_TWAIN_DSM";
 
   enum MessageMode { kPlain, kStatusBox };

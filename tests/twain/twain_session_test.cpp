@@ -108,7 +108,7 @@ TEST(TwainProtocol, ManagerPathPrefersTheEnvironmentThenTheSetting) {
   ::unsetenv(TwainSession::kManagerEnvironment);
   TwainSession session;
   const std::string beside = session.ManagerPath();
-  EXPECT_EQ(beside.substr(beside.rfind('/') + 1), "libfolioweave_dsm.so");
+  EXPECT_EQ(beside.substr(beside.rfind('/') + 1), "libfolioweave_sane_manager.so");
   session.SetManagerPath("/opt/dsm.so");
   EXPECT_EQ(session.ManagerPath(), "/opt/dsm.so");
   ::setenv(TwainSession::kManagerEnvironment, "/env/dsm.so", 1);
