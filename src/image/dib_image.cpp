@@ -122,8 +122,8 @@ int NearestEntry(const DibImage::LogicalPalette& palette, int count, uint32_t rg
   int bestDistance = std::numeric_limits<int>::max();
   for (int i = 0; i < count; ++i) {
     const auto& e = palette.m_entries[i];
-    const int d = (e.peRed - r) * (e.peRed - r) + (e.peGreen - g) * (e.peGreen - g) +
-                  (e.peBlue - b) * (e.peBlue - b);
+    const int d =
+        (e.peRed - r) * (e.peRed - r) + (e.peGreen - g) * (e.peGreen - g) + (e.peBlue - b) * (e.peBlue - b);
     if (d < bestDistance) {
       best = i;
       bestDistance = d;

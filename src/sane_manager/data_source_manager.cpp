@@ -80,8 +80,8 @@ int DataSourceManager::DefaultIndex(const std::vector<SaneDeviceInfo>& devices) 
   return devices.empty() ? -1 : 0;
 }
 
-TW_UINT16 DataSourceManager::Entry(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 group, TW_UINT16 dataType,
-                                   TW_UINT16 message, TW_MEMREF data) {
+TW_UINT16 DataSourceManager::Entry(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 group,
+                                   TW_UINT16 dataType, TW_UINT16 message, TW_MEMREF data) {
   if (dataType == DAT_STATUS && message == MSG_GET) {
     if (!data) return TWRC_FAILURE;
     static_cast<TW_STATUS*>(data)->ConditionCode = m_nCondition;

@@ -17,8 +17,9 @@ fw::DataSourceManager& Manager() {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) fw::TW_UINT16 DSM_Entry(fw::TW_IDENTITY* pOrigin,
-                                                                         fw::TW_IDENTITY* pDest,
-                                                                         fw::TW_UINT32 DG, fw::TW_UINT16 DAT,
-                                                                         fw::TW_UINT16 MSG, fw::TW_MEMREF pData) {
+                                                                          fw::TW_IDENTITY* pDest,
+                                                                          fw::TW_UINT32 DG, fw::TW_UINT16 DAT,
+                                                                          fw::TW_UINT16 MSG,
+                                                                          fw::TW_MEMREF pData) {
   return Manager().Entry(pOrigin, pDest, DG, DAT, MSG, pData);
 }

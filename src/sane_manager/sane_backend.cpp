@@ -30,7 +30,8 @@ std::vector<SaneDeviceInfo> SaneBackend::Devices() const {
   if (!m_bOpen || sane_get_devices(&list, SANE_FALSE) != SANE_STATUS_GOOD || !list) return devices;
   for (int i = 0; list[i]; ++i) {
     auto text = [](SANE_String_Const s) { return std::string(s ? s : ""); };
-    devices.push_back({text(list[i]->name), text(list[i]->vendor), text(list[i]->model), text(list[i]->type)});
+    devices.push_back(
+        {text(list[i]->name), text(list[i]->vendor), text(list[i]->model), text(list[i]->type)});
   }
   return devices;
 }

@@ -73,7 +73,9 @@ bool SaneDevice::Open(const std::string& name, std::string* why) {
   m_handle = h;
   m_strName = name;
   const Resolutions r = ResolutionChoices();
-  const int lowest = r.m_bRange ? r.m_nMin : r.m_values.empty() ? 0 : *std::min_element(r.m_values.begin(), r.m_values.end());
+  const int lowest = r.m_bRange           ? r.m_nMin
+                     : r.m_values.empty() ? 0
+                                          : *std::min_element(r.m_values.begin(), r.m_values.end());
   const int current = Resolution();
   if (FindOption(SANE_NAME_SCAN_RESOLUTION) > 0 && current < std::max(lowest, 1)) {
     int wanted = 75;
@@ -180,7 +182,8 @@ bool SaneDevice::SetWord(int option, int value) {
   const SANE_Option_Descriptor* d = sane_get_option_descriptor(Handle(m_handle), option);
   if (!IsWordType(d)) return false;
   SANE_Word w = FromDpi(d, value);
-  return sane_control_option(Handle(m_handle), option, SANE_ACTION_SET_VALUE, &w, nullptr) == SANE_STATUS_GOOD;
+  return sane_control_option(Handle(m_handle), option, SANE_ACTION_SET_VALUE, &w, nullptr) ==
+         SANE_STATUS_GOOD;
 }
 
 void SaneDevice::Cancel() {
@@ -250,7 +253,8 @@ SaneDevice::ScanResult SaneDevice::Scan(ScannedImage* image, std::string* why) {
         image->m_data.resize(static_cast<std::size_t>(width) * lines);
         for (int y = 0; y < lines; ++y) {
           const uint8_t* row = bytes.data() + static_cast<std::size_t>(y) * p.bytes_per_line;
-          for (int x = 0; x < width; ++x) image->m_data[static_cast<std::size_t>(y) * width + x] = Sample8(row, x, p.depth);
+          for (int x = 0; x < width; ++x)
+            image->m_data[static_cast<std::size_t>(y) * width + x] = Sample8(row, x, p.depth);
         }
       }
     } else if (p.format == SANE_FRAME_RGB) {
@@ -273,7 +277,8 @@ SaneDevice::ScanResult SaneDevice::Scan(ScannedImage* image, std::string* why) {
       planes[plane].resize(static_cast<std::size_t>(width) * lines);
       for (int y = 0; y < lines; ++y) {
         const uint8_t* row = bytes.data() + static_cast<std::size_t>(y) * p.bytes_per_line;
-        for (int x = 0; x < width; ++x) planes[plane][static_cast<std::size_t>(y) * width + x] = Sample8(row, x, p.depth);
+        for (int x = 0; x < width; ++x)
+          planes[plane][static_cast<std::size_t>(y) * width + x] = Sample8(row, x, p.depth);
       }
     }
     if (p.last_frame) break;

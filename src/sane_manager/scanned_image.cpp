@@ -21,7 +21,8 @@ GlobalHandle ScannedImage::ToDib() const {
   const int bits = colour ? 24 : m_nDepth;
   if (m_nWidth <= 0 || m_nHeight <= 0 || (bits != 24 && bits != 8 && bits != 1)) return nullptr;
   const int64_t rowBytes = (int64_t{bits} * m_nWidth + 7) / 8;
-  if (m_nBytesPerLine < rowBytes || static_cast<int64_t>(m_data.size()) < int64_t{m_nBytesPerLine} * m_nHeight) {
+  if (m_nBytesPerLine < rowBytes ||
+      static_cast<int64_t>(m_data.size()) < int64_t{m_nBytesPerLine} * m_nHeight) {
     return nullptr;
   }
   const int entries = bits == 8 ? 256 : bits == 1 ? 2 : 0;

@@ -8,7 +8,8 @@
 
 namespace fw {
 
-SelectSourceDialog::SelectSourceDialog(QWidget* parent, const std::vector<SaneDeviceInfo>& devices, int current)
+SelectSourceDialog::SelectSourceDialog(QWidget* parent, const std::vector<SaneDeviceInfo>& devices,
+                                       int current)
     : QDialog(parent) {
   setObjectName("SelectSourceDialog");
   setWindowTitle("Select Source");

@@ -108,7 +108,8 @@ void SourceWindow::StartScan() {
   m_pStatus->setText("Scanning...");
   m_worker = std::thread([this] {
     m_nResult = m_manager.Device().Scan(&m_scanned, &m_strWhy);
-    QMetaObject::invokeMethod(this, [this] { ScanFinished(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { ScanFinished(); }, Qt::QueuedConnection);
   });
 }
 

@@ -379,9 +379,9 @@ bool TwainSession::ShowTwainMessage(MessageMode mode, TW_UINT16 returnCode, cons
     caption = captionOrOperation;
   } else {
     caption = "Operation Status";
-    body = "Operation: " + captionOrOperation + "\r\n" + "Return Code: " +
-           CodeText(m_returnCodeNames, 10, returnCode) + "\r\n" + "Condition Code: " +
-           CodeText(m_conditionCodeNames, 14, m_status.ConditionCode);
+    body = "Operation: " + captionOrOperation + "\r\n" +
+           "Return Code: " + CodeText(m_returnCodeNames, 10, returnCode) + "\r\n" +
+           "Condition Code: " + CodeText(m_conditionCodeNames, 14, m_status.ConditionCode);
   }
   if (body.size() > 1023) body.resize(1023);
   if (caption.size() > 254) caption.resize(254);

@@ -58,7 +58,9 @@ Bytes Append(Bytes a, const Bytes& b) {
   return a;
 }
 
-Bytes Pixels(const RasterImage& image) { return Bytes(image.m_pBits.get(), image.m_pBits.get() + image.m_nSize); }
+Bytes Pixels(const RasterImage& image) {
+  return Bytes(image.m_pBits.get(), image.m_pBits.get() + image.m_nSize);
+}
 
 // A 2 x 2 8-bit DIB with a grey ramp of 4 entries (clrUsed 4): rows bottom first [0 1] [2 3].
 Bytes Grey8() {
@@ -167,7 +169,8 @@ TEST(ImageDib, ChangeFormatAcceptsOnlyTheListedRequests) {
     EXPECT_EQ(image.m_nWidth, 2);
     EXPECT_EQ(image.m_nHeight, 2);
     if (c.depth == 24) {
-      EXPECT_EQ(Pixels(*image.ToRasterImage(nullptr, true)), (Bytes{160, 160, 160, 240, 240, 240, 0, 0, 0, 80, 80, 80}));
+      EXPECT_EQ(Pixels(*image.ToRasterImage(nullptr, true)),
+                (Bytes{160, 160, 160, 240, 240, 240, 0, 0, 0, 80, 80, 80}));
     } else {
       std::vector<uint8_t> palette;
       auto raster = image.ToRasterImage(&palette, true);

@@ -49,7 +49,8 @@ void Screenshot(QWidget* w, const char* name) {
 // dialog in which the user types 100 into Width and presses OK.
 class FrameHost : public TwainHost {
  public:
-  FrameHost(TwainSession& session, const std::string& imageDir) : m_session(session), m_strImageDir(imageDir) {}
+  FrameHost(TwainSession& session, const std::string& imageDir)
+      : m_session(session), m_strImageDir(imageDir) {}
   void ShowMessage(const std::string& text, const std::string& caption) override {
     m_boxes.push_back(caption + ": " + text);
   }
@@ -179,10 +180,10 @@ TEST_F(AcquireWithWindowsTest, AcquireAgainWhileTheWindowIsUpKeepsItScanning) {
   ASSERT_TRUE(m_session.Initialize(TwainSession::ApplicationIdentity(), &m_mainWindow, &m_host));
   m_session.AcquireCommand();
   m_session.AcquireCommand();
-  EXPECT_EQ(m_host.m_boxes,
-            (std::vector<std::string>{"Operation Status: Operation: TWAIN Error - Transfer Mech\r\nReturn Code: "
-                                      "TWRC_FAILURE\r\nCondition Code: TWCC_SEQERROR",
-                                      "Cannot Close Source: Source is Currently Enabled"}));
+  EXPECT_EQ(m_host.m_boxes, (std::vector<std::string>{
+                                "Operation Status: Operation: TWAIN Error - Transfer Mech\r\nReturn Code: "
+                                "TWRC_FAILURE\r\nCondition Code: TWCC_SEQERROR",
+                                "Cannot Close Source: Source is Currently Enabled"}));
   QWidget* window = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (window = TopLevel<QWidget>("SourceWindow")) != nullptr; }));
   window->findChild<QComboBox*>("mode")->setCurrentText("Gray");

@@ -180,7 +180,8 @@ TEST_F(SaneManagerTest, ScanArrivesAsAPackedDibOfTheRightSizeAndDepth) {
       EXPECT_EQ(palette, (std::vector<uint8_t>{255, 255, 255, 0, 0, 0}));
     }
     // The backend's default picture is solid black.
-    if (c.dibBits < 24) raster = RasterImage::FromIndexed(*raster, palette.data(), static_cast<int>(palette.size() / 3));
+    if (c.dibBits < 24)
+      raster = RasterImage::FromIndexed(*raster, palette.data(), static_cast<int>(palette.size() / 3));
     EXPECT_EQ(std::count(raster->m_pBits.get(), raster->m_pBits.get() + raster->m_nSize, 0), raster->m_nSize);
 
     TW_USERINTERFACE ui{255, 0, nullptr};
@@ -227,6 +228,51 @@ TEST_F(SaneManagerTest, RefusesWhatTheStateDoesNotAllow) {
   EXPECT_EQ(Condition(), TWCC_SEQERROR);
   EXPECT_EQ(m_ui->m_nShown, 1);
   EXPECT_EQ(m_ui->m_nHidden, 0);
+}
+
+// SANE's own front end, scanimage, scanning the same device with the same settings: width and height
+// from the header of the PNM file it writes.
+bool ScanimageSize(const std::string& args, int* width, int* height) {
+  FILE* pipe = ::popen(("scanimage -d test:0 --format=pnm " + args + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return false;
+  char line[256];
+  int found = 0;
+  for (int n = 0; found == 0 && n < 4 && std::fgets(line, sizeof(line), pipe); ++n) {
+    if (line[0] != 'P' && line[0] != '#') found = std::sscanf(line, "%d %d", width, height);
+  }
+  while (std::fgets(line, sizeof(line), pipe)) {
+  }
+  return ::pclose(pipe) == 0 && found == 2;
+}
+
+TEST_F(SaneManagerTest, FramesHaveTheSizeScanimageGives) {
+  if (std::system("command -v scanimage >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "scanimage (sane-utils) is missing";
+  struct Case {
+    const char* mode;
+    int depth, dpi;
+  } cases[] = {{"Color", 8, 100}, {"Gray", 8, 37}, {"Gray", 1, 75}};
+  OpenManager();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.dpi));
+    int width = 0, height = 0;
+    ASSERT_TRUE(ScanimageSize(std::string("--mode ") + c.mode + " --depth " + std::to_string(c.depth) +
+                                  " --resolution " + std::to_string(c.dpi),
+                              &width, &height));
+    TW_IDENTITY source = OpenSource("test:0");
+    SaneDevice& device = m_manager->Device();
+    ASSERT_TRUE(device.SetMode(c.mode));
+    ASSERT_TRUE(device.SetNumberOption("depth", c.depth));
+    ASSERT_TRUE(device.SetResolution(c.dpi));
+    ScannedImage scanned;
+    std::string why;
+    ASSERT_EQ(device.Scan(&scanned, &why), SaneDevice::kScanned) << why;
+    DibImage image;
+    ASSERT_TRUE(image.Attach(scanned.ToDib()));
+    EXPECT_EQ(image.m_nWidth, width);
+    EXPECT_EQ(image.m_nHeight, height);
+    EXPECT_EQ(Call(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source), TWRC_SUCCESS);
+  }
 }
 
 TEST(SaneScannedImage, LineArtRowsArePaddedAndTheirTailCleared) {

@@ -68,8 +68,8 @@ TEST(AcquiredImageForm, TextsAreReadAsAtoiReadsThem) {
   struct Case {
     const char* text;
     int value;
-  } cases[] = {{"", 0},        {"abc", 0},          {"12px", 12},   {"  7", 7},
-               {"-5", -5},     {"+9", 9},           {"007", 7},     {"99999999999999", 2147483647}};
+  } cases[] = {{"", 0},    {"abc", 0}, {"12px", 12}, {"  7", 7},
+               {"-5", -5}, {"+9", 9},  {"007", 7},   {"99999999999999", 2147483647}};
   for (const Case& c : cases) EXPECT_EQ(AcquiredImageForm::LeadingInt(c.text), c.value) << c.text;
   EXPECT_EQ(AcquiredImageForm::Proportional(2147483647, 900, 1200), 1610612735);  // no overflow
   EXPECT_EQ(AcquiredImageForm::Proportional(5, 1, 0), 0);
@@ -82,7 +82,7 @@ GlobalHandle Indexed8Dib() {
   std::memcpy(b.data(), head, sizeof(head));
   b[12] = 1;
   b[14] = 8;
-  b[32] = 2;  // colours used
+  b[32] = 2;                                             // colours used
   const uint8_t table[] = {0, 0, 255, 0, 255, 0, 0, 0};  // red, blue (B, G, R, 0)
   std::memcpy(b.data() + 40, table, sizeof(table));
   const uint8_t rows[] = {0, 0, 1, 1, 0, 0, 1, 1};

@@ -73,8 +73,8 @@ TW_UINT16 Identity(TW_UINT16 msg, TW_IDENTITY* id) {
 extern "C" __attribute__((visibility("default"))) FakeDsm* FakeDsmState() { return &g_fake; }
 
 extern "C" __attribute__((visibility("default"))) TW_UINT16 DSM_Entry(TW_IDENTITY* origin, TW_IDENTITY* dest,
-                                                                     TW_UINT32 dg, TW_UINT16 dat,
-                                                                     TW_UINT16 msg, TW_MEMREF data) {
+                                                                      TW_UINT32 dg, TW_UINT16 dat,
+                                                                      TW_UINT16 msg, TW_MEMREF data) {
   if (dat == DAT_STATUS) {
     static_cast<TW_STATUS*>(data)->ConditionCode = g_fake.m_nCondition;
     g_fake.m_nCondition = TWCC_SUCCESS;

@@ -141,8 +141,8 @@ TEST_F(TwainSessionTest, WithoutAManagerEverythingIsInertAndSilent) {
 TEST_F(TwainSessionTest, ProbeOpensAndClosesTheDefaultSourceOnce) {
   EXPECT_TRUE(Start());
   EXPECT_TRUE(m_session.m_bAvailable);
-  EXPECT_EQ(m_fake->m_calls,
-            (std::vector<std::string>{"MSG_OPENDSM", "MSG_OPENDS Fake Scanner A", "MSG_CLOSEDS", "MSG_CLOSEDSM"}));
+  EXPECT_EQ(m_fake->m_calls, (std::vector<std::string>{"MSG_OPENDSM", "MSG_OPENDS Fake Scanner A",
+                                                       "MSG_CLOSEDS", "MSG_CLOSEDSM"}));
   EXPECT_TRUE(AllClosed());
   EXPECT_EQ(m_session.m_hManager, nullptr);
   EXPECT_TRUE(m_host.m_boxes.empty());
@@ -163,8 +163,9 @@ TEST_F(TwainSessionTest, SelectSourceWhileASourceIsOpenChangesNothing) {
   m_host.m_boxes.clear();
   m_session.SelectSourceCommand();
   ASSERT_GE(m_host.m_boxes.size(), 1u);
-  EXPECT_EQ(m_host.m_boxes[0],
-            (Box{"A TWAIN source is already open.\nClose source before selecting a new source.", "TWAIN Error"}));
+  EXPECT_EQ(
+      m_host.m_boxes[0],
+      (Box{"A TWAIN source is already open.\nClose source before selecting a new source.", "TWAIN Error"}));
   EXPECT_EQ(Count("MSG_USERSELECT"), 0);
   EXPECT_EQ(m_session.m_sourceId.ProductName, before);
   EXPECT_TRUE(m_session.m_bManagerOpen && m_session.m_bSourceEnabled);
@@ -229,7 +230,8 @@ TEST_F(TwainSessionTest, TransferReadyOutsideAnAcquisitionIsRefused) {
   ASSERT_TRUE(m_session.LoadManager() && m_session.OpenSource() && m_session.EnableSource());
   EXPECT_EQ(m_session.m_nAcquireState, 0);
   EXPECT_TRUE(m_session.ProcessEvent(&kXferReady));
-  EXPECT_EQ(m_host.m_boxes, (std::vector<Box>{{"Attempting to transfer in incorrect state.", "TWAIN Error"}}));
+  EXPECT_EQ(m_host.m_boxes,
+            (std::vector<Box>{{"Attempting to transfer in incorrect state.", "TWAIN Error"}}));
   EXPECT_EQ(Count("DAT_IMAGENATIVEXFER"), 0);
   EXPECT_TRUE(m_host.m_notices.empty());
 }
@@ -259,9 +261,9 @@ TEST_F(TwainSessionTest, ConfirmCloseAsksOnceWhateverIsOpen) {
     bool ok;
     const char* why;
   } cases[] = {
-      {3, true, "source enabled, OK closes all"},   {3, false, "source enabled, Cancel keeps all"},
-      {2, true, "source open, OK closes all"},      {2, false, "source open, Cancel keeps all"},
-      {1, true, "manager open, OK closes it"},      {1, false, "manager open, Cancel keeps it"},
+      {3, true, "source enabled, OK closes all"}, {3, false, "source enabled, Cancel keeps all"},
+      {2, true, "source open, OK closes all"},    {2, false, "source open, Cancel keeps all"},
+      {1, true, "manager open, OK closes it"},    {1, false, "manager open, Cancel keeps it"},
       {0, true, "nothing open, nothing asked"},
   };
   for (const Case& c : cases) {
@@ -295,11 +297,10 @@ TEST_F(TwainSessionTest, AcquireAgainWhileEnabledKeepsTheRunningAcquisition) {
   m_session.AcquireCommand();
   ASSERT_TRUE(m_session.m_bSourceEnabled);
   m_session.AcquireCommand();
-  EXPECT_EQ(m_host.m_boxes,
-            (std::vector<Box>{
-                {"Operation: TWAIN Error - Transfer Mech\r\nReturn Code: TWRC_FAILURE\r\nCondition Code: TWCC_SEQERROR",
-                 "Operation Status"},
-                {"Source is Currently Enabled", "Cannot Close Source"}}));
+  EXPECT_EQ(m_host.m_boxes, (std::vector<Box>{{"Operation: TWAIN Error - Transfer Mech\r\nReturn Code: "
+                                               "TWRC_FAILURE\r\nCondition Code: TWCC_SEQERROR",
+                                               "Operation Status"},
+                                              {"Source is Currently Enabled", "Cannot Close Source"}}));
   EXPECT_TRUE(m_session.m_bSourceEnabled);
   EXPECT_EQ(m_fake->m_nState, 5);
   // The source's window is still up, and its scan still arrives.
@@ -318,8 +319,9 @@ TEST_F(TwainSessionTest, StatusBoxNamesUnknownCodesEmpty) {
   m_session.ShowTwainMessage(TwainSession::kPlain, 0, std::string(2000, 'x'), std::string(300, 'c'));
   ASSERT_EQ(m_host.m_boxes.size(), 3u);
   EXPECT_EQ(m_host.m_boxes[0].text, "Operation: TWAIN Error\r\nReturn Code: \r\nCondition Code: ");
-  EXPECT_EQ(m_host.m_boxes[1].text,
-            "Operation: TWAIN Error\r\nReturn Code: TWRC_DATANOTAVAILABLE\r\nCondition Code: TWCC_CAPSEQERROR");
+  EXPECT_EQ(
+      m_host.m_boxes[1].text,
+      "Operation: TWAIN Error\r\nReturn Code: TWRC_DATANOTAVAILABLE\r\nCondition Code: TWCC_CAPSEQERROR");
   EXPECT_EQ(m_host.m_boxes[2].text.size(), 1023u);
   EXPECT_EQ(m_host.m_boxes[2].caption.size(), 254u);
 }
@@ -329,9 +331,10 @@ TEST_F(TwainSessionTest, FailedManagerCloseShowsAStatusBoxAndKeepsItOpen) {
   m_session.LoadManager();
   m_fake->m_bFailCloseManager = true;
   EXPECT_FALSE(m_session.CloseManager());
-  EXPECT_EQ(m_host.m_boxes,
-            (std::vector<Box>{{"Operation: TWAIN Error\r\nReturn Code: TWRC_FAILURE\r\nCondition Code: TWCC_BUMMER",
-                               "Operation Status"}}));
+  EXPECT_EQ(
+      m_host.m_boxes,
+      (std::vector<Box>{{"Operation: TWAIN Error\r\nReturn Code: TWRC_FAILURE\r\nCondition Code: TWCC_BUMMER",
+                         "Operation Status"}}));
   EXPECT_TRUE(m_session.m_bManagerOpen);
   m_fake->m_bFailCloseManager = false;
   EXPECT_TRUE(m_session.CloseManager());
