@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "image/jpeg_writer.h"
+#include "image/image_file.h"
 
 namespace fw {
 
@@ -22,8 +22,8 @@ std::optional<std::string> SaveAcquiredImage(RasterImage& image, const std::stri
   if (!runDialog(form)) return std::nullopt;
   image.ScaleWidth(form.m_nWidth);
   image.ScaleHeight(form.m_nHeight);
-  JpegWriter writer(form.m_nQuality);
-  writer.Write(image, form.m_strFileName);
+  // Always JPEG, whatever the name says.
+  WriteThumbnailFile(image, form.m_strFileName, ImageFormat::kJpeg, form.m_nQuality);
   return form.m_strFileName;
 }
 

@@ -15,7 +15,7 @@
 #include <functional>
 
 #include "document/image_list_edit.h"
-#include "image/jpeg_reader.h"
+#include "image/image_file.h"
 #include "sane_test_config.h"
 #include "twain/acquired_image.h"
 #include "twain/twain_session.h"
@@ -156,8 +156,7 @@ TEST_F(AcquireWithWindowsTest, ChosenSourceScansIntoAJpegOfTheChosenSizeThatJoin
   EXPECT_EQ(m_host.m_dib.m_nHeight, 196);
   ASSERT_EQ(m_host.m_list.size(), 1u);
   EXPECT_EQ(m_host.m_list[0].m_strPath, "img0.jpg");
-  JpegReader reader;
-  auto written = reader.Read(m_images / "img0.jpg");
+  auto written = ReadImageFile(m_images / "img0.jpg", ImageFormat::kJpeg);
   ASSERT_TRUE(written);
   EXPECT_EQ(written->m_nWidth, 100);
   EXPECT_EQ(written->m_nHeight, 124);  // 100 x 196 / 157, truncated

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "document/image_list_edit.h"
-#include "image/jpeg_reader.h"
+#include "image/image_file.h"
 #include "test_support.h"
 #include "twain/acquired_image_form.h"
 
@@ -122,8 +122,7 @@ TEST(AcquiredImage, OkWritesTheChosenSizeAndTheSameNameIsListedOnce) {
     ASSERT_TRUE(name);
     EXPECT_EQ(quality, 80);
     AddImage(list, *name, "", dir.path());
-    JpegReader reader;
-    auto written = reader.Read(*name);
+    auto written = ReadImageFile(*name, ImageFormat::kJpeg);
     ASSERT_TRUE(written);
     EXPECT_EQ(written->m_nWidth, 8);
     EXPECT_EQ(written->m_nHeight, 3);
