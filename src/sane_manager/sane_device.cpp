@@ -130,15 +130,17 @@ std::string SaneDevice::Mode() const {
   return value.data();
 }
 
-bool SaneDevice::SetMode(const std::string& mode) {
-  const int option = FindOption(SANE_NAME_SCAN_MODE);
+bool SaneDevice::SetMode(const std::string& mode) { return SetStringOption(SANE_NAME_SCAN_MODE, mode); }
+
+bool SaneDevice::SetStringOption(const char* name, const std::string& text) {
+  const int option = FindOption(name);
   if (option < 0) return false;
   const SANE_Option_Descriptor* d = sane_get_option_descriptor(Handle(m_handle), option);
-  if (d->type != SANE_TYPE_STRING || d->size <= 0 || mode.size() >= static_cast<std::size_t>(d->size)) {
+  if (d->type != SANE_TYPE_STRING || d->size <= 0 || text.size() >= static_cast<std::size_t>(d->size)) {
     return false;
   }
   std::vector<char> value(static_cast<std::size_t>(d->size), '\0');
-  std::memcpy(value.data(), mode.c_str(), mode.size());
+  std::memcpy(value.data(), text.c_str(), text.size());
   return sane_control_option(Handle(m_handle), option, SANE_ACTION_SET_VALUE, value.data(), nullptr) ==
          SANE_STATUS_GOOD;
 }

@@ -45,8 +45,10 @@ class SaneDevice {
   Resolutions ResolutionChoices() const;
   int Resolution() const;  // dpi, 0 when the device has no resolution option
   bool SetResolution(int dpi);
-  // Any integer, fixed-point or boolean option by its SANE name (for options the window does not show).
+  // Any integer, fixed-point, boolean or string option by its SANE name (for options the window does not
+  // show).
   bool SetNumberOption(const char* name, int value);
+  bool SetStringOption(const char* name, const std::string& value);
 
   // Scans one page (all its frames) into *image. Blocks until done.
   ScanResult Scan(ScannedImage* image, std::string* why);

@@ -251,19 +251,23 @@ TEST_F(SaneManagerTest, FramesHaveTheSizeScanimageGives) {
   struct Case {
     const char* mode;
     int depth, dpi;
-  } cases[] = {{"Color", 8, 100}, {"Gray", 8, 37}, {"Gray", 1, 75}};
+    bool handScanner;  // the height is known only at the end
+  } cases[] = {
+      {"Color", 8, 100, false}, {"Gray", 8, 37, false}, {"Gray", 1, 75, false}, {"Gray", 8, 40, true}};
   OpenManager();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.dpi));
     int width = 0, height = 0;
     ASSERT_TRUE(ScanimageSize(std::string("--mode ") + c.mode + " --depth " + std::to_string(c.depth) +
-                                  " --resolution " + std::to_string(c.dpi),
+                                  " --resolution " + std::to_string(c.dpi) +
+                                  (c.handScanner ? " --hand-scanner=yes" : ""),
                               &width, &height));
     TW_IDENTITY source = OpenSource("test:0");
     SaneDevice& device = m_manager->Device();
     ASSERT_TRUE(device.SetMode(c.mode));
     ASSERT_TRUE(device.SetNumberOption("depth", c.depth));
     ASSERT_TRUE(device.SetResolution(c.dpi));
+    ASSERT_TRUE(device.SetNumberOption("hand-scanner", c.handScanner));
     ScannedImage scanned;
     std::string why;
     ASSERT_EQ(device.Scan(&scanned, &why), SaneDevice::kScanned) << why;
@@ -273,6 +277,27 @@ TEST_F(SaneManagerTest, FramesHaveTheSizeScanimageGives) {
     EXPECT_EQ(image.m_nHeight, height);
     EXPECT_EQ(Call(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source), TWRC_SUCCESS);
   }
+}
+
+TEST_F(SaneManagerTest, FailedAndCancelledScansGiveNoImage) {
+  OpenManager();
+  OpenSource("test:0");
+  SaneDevice& device = m_manager->Device();
+  ASSERT_TRUE(device.SetResolution(50));
+  ASSERT_TRUE(device.SetStringOption("read-return-value", "SANE_STATUS_IO_ERROR"));
+  ScannedImage scanned;
+  std::string why;
+  EXPECT_EQ(device.Scan(&scanned, &why), SaneDevice::kFailed);
+  EXPECT_EQ(why, "Error during device I/O");
+  EXPECT_TRUE(scanned.m_data.empty());
+  ASSERT_TRUE(device.SetStringOption("read-return-value", "Default"));
+
+  // The device ending the scan as cancelled (as after Cancel from the window's Close).
+  ASSERT_TRUE(device.SetStringOption("read-return-value", "SANE_STATUS_CANCELLED"));
+  EXPECT_EQ(device.Scan(&scanned, &why), SaneDevice::kCancelled);
+  EXPECT_TRUE(scanned.m_data.empty());
+  ASSERT_TRUE(device.SetStringOption("read-return-value", "Default"));
+  EXPECT_EQ(device.Scan(&scanned, &why), SaneDevice::kScanned);
 }
 
 TEST(SaneScannedImage, LineArtRowsArePaddedAndTheirTailCleared) {
