@@ -200,7 +200,9 @@ TW_UINT16 DataSourceManager::Source(TW_UINT16 dataType, TW_UINT16 message, TW_ME
         return TWRC_SUCCESS;
       }
       if (message == MSG_DISABLEDS) {
-        if (m_nState != 5) return Fail(TWCC_SEQERROR);
+        // Also with a transfer announced but not taken (state 6): an application that refused it could
+        // otherwise never take the window down.
+        if (m_nState != 5 && m_nState != 6) return Fail(TWCC_SEQERROR);
         m_pUi->HideSource();
         DropPending();
         m_nState = 4;

@@ -228,6 +228,16 @@ TEST_F(SaneManagerTest, RefusesWhatTheStateDoesNotAllow) {
   EXPECT_EQ(Condition(), TWCC_SEQERROR);
   EXPECT_EQ(m_ui->m_nShown, 1);
   EXPECT_EQ(m_ui->m_nHidden, 0);
+
+  // A transfer announced and never taken still lets the source be disabled and closed.
+  m_manager->ImageScanned(GlobalAlloc(64));
+  ASSERT_EQ(Event(&source, MSG_XFERREADY, &message), TWRC_DSEVENT);
+  EXPECT_EQ(message, MSG_XFERREADY);
+  EXPECT_EQ(m_manager->State(), 6);
+  TW_USERINTERFACE ui{255, 0, nullptr};
+  EXPECT_EQ(Call(&source, DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
+  EXPECT_EQ(m_ui->m_nHidden, 1);
+  EXPECT_EQ(Call(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source), TWRC_SUCCESS);
 }
 
 // SANE's own front end, scanimage, scanning the same device with the same settings: width and height
