@@ -53,7 +53,6 @@ class RecordingHost : public TwainHost {
 };
 
 TW_UINT16 kXferReady = MSG_XFERREADY;
-TW_UINT16 kCloseRequest = MSG_CLOSEDSREQ;
 TW_UINT16 kOwnEvent = 0;
 
 class TwainSessionTest : public ::testing::Test {
@@ -237,14 +236,19 @@ TEST_F(TwainSessionTest, TransferReadyOutsideAnAcquisitionIsRefused) {
 }
 
 TEST_F(TwainSessionTest, CloseRequestDisablesClosesAndEndsTheManager) {
-  Start();
-  m_session.AcquireCommand();
-  m_fake->m_calls.clear();
-  EXPECT_TRUE(m_session.ProcessEvent(&kCloseRequest));
-  EXPECT_EQ(m_fake->m_calls, (std::vector<std::string>{"MSG_DISABLEDS", "MSG_CLOSEDS", "MSG_CLOSEDSM"}));
-  EXPECT_TRUE(AllClosed());
-  EXPECT_TRUE(m_host.m_boxes.empty());
-  EXPECT_FALSE(m_session.ProcessEvent(&kCloseRequest));  // nothing open: not even asked
+  for (TW_UINT16 request : {MSG_CLOSEDSREQ, MSG_CLOSEDSOK}) {
+    SCOPED_TRACE(request);
+    m_fake->Reset();
+    Start();
+    m_session.AcquireCommand();
+    m_fake->m_calls.clear();
+    EXPECT_TRUE(m_session.ProcessEvent(&request));
+    EXPECT_EQ(m_fake->m_calls, (std::vector<std::string>{"MSG_DISABLEDS", "MSG_CLOSEDS", "MSG_CLOSEDSM"}));
+    EXPECT_TRUE(AllClosed());
+    EXPECT_TRUE(m_host.m_boxes.empty());
+    EXPECT_FALSE(m_session.ProcessEvent(&request));  // nothing open: not even asked
+    EXPECT_TRUE(m_host.m_notices.empty());
+  }
 }
 
 TEST_F(TwainSessionTest, EventsOfTheApplicationAreNotTheSources) {
