@@ -1,0 +1,23 @@
+#include "app/gui_load_questions.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace fw {
+
+void GuiLoadQuestions::VersionWarning(const std::string& text) {
+  QMessageBox::warning(m_pParent, QObject::tr("Version Warning"), QString::fromStdString(text));
+}
+
+std::optional<std::string> GuiLoadQuestions::LocateImage(const std::string& fileName) {
+  QFileDialog dialog(m_pParent);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setNameFilter(QObject::tr("All Image Files (*.jpg *.jpeg *.bmp)"));
+  dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+  dialog.selectFile(QString::fromStdString(fileName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().first().toStdString();
+}
+
+}  // namespace fw
