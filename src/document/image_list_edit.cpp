@@ -101,32 +101,25 @@ void MoveImages(ImageList& list, const std::vector<int>& indices, int toPosition
 }
 
 std::vector<int> DropOrder(int nRows, const std::vector<int>& indices, int dropIndex) {
-  std::vector<int> rows(nRows > 0 ? nRows : 0);
-  for (int r = 0; r < nRows; ++r) rows[r] = r;
-  // Row by row as the list control moves them: copy each dragged row to P, delete the source and
-  // renumber the dragged rows still to come.
   std::vector<int> drag = CleanIndices(indices, nRows);
-  int nCount = nRows;
-  int p = dropIndex + 1;
-  if (p < 0 || p > nCount - 1) p = nCount;
-  for (std::size_t k = 0; k < drag.size(); ++k) {
-    int i = drag[k];
-    if (i < 0 || i >= nCount) continue;
-    int source = rows[i];
-    rows.insert(rows.begin() + p, source);
-    if (p < i) ++i;
-    rows.erase(rows.begin() + i);
-    for (std::size_t m = k; m < drag.size(); ++m) {
-      int& c = drag[m];
-      if (i < c && c < p) {
-        --c;
-      } else if (p < c && c < i) {
-        ++c;
-      }
-    }
-    if (p < i) ++p;
+  std::vector<bool> bDragged(nRows > 0 ? nRows : 0, false);
+  for (int i : drag) bDragged[i] = true;
+  // The row the block goes below; -1 puts it at the top. A position outside the rows appends.
+  int nInsert = dropIndex + 1;
+  if (nInsert < 0 || nInsert > nRows - 1) nInsert = nRows;
+  int nAnchor = nInsert - 1;
+  // A target that is dragged itself keeps its place inside the block: the block then goes below the
+  // last row before it that stays.
+  while (nAnchor >= 0 && bDragged[nAnchor]) --nAnchor;
+  std::vector<int> order;
+  order.reserve(nRows > 0 ? nRows : 0);
+  if (nAnchor < 0) order.insert(order.end(), drag.begin(), drag.end());
+  for (int r = 0; r < nRows; ++r) {
+    if (bDragged[r]) continue;
+    order.push_back(r);
+    if (r == nAnchor) order.insert(order.end(), drag.begin(), drag.end());
   }
-  return rows;
+  return order;
 }
 
 void MoveImagesBelow(ImageList& list, const std::vector<int>& indices, int dropIndex) {

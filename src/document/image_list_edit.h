@@ -34,9 +34,10 @@ void RebaseImages(ImageList& list, const std::string& oldDir, const std::string&
 // list as it is after the move. A position past the end appends the block.
 void MoveImages(ImageList& list, const std::vector<int>& indices, int toPosition);
 
-// The drag-and-drop form: the entries at the given indices move, in their former order, to just
-// below the entry at dropIndex (to the end when dropIndex + 1 is past the last entry, or negative).
-// When the target is itself one of them it keeps its place and the others follow it.
+// The drag-and-drop form: the entries at the given indices move, in their former order, as one
+// block to just below the entry at dropIndex (to the top for -1; to the end when dropIndex is past
+// the last entry or below -1). When the target is itself one of them it keeps its place in the
+// block, which then follows the last entry before the target that does not move.
 void MoveImagesBelow(ImageList& list, const std::vector<int>& indices, int dropIndex);
 
 // The order MoveImagesBelow leaves behind, as old row indices, for a list of nRows rows; the

@@ -16,7 +16,6 @@ ProgressDialog::ProgressDialog(CFolioweaveView& view)
     : QDialog(&view, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowTitleHint),
       m_view(view),
       m_runner(*this) {
-  setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);
   setWindowTitle(tr("Converting Thumbnails"));
   auto* layout = new QVBoxLayout(this);
@@ -50,16 +49,14 @@ void ProgressDialog::OnCancel() {
   m_bClosing = true;
   m_runner.StopWorker();
   m_view.BuildEnded();
-  close();
+  // Queued notices of the worker still on their way are dropped with the object.
+  hide();
+  deleteLater();
 }
 
 void ProgressDialog::closeEvent(QCloseEvent* event) {
-  if (!m_bClosing) {
-    event->ignore();
-    OnCancel();
-    return;
-  }
-  QDialog::closeEvent(event);
+  event->ignore();
+  OnCancel();
 }
 
 void ProgressDialog::Step() {

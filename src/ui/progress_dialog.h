@@ -14,8 +14,8 @@ class CFolioweaveDoc;
 class CFolioweaveView;
 
 // The modeless progress dialog of a build: one step per image, Cancel, and the host through
-// which the worker reaches the user. It owns the build (and so the job), deletes itself when it
-// closes and then tells the view.
+// which the worker reaches the user. It owns the build (and so the job); when it closes it waits
+// for the worker, tells the view, hides and deletes itself.
 //
 // Threads: the BuildHost calls come from the worker. Step, Done and OpenPage are queued to the UI
 // thread and return at once; AskOverwrite and ShowError run their box on the UI thread through a

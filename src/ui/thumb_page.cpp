@@ -106,12 +106,12 @@ void CThumbPage::CreateControls() {
   m_pCaption->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   m_pCaption->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   m_pCaption->setTabChangesFocus(true);
-  m_pCaption->setFixedHeight(m_pCaption->fontMetrics().lineSpacing() * 3 + 12);
+  m_pCaption->setMinimumHeight(m_pCaption->fontMetrics().lineSpacing() * 3 + 12);
   captionLabel->setBuddy(m_pCaption);
   RegisterControl(m_pCaption, kIdCaption, 0x201);
   auto* captionBox = new QVBoxLayout;
   captionBox->addWidget(captionLabel);
-  captionBox->addWidget(m_pCaption);
+  captionBox->addWidget(m_pCaption, 1);
   grid->addLayout(captionBox, 2, 0);
 
   auto* location = new QGroupBox(tr("Caption Location:"), Content());
