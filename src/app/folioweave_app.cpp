@@ -10,6 +10,8 @@
 #include "app/gallery_properties_dialog.h"
 #include "app/gui_load_questions.h"
 #include "app/main_frame.h"
+#include "base/file_system.h"
+#include "base/paths.h"
 #include "ui/about_dialog.h"
 #include "ui/folioweave_view.h"
 #include "ui/splash_window.h"
@@ -22,7 +24,7 @@ const char kFileFilter[] = QT_TRANSLATE_NOOP("CFolioweaveApp", "Folioweave Files
 
 }  // namespace
 
-CFolioweaveApp::CFolioweaveApp() = default;
+CFolioweaveApp::CFolioweaveApp() { m_newChoice.m_strChosenDir = HomeDirectory(); }
 
 CFolioweaveApp::~CFolioweaveApp() {
   if (qApp) qApp->removeEventFilter(this);
@@ -99,7 +101,7 @@ bool CFolioweaveApp::CanCloseFrame() {
 bool CFolioweaveApp::OnFileNew() {
   if (BuildRunning()) return false;
   if (!SaveModified()) return false;
-  if (!m_doc.OnNewDocument()) return false;
+  if (!m_doc.OnNewDocument(m_newChoice)) return false;
   m_strPathName.clear();
   if (View()) View()->OnInitialUpdate();
   UpdateCaption();
@@ -110,18 +112,19 @@ void CFolioweaveApp::OnNewGallery() {
   if (BuildRunning()) return;
   GalleryPropertiesDialog dialog(m_pMainFrame.get());
   if (dialog.exec() == QDialog::Accepted) {
-    g_bChosenDir = 1;
-    g_bAutoLoadImages = dialog.m_bAutoLoad ? 1 : 0;
-    g_strChosenDir = dialog.m_strDirectory.toStdString();
+    m_newChoice.m_bChosenDir = true;
+    m_newChoice.m_bAutoLoadImages = dialog.m_bAutoLoad;
+    m_newChoice.m_strChosenDir = dialog.m_strDirectory.toStdString();
   } else {
-    g_bChosenDir = 0;
+    // The other two keep their values.
+    m_newChoice.m_bChosenDir = false;
   }
   OnFileNew();
 }
 
 void CFolioweaveApp::OnNewDefaultGallery() {
   if (BuildRunning()) return;
-  g_bChosenDir = 0;
+  m_newChoice.m_bChosenDir = false;
   OnFileNew();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "document/folioweave_doc.h"
+#include "document/new_gallery_choice.h"
 
 namespace fw {
 
@@ -70,6 +71,8 @@ class CFolioweaveApp : public QObject {
   void SaveRecentFileList();
 
   CFolioweaveDoc m_doc;
+  // What the last File > New chose; the toolbar's New clears only the chosen-directory flag.
+  NewGalleryChoice m_newChoice;
   std::unique_ptr<CMainFrame> m_pMainFrame;
   QString m_strPathName;
   QStringList m_recentFiles;

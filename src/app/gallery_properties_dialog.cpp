@@ -8,7 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "document/paths.h"
+#include "base/file_system.h"
+#include "base/paths.h"
 
 namespace fw {
 

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "build/build_host.h"
+#include "pipeline/build_host.h"
 
 namespace fw {
 

@@ -3,8 +3,8 @@
 #include <QDialog>
 #include <atomic>
 
-#include "build/build_host.h"
-#include "build/build_runner.h"
+#include "pipeline/build_host.h"
+#include "pipeline/build_runner.h"
 
 class QProgressBar;
 

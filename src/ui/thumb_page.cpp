@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "document/folioweave_doc.h"
-#include "document/paths.h"
+#include "base/paths.h"
 #include "ui/drag_list_ctrl.h"
 #include "ui/group_name_dialog.h"
 #include "ui/page_host.h"

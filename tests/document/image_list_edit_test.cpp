@@ -90,6 +90,15 @@ TEST(MoveImagesTest, BlockLandsAtPosition) {
   }
 }
 
+TEST(AddImage, StoresInsidePathsRelativeAndSkipsKnownPaths) {
+  ImageList list;
+  EXPECT_TRUE(AddImage(list, "/p/Photos/sub/a.jpg", "A", "/p/photos/"));  // case ignored
+  EXPECT_TRUE(AddImage(list, "/elsewhere/b.jpg", "", "/p/photos/"));
+  EXPECT_FALSE(AddImage(list, "/p/photos/sub/a.jpg", "again", "/p/photos/"));
+  EXPECT_TRUE(AddImage(list, "/p/photos/sub/A.jpg", "", "/p/photos/"));  // another path text
+  EXPECT_EQ(list, (ImageList{{"sub/a.jpg", "A", ""}, {"/elsewhere/b.jpg", "", ""}, {"sub/A.jpg", "", ""}}));
+}
+
 TEST(AddImageTest, InsideOutsideAndTwice) {
   ImageList list;
   EXPECT_TRUE(AddImage(list, "/Photos/a.jpg", "", "/photos/"));

@@ -13,8 +13,9 @@
 
 #include "app/folioweave_app.h"
 #include "app/main_frame.h"
-#include "build_fixtures.h"
-#include "document/paths.h"
+#include "base/file_system.h"
+#include "base/paths.h"
+#include "pipeline_fixtures.h"
 #include "test_support.h"
 #include "ui/drag_list_ctrl.h"
 #include "ui/gallery_sheet.h"

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "build_fixtures.h"
+#include "pipeline_fixtures.h"
 #include "test_support.h"
 #include "ui/progress_dialog.h"
 #include "ui/thumb_page.h"

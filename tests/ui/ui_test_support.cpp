@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "build_fixtures.h"
+#include "pipeline_fixtures.h"
 #include "ui/drag_list_ctrl.h"
 #include "ui/gallery_sheet.h"
 #include "ui/thumb_page.h"

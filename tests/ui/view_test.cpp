@@ -5,8 +5,8 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "build_fixtures.h"
 #include "document/folioweave_doc.h"
+#include "pipeline_fixtures.h"
 #include "ui/drag_list_ctrl.h"
 #include "ui/gallery_sheet.h"
 #include "ui/html_options_page.h"
