@@ -54,8 +54,6 @@ bool CFolioweaveApp::InitInstance(const QStringList& arguments) {
   } else if (!OpenDocumentFile(files.first())) {
     return false;
   }
-  // Room for the sheet and a readable image directory.
-  m_pMainFrame->resize(m_pMainFrame->sizeHint().expandedTo(QSize(680, 560)));
   m_pMainFrame->show();
   return true;
 }

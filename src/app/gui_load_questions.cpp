@@ -10,7 +10,7 @@ void GuiLoadQuestions::VersionWarning(const std::string& text) {
 }
 
 std::optional<std::string> GuiLoadQuestions::LocateImage(const std::string& fileName) {
-  QFileDialog dialog(m_pParent);
+  QFileDialog dialog(m_pParent, QObject::tr("Open"));
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setNameFilter(QObject::tr("All Image Files (*.jpg *.jpeg *.bmp)"));

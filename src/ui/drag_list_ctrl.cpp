@@ -100,6 +100,7 @@ void DragListCtrl::mouseReleaseEvent(QMouseEvent* event) {
 void DragListCtrl::startDrag(Qt::DropActions) {}
 
 bool DragListCtrl::BeginDrag(const QPoint& pos) {
+  emit DragStarting();
   m_nHighlight = -1;
   m_nHighlightState = false;
   m_dragItems.clear();

@@ -38,6 +38,8 @@ class DragListCtrl : public QTreeWidget {
   int ScrollDirection() const { return m_nScrollDir; }
 
  signals:
+  // Emitted at once when a drag is about to pick up the selected rows.
+  void DragStarting();
   void ReorderDone();
 
  protected:

@@ -305,7 +305,7 @@ void AppTest::closingRefusedDuringBuild() {
     timer->stop();
     // The build waits for this answer: the window stays, and no other gallery can come.
     bRefused = !app.MainFrame()->close();
-    bOpenRefused = !app.OpenDocumentFile(project);
+    bOpenRefused = !app.OpenDocumentFile(project) && !app.OnFileSave() && !app.OnFileSaveAs();
     app.MainFrame()->Action(kCmdFileNew)->trigger();
     modal->findChild<QPushButton*>("no")->click();
   });
