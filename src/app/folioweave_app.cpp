@@ -152,6 +152,16 @@ bool CFolioweaveApp::OpenDocumentFile(const QString& path) {
   return true;
 }
 
+bool CFolioweaveApp::OpenRecentFile(const QString& path) {
+  if (OpenDocumentFile(path)) return true;
+  if (!QFileInfo::exists(path)) {
+    m_recentFiles.removeAll(path);
+    SaveRecentFileList();
+    if (m_pMainFrame) m_pMainFrame->UpdateRecentFileMenu(m_recentFiles);
+  }
+  return false;
+}
+
 bool CFolioweaveApp::OnFileSave() {
   if (BuildRunning()) return false;
   if (m_strPathName.isEmpty()) return OnFileSaveAs();
