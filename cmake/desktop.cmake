@@ -15,6 +15,7 @@ add_library(folioweave_desktop STATIC
   src/ui/group_name_dialog.cpp
   src/ui/html_options_page.cpp
   src/ui/html_thumb_page.cpp
+  src/ui/message_box.cpp
   src/ui/overwrite_dialog.cpp
   src/ui/progress_dialog.cpp
   src/ui/splash_window.cpp

@@ -14,6 +14,7 @@
 #include "base/paths.h"
 #include "ui/about_dialog.h"
 #include "ui/folioweave_view.h"
+#include "ui/message_box.h"
 #include "ui/splash_window.h"
 
 namespace fw {
@@ -142,7 +143,8 @@ bool CFolioweaveApp::OpenDocumentFile(const QString& path) {
   GuiLoadQuestions questions(m_pMainFrame.get());
   std::string err;
   if (!m_doc.OnOpenDocument(full.toStdString(), questions, &err)) {
-    QMessageBox::warning(m_pMainFrame.get(), QStringLiteral("Folioweave"), QString::fromStdString(err));
+    ShowMessage(m_pMainFrame.get(), QMessageBox::Warning, QStringLiteral("Folioweave"),
+                QString::fromStdString(err));
     return false;
   }
   m_strPathName = full;
@@ -185,7 +187,8 @@ bool CFolioweaveApp::DoSave(const QString& path) {
   QString full = QFileInfo(path).absoluteFilePath();
   std::string err;
   if (!m_doc.OnSaveDocument(full.toStdString(), &err)) {
-    QMessageBox::warning(m_pMainFrame.get(), QStringLiteral("Folioweave"), QString::fromStdString(err));
+    ShowMessage(m_pMainFrame.get(), QMessageBox::Warning, QStringLiteral("Folioweave"),
+                QString::fromStdString(err));
     UpdateCaption();
     return false;
   }

@@ -1,12 +1,13 @@
 #include "app/gui_load_questions.h"
 
 #include <QFileDialog>
-#include <QMessageBox>
+
+#include "ui/message_box.h"
 
 namespace fw {
 
 void GuiLoadQuestions::VersionWarning(const std::string& text) {
-  QMessageBox::warning(m_pParent, QObject::tr("Version Warning"), QString::fromStdString(text));
+  ShowMessage(m_pParent, QMessageBox::Warning, QObject::tr("Version Warning"), QString::fromStdString(text));
 }
 
 std::optional<std::string> GuiLoadQuestions::LocateImage(const std::string& fileName) {

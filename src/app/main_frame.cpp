@@ -161,7 +161,9 @@ void CMainFrame::UpdateRecentFileMenu(const QStringList& files) {
   for (int i = 0; i < static_cast<int>(m_recentActions.size()); ++i) {
     QAction* action = m_recentActions[i];
     if (i < files.size()) {
-      action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(files[i])));
+      // A "&" of the path is shown, not taken for a mnemonic.
+      QString shown = QDir::toNativeSeparators(files[i]).replace(QLatin1Char('&'), QStringLiteral("&&"));
+      action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
       action->setData(files[i]);
       action->setVisible(true);
     } else {

@@ -71,6 +71,8 @@ class FakePageHost : public PageHost {
 bool WaitFor(const std::function<bool()>& condition, int nTimeoutMs = 20000);
 
 // Answers the next modal dialog that appears by clicking its button with that object name or text.
-void AnswerNextModal(const QString& button, QString* pCaption = nullptr, QString* pText = nullptr);
+// pPlain tells whether its text was shown as plain text (not taken for markup).
+void AnswerNextModal(const QString& button, QString* pCaption = nullptr, QString* pText = nullptr,
+                     bool* pPlain = nullptr);
 
 }  // namespace fw::test
