@@ -65,6 +65,11 @@ void DragListCtrl::mouseMoveEvent(QMouseEvent* event) {
   QPoint pos = event->position().toPoint();
   m_lastPos = pos;
   if (IsDragging()) {
+    // A release the list never saw (a box popped up meanwhile) still ends the drag with a drop.
+    if (!(event->buttons() & Qt::LeftButton)) {
+      Drop();
+      return;
+    }
     TrackDrag(pos);
     return;
   }
@@ -123,6 +128,9 @@ bool DragListCtrl::BeginDrag(const QPoint& pos) {
       m_pDragImage->resize(picture.size());
       m_pDragImage->move(viewport()->mapToGlobal(pos) - m_hotSpot);
       m_pDragImage->show();
+      // Moves without a button reach the list too, so that a lost release is noticed.
+      m_bSavedTracking = viewport()->hasMouseTracking();
+      viewport()->setMouseTracking(true);
     }
   }
   if (!m_pDragImage && m_bSavedSingle) {
@@ -229,6 +237,7 @@ void DragListCtrl::Drop() {
   QMetaObject::invokeMethod(this, &DragListCtrl::ReorderDone, Qt::QueuedConnection);
   delete m_pDragImage;
   m_pDragImage = nullptr;
+  viewport()->setMouseTracking(m_bSavedTracking);
 }
 
 void DragListCtrl::MoveRows() {

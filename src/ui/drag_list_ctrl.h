@@ -67,6 +67,7 @@ class DragListCtrl : public QTreeWidget {
   int m_nHighlight = -1;
   bool m_nHighlightState = false;
   bool m_bSavedSingle = false;  // single selection was switched off for the drag
+  bool m_bSavedTracking = false;
   int m_nScrollDir = kScrollNone;
   QTimer m_timer;
   QPoint m_pressPos;

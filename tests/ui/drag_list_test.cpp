@@ -52,7 +52,29 @@ class DragListTest : public QObject {
   void autoScrollMovesTheTarget();
   void releaseBelowTheRowsDropsAfterLastTarget();
   void noSelectionNoDrag();
+  void releaseNeverSeenDropsOnNextMove();
 };
+
+void DragListTest::releaseNeverSeenDropsOnNextMove() {
+  DragListCtrl list;
+  list.setColumnCount(2);
+  list.resize(200, 300);
+  list.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&list));
+  Fill(list, "ABC");
+  list.topLevelItem(0)->setSelected(true);
+  QSignalSpy notices(&list, &DragListCtrl::ReorderDone);
+  QWidget* vp = list.viewport();
+  SendMouse(vp, QEvent::MouseButtonPress, RowCenter(list, 0), Qt::LeftButton);
+  SendMouse(vp, QEvent::MouseMove, RowCenter(list, 0) + QPoint(12, 0), Qt::LeftButton);
+  SendMouse(vp, QEvent::MouseMove, RowCenter(list, 1), Qt::LeftButton);
+  QVERIFY(list.IsDragging());
+  SendMouse(vp, QEvent::MouseMove, RowCenter(list, 2), Qt::NoButton);
+  QVERIFY(!list.IsDragging());
+  QCOMPARE(Order(list), QString("BAC"));
+  QTest::qWait(30);
+  QCOMPARE(notices.count(), 1);
+}
 
 void DragListTest::workedReordersByMouse_data() {
   QTest::addColumn<QList<int>>("selected");
