@@ -107,7 +107,7 @@ void DragListCtrl::startDrag(Qt::DropActions) {}
 bool DragListCtrl::BeginDrag(const QPoint& pos) {
   emit DragStarting();
   m_nHighlight = -1;
-  m_nHighlightState = false;
+  m_nHighlightState = 0;
   m_dragItems.clear();
   for (int i = 0; i < topLevelItemCount(); ++i) {
     if (IsRowSelected(i)) m_dragItems.push_back(i);
@@ -194,7 +194,7 @@ void DragListCtrl::HighlightRow(int i) {
   if (i < 0 || i >= topLevelItemCount()) return;
   RestoreHighlight();
   m_nHighlight = i;
-  m_nHighlightState = IsRowSelected(i);
+  m_nHighlightState = IsRowSelected(i) ? 1 : 0;
   SetRowSelected(i, true);
   m_nDropIndex = i;
   viewport()->repaint();
@@ -202,7 +202,7 @@ void DragListCtrl::HighlightRow(int i) {
 
 void DragListCtrl::RestoreHighlight() {
   if (m_nHighlight >= 0 && m_nHighlight < topLevelItemCount())
-    SetRowSelected(m_nHighlight, m_nHighlightState);
+    SetRowSelected(m_nHighlight, m_nHighlightState != 0);
 }
 
 void DragListCtrl::StartAutoScroll(int nDir) {

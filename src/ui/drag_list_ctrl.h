@@ -65,7 +65,7 @@ class DragListCtrl : public QTreeWidget {
   QLabel* m_pDragImage = nullptr;  // the drag picture, non-null exactly while dragging
   QPoint m_hotSpot;
   int m_nHighlight = -1;
-  bool m_nHighlightState = false;
+  int m_nHighlightState = 0;    // 1 when the highlighted row was selected before
   bool m_bSavedSingle = false;  // single selection was switched off for the drag
   bool m_bSavedTracking = false;
   int m_nScrollDir = kScrollNone;
