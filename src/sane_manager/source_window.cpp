@@ -63,7 +63,7 @@ SourceWindow::SourceWindow(QWidget* parent, DataSourceManager& manager, int seri
   connect(m_pResolutionRange, &QSpinBox::valueChanged, this,
           [this](int dpi) { m_manager.Device().SetResolution(dpi); });
   connect(m_pScan, &QPushButton::clicked, this, [this] { StartScan(); });
-  connect(m_pClose, &QPushButton::clicked, this, [this] { close(); });
+  connect(m_pClose, &QPushButton::clicked, this, [this] { AskToClose(); });
 }
 
 SourceWindow::~SourceWindow() { StopScan(); }
@@ -142,11 +142,22 @@ void SourceWindow::StopScan() {
   QApplication::restoreOverrideCursor();
 }
 
-void SourceWindow::closeEvent(QCloseEvent* event) {
-  // The application closes the source; until then the window stays.
-  event->ignore();
+void SourceWindow::AskToClose() {
   if (m_worker.joinable()) m_manager.Device().Cancel();
   Post(MSG_CLOSEDSREQ);
+}
+
+void SourceWindow::closeEvent(QCloseEvent* event) {
+  if (!event->spontaneous()) {
+    // The application is quitting and closes every window; refusing would cancel its quit. The source
+    // stays enabled until the application closes it (it asks at its end).
+    StopScan();
+    event->accept();
+    return;
+  }
+  // The user closed the window: the application closes the source, and until then the window stays.
+  event->ignore();
+  AskToClose();
 }
 
 }  // namespace fw

@@ -21,7 +21,8 @@ class DataSourceManager;
 // The source's own window: scan mode, resolution, Scan and Close. A scan runs on a worker thread so the
 // window stays alive; when it ends the DIB goes to the manager and MSG_XFERREADY is posted. Closing the
 // window (Close or the title bar) only asks: it posts MSG_CLOSEDSREQ, and the application disables the
-// source, which takes the window down.
+// source, which takes the window down. A close that the application itself sends (Qt closes every window
+// when it quits) is accepted, so that the source's window never keeps the program from ending.
 //
 // Thread contract: a Qt widget of the user-interface thread; only the scan itself runs on the worker,
 // which touches nothing but the device and its own result until it hands back through a queued call.
@@ -38,6 +39,8 @@ class SourceWindow : public QWidget {
 
  private:
   void Post(TW_UINT16 message);
+  // Close and the title bar's close: ask the application to close the source.
+  void AskToClose();
   void FillResolutions();
   void StartScan();
   void ScanFinished();

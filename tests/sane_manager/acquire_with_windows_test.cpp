@@ -175,6 +175,18 @@ TEST_F(AcquireWithWindowsTest, ClosingTheSourceWindowEndsTheSession) {
   EXPECT_TRUE(m_host.m_boxes.empty());
 }
 
+TEST_F(AcquireWithWindowsTest, TheApplicationQuittingClosesTheWindowWithoutAsking) {
+  ASSERT_TRUE(m_session.Initialize(TwainSession::ApplicationIdentity(), &m_mainWindow, &m_host));
+  m_session.AcquireCommand();
+  QWidget* window = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (window = TopLevel<QWidget>("SourceWindow")) != nullptr; }));
+  // Qt closes every window when the application quits; a refusal would cancel the quit.
+  EXPECT_TRUE(window->close());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(m_session.m_bSourceEnabled);  // nothing was asked of the session: it asks at the end
+  EXPECT_EQ(m_host.m_nNotices, 0);
+}
+
 TEST_F(AcquireWithWindowsTest, AcquireAgainWhileTheWindowIsUpKeepsItScanning) {
   ASSERT_TRUE(m_session.Initialize(TwainSession::ApplicationIdentity(), &m_mainWindow, &m_host));
   m_session.AcquireCommand();
