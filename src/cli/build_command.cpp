@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <ctime>
@@ -109,8 +110,12 @@ int RunBuild(const Args& args) {
               << " thumbnails made, no pages written\n";
     return kExitInterrupted;
   }
-  std::cout << ViewPagePath(doc) << "\n";
-  return runner.Job().m_nFailedImages > 0 ? kExitImageFailed : kExitOk;
+  const BuildJob& job = runner.Job();
+  // A page that could not be written is not printed; every failed file has had its message.
+  const std::string page = ViewPagePath(doc);
+  if (std::find(job.m_failedFiles.begin(), job.m_failedFiles.end(), page) == job.m_failedFiles.end())
+    std::cout << page << "\n";
+  return job.m_nFailedImages > 0 || !job.m_failedFiles.empty() ? kExitImageFailed : kExitOk;
 }
 
 }  // namespace fw::cli

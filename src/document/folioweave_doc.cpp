@@ -9,7 +9,7 @@
 
 namespace fw {
 
-CFolioweaveDoc::CFolioweaveDoc() : m_pLock(std::make_unique<DocumentLock>(m_lock)) {}
+CFolioweaveDoc::CFolioweaveDoc() = default;
 
 CFolioweaveDoc::~CFolioweaveDoc() = default;
 
@@ -19,6 +19,11 @@ void CFolioweaveDoc::ResetSettings() {
   defaults.m_strImageDir = m_strImageDir;
   defaults.m_images = std::move(m_images);
   static_cast<GallerySettings&>(*this) = std::move(defaults);
+}
+
+bool CFolioweaveDoc::BeginBuild() {
+  bool expected = false;
+  return m_bBuildRunning.compare_exchange_strong(expected, true);
 }
 
 bool CFolioweaveDoc::OnNewDocument(const NewGalleryChoice& choice) {

@@ -18,12 +18,12 @@ bool IsWebAddress(const std::string& text) {
 }
 
 static bool NeedsEncoding(unsigned char c) {
-  return c >= 0x80 || c == '"' || c == '#' || c == '%' || c == '\'' || c == '?';
+  return c >= 0x80 || c == '"' || c == '#' || c == '%' || c == '&' || c == '\'' || c == '<' || c == '>' ||
+         c == '?';
 }
 
-void WriteUrl(std::ostream& out, const std::string& text) {
+static void WriteEncoded(std::ostream& out, const std::string& text, bool bEncode) {
   static const char kHex[] = "0123456789ABCDEF";
-  const bool bEncode = !IsWebAddress(text);
   for (char ch : text) {
     unsigned char c = static_cast<unsigned char>(ch);
     if (c == '\\') {
@@ -34,6 +34,28 @@ void WriteUrl(std::ostream& out, const std::string& text) {
       out << ch;
     }
   }
+}
+
+void WriteUrl(std::ostream& out, const std::string& text) { WriteEncoded(out, text, true); }
+
+void WriteTypedUrl(std::ostream& out, const std::string& text) {
+  WriteEncoded(out, text, !IsWebAddress(text));
+}
+
+std::string NameAsText(const std::string& name) {
+  std::string text;
+  text.reserve(name.size());
+  for (char ch : name) {
+    if (ch == '<')
+      text += "&lt;";
+    else if (ch == '>')
+      text += "&gt;";
+    else if (ch == '&')
+      text += "&amp;";
+    else
+      text += ch;
+  }
+  return text;
 }
 
 void WriteScriptUrl(std::ostream& out, const std::string& text) {
@@ -51,6 +73,8 @@ void WriteAltText(std::ostream& out, const std::string& text) {
   for (char ch : text) {
     if (ch == '"')
       out << "&quot;";
+    else if (ch == '&')
+      out << "&amp;";
     else
       out << ch;
   }

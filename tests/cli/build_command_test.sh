@@ -19,13 +19,19 @@ out=$("$cli" build "$g" </dev/null)
 [ -f "$photos/thumbs/a_th.jpg" ] && [ -f "$photos/thumbs/b_th.jpg" ] || fail "thumbnails missing"
 
 # Without a terminal, ask keeps existing thumbnails; all replaces them.
-echo old > "$photos/thumbs/a_th.jpg"
+old="$src/tests/data/jpeg_baseline_colour_24x16.jpg"
+cp "$old" "$photos/thumbs/a_th.jpg"
 "$cli" build "$g" </dev/null >/dev/null
-[ "$(cat "$photos/thumbs/a_th.jpg")" = old ] || fail "ask without a terminal replaced a thumbnail"
+cmp -s "$old" "$photos/thumbs/a_th.jpg" || fail "ask without a terminal replaced a thumbnail"
 "$cli" build "$g" --overwrite=none >/dev/null
-[ "$(cat "$photos/thumbs/a_th.jpg")" = old ] || fail "none replaced a thumbnail"
+cmp -s "$old" "$photos/thumbs/a_th.jpg" || fail "none replaced a thumbnail"
 "$cli" build "$g" --overwrite=all >/dev/null
-[ "$(cat "$photos/thumbs/a_th.jpg")" != old ] || fail "all kept a thumbnail"
+cmp -s "$old" "$photos/thumbs/a_th.jpg" && fail "all kept a thumbnail"
+
+# A kept thumbnail that is not whole (a build killed while writing it) is made again.
+head -c 300 "$photos/thumbs/b_th.jpg" > "$photos/thumbs/a_th.jpg"
+"$cli" build "$g" --overwrite=none >/dev/null
+grep -q 'a_th.jpg" WIDTH=64 HEIGHT=' "$photos/thumbs/gallery.html" || fail "a cut thumbnail was kept"
 
 # An undecodable source: reported on stderr, pages still written, status 1.
 echo "no picture" > "$photos/c.jpg"

@@ -238,12 +238,13 @@ TEST_F(ConvertThumbnailsTest, CancelFinishesTheCurrentImageAndStops) {
   EXPECT_FALSE(doc.IsBuildRunning());
 }
 
-TEST_F(ConvertThumbnailsTest, DoesNothingWhileAnotherBuildHoldsTheLock) {
+TEST_F(ConvertThumbnailsTest, DoesNothingWhileAnotherBuildRuns) {
   test::MakeJpeg(Photo("a.jpg"), 10, 10);
   doc.m_images = {{"a.jpg", "", ""}};
-  doc.m_pLock->Lock();
+  ASSERT_TRUE(doc.BeginBuild());
   EXPECT_TRUE(Run());
-  doc.m_pLock->Unlock();
+  EXPECT_TRUE(doc.IsBuildRunning());  // the other build's claim stays
+  doc.EndBuild();
   EXPECT_EQ(host.m_nSteps, 0);
   EXPECT_FALSE(test::FileExists(doc.m_strThumbDir));
 }
