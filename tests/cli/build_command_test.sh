@@ -61,6 +61,49 @@ for _ in $(seq 1 100); do [ -s "$work/opened" ] && break; sleep 0.05; done  # th
 mask=$(awk '{print $2}' "$work/opened.mask")
 (( (16#$mask & 0x4002) == 0 )) || fail "the browser inherits blocked SIGINT or SIGTERM: $mask"
 
+# A page that cannot be written: its message, status 1, and its path is not printed.
+rm "$photos/thumbs/gallery.html"
+mkdir "$photos/thumbs/gallery.html"
+status=0; out=$("$cli" build "$g" 2>"$work/err") || status=$?
+[ $status = 1 ] || fail "an unwritten page exited $status"
+[ -z "$out" ] || fail "an unwritten page was printed: $out"
+grep -qx "Cannot write file $photos/thumbs/gallery.html: Is a directory" "$work/err" || fail "message: $(cat "$work/err")"
+rmdir "$photos/thumbs/gallery.html"
+
+# A FIFO named like an image is no image: no command waits on it, as an image or as the heading.
+mkfifo "$photos/x.jpg"
+for args in "show $g" "set $g m_nBorder=1" "add $g $photos/x.jpg" "build $g" "new $photos -o $work/fifo.fwd"; do
+  status=0; timeout 20 $cli $args >/dev/null 2>&1 </dev/null || status=$?
+  [ $status != 124 ] || fail "'$args' waited on a FIFO"
+done
+"$cli" set "$g" m_nTitleMode=1 "m_strHeadingImage=$photos/x.jpg" >/dev/null
+status=0; timeout 20 "$cli" build "$g" >/dev/null 2>&1 </dev/null || status=$?
+[ $status = 0 ] || fail "a FIFO as the heading image: exited $status"
+"$cli" set "$g" m_nTitleMode=0 "m_strHeadingImage=" >/dev/null
+rm "$photos/x.jpg"
+
+# An image that exists but cannot be read is reported, not dropped as if it were missing.
+if command -v setpriv >/dev/null && [ "$(id -u)" = 0 ]; then
+  as_user() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+else
+  as_user() { "$@"; }
+fi
+cp "$photos/a.jpg" "$photos/locked.jpg"
+"$cli" add "$g" "$photos/locked.jpg" >/dev/null
+chmod 000 "$photos/locked.jpg"
+chmod 755 "$work" "$photos"
+chmod -R a+rwX "$photos/thumbs"
+chmod a+rw "$g"
+if as_user test -r "$photos/locked.jpg"; then
+  echo "skip: the unreadable image (this user reads any file)"
+else
+  status=0; err=$(as_user "$cli" build "$g" 2>&1 >/dev/null) || status=$?
+  [ $status = 1 ] || fail "an unreadable image exited $status"
+  [ "$err" = "Cannot open image file $photos/locked.jpg" ] || fail "unreadable image message: $err"
+fi
+rm -f "$photos/locked.jpg"
+"$cli" build "$g" --save >/dev/null
+
 # Usage errors and unreadable projects: status 2.
 for args in "build" "build $g --overwrite=maybe" "build $work/none.fwd" "build $g --bogus"; do
   status=0; $cli $args >/dev/null 2>&1 || status=$?
