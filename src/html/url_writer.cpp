@@ -22,8 +22,18 @@ static bool NeedsEncoding(unsigned char c) {
          c == '?';
 }
 
+// A relative path whose first piece holds a ":" would be read by a browser as a scheme ("http:/" as
+// a folder): "./" keeps it a path. A drive ("C:") is left as it is.
+static bool NeedsDotSlash(const std::string& text) {
+  const std::size_t end = text.find_first_of("\\/");
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos || colon >= end) return false;
+  return !(colon == 1 && std::isalpha(static_cast<unsigned char>(text[0])));
+}
+
 static void WriteEncoded(std::ostream& out, const std::string& text, bool bEncode) {
   static const char kHex[] = "0123456789ABCDEF";
+  if (bEncode && NeedsDotSlash(text)) out << "./";
   for (char ch : text) {
     unsigned char c = static_cast<unsigned char>(ch);
     if (c == '\\') {

@@ -11,7 +11,8 @@ bool IsWebAddress(const std::string& text);
 // Writes a path into an HREF, SRC or BACKGROUND attribute or a script string: "\\" becomes "/", and
 // the bytes that would break the attribute, the link, the markup or a UTF-8 name in a browser ("\"",
 // "#", "%", "&", "'", "<", ">", "?" and every byte of 0x80 and above) are percent-encoded, whatever
-// the path looks like.
+// the path looks like; one whose first piece holds a ":" (not a drive) gets "./" in front, so that
+// no browser takes it for a web address.
 void WriteUrl(std::ostream& out, const std::string& text);
 
 // As WriteUrl for a reference a person typed (the Back link, a background): one that is already a web

@@ -39,8 +39,11 @@ TEST(HtmlWriteUrl, TurnsBackslashesAndEncodesWhatBreaksALink) {
       {"a&amp;b.jpg", "a%26amp;b.jpg"},                          // "&" would start an entity
       {"<b>.jpg", "%3Cb%3E.jpg"},                                // no markup from a name
       // A path that merely looks like a web address is a path all the same.
-      {"http://example.com/a b?x=1#top", "http://example.com/a b%3Fx=1%23top"},
-      {"x://\"><script>.jpg", "x://%22%3E%3Cscript%3E.jpg"},
+      {"http://example.com/a b?x=1#top", "./http://example.com/a b%3Fx=1%23top"},
+      {"xy://\"><script>.jpg", "./xy://%22%3E%3Cscript%3E.jpg"},
+      {"ab:c.jpg", "./ab:c.jpg"},      // read as the scheme "ab" otherwise
+      {"C:/a:b.jpg", "C:/a:b.jpg"},    // a drive is left as it is
+      {"sub/a:b.jpg", "sub/a:b.jpg"},  // only the first piece can be a scheme
       {"C://photos/#1.jpg", "C://photos/%231.jpg"},
       {"", ""},
   };

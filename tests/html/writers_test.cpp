@@ -109,8 +109,9 @@ TEST(HtmlWriters, FileNamesNeverBecomeMarkup) {
       // A folder "x<" holding "TITLE>...": the page's name holds "</TITLE>".
       {"x</TITLE><script>alert(2)<_th.html", "a&amp;b.jpg", "a%26amp;b.jpg"},
       // A folder whose name ends in ":" reached with "//" once made the path look like a web address.
-      {"p_th.html", "http://\"onerror=\"alert(3).jpg", "http://%22onerror=%22alert(3).jpg"},
-      {"my photo-2_b.v1_th.html", "my photo-2_b.v1.jpg", "my photo-2_b.v1.jpg"},  // plain names keep their bytes
+      {"p_th.html", "http://\"onerror=\"alert(3).jpg", "./http://%22onerror=%22alert(3).jpg"},
+      {"my photo-2_b.v1_th.html", "my photo-2_b.v1.jpg",
+       "my photo-2_b.v1.jpg"},  // plain names keep their bytes
   };
   for (const Row& row : rows) {
     CFolioweaveDoc doc;
@@ -120,7 +121,8 @@ TEST(HtmlWriters, FileNamesNeverBecomeMarkup) {
     record.m_strPicturePath = "/out/" + row.m_strPicture;
     record.m_strPageRel = row.m_strPageRel;
     record.m_nPictureCx = record.m_nPictureCy = 10;
-    if (row.m_strPageRel.find('/') != std::string::npos) record.m_strPicturePath = "/out/x</" + row.m_strPicture;
+    if (row.m_strPageRel.find('/') != std::string::npos)
+      record.m_strPicturePath = "/out/x</" + row.m_strPicture;
     std::string page;
     WritePicturePage(doc, record, "", [&](const HtmlPage& out, const std::string&) { page = out.Finish(); });
     const std::string comment = page.substr(0, page.find("\r\n"));
