@@ -436,7 +436,9 @@ TEST(ProjectFile, ImageListMemoryIsBoundedByTheFileSize) {
     ProjectFileData data;
     std::string why;
     EXPECT_EQ(ParseProject(ar, &data, &why), row.m_bLoads) << row.m_nCount << " " << why;
-    if (!row.m_bLoads) EXPECT_NE(why.find("larger than such a file can hold"), std::string::npos) << why;
+    if (!row.m_bLoads) {
+      EXPECT_NE(why.find("larger than such a file can hold"), std::string::npos) << why;
+    }
   }
 }
 
