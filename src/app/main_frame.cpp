@@ -22,7 +22,7 @@ namespace fw {
 
 CMainFrame::CMainFrame(CFolioweaveApp& app) : m_app(app) {
   setObjectName(QStringLiteral("mainFrame"));
-  setWindowIcon(QIcon::fromTheme(QStringLiteral("folioweave"), QIcon(QStringLiteral(":/folioweave.svg"))));
+  setWindowIcon(QIcon::fromTheme(QStringLiteral("folioweave"), QIcon(QStringLiteral(":/folioweave-64.png"))));
   m_pView = new CFolioweaveView(app.Document(), this);
   setCentralWidget(m_pView);
   CreateMenus();
