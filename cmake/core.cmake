@@ -22,6 +22,7 @@ add_library(folioweave_core STATIC
   src/html/url_writer.cpp
   src/image/bmp_reader.cpp
   src/image/bmp_writer.cpp
+  src/image/image_file.cpp
   src/image/jpeg_error.cpp
   src/image/jpeg_reader.cpp
   src/image/jpeg_writer.cpp

@@ -17,6 +17,7 @@ add_library(folioweave_desktop STATIC
   src/ui/html_options_page.cpp
   src/ui/html_thumb_page.cpp
   src/ui/hyperlink_static.cpp
+  src/ui/message_box.cpp
   src/ui/number_text.cpp
   src/ui/open_link.cpp
   src/ui/overwrite_dialog.cpp
@@ -40,3 +41,9 @@ install(FILES data/folioweave.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hic
         RENAME application-x-folioweave.svg)
 install(FILES data/folioweave-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
         RENAME folioweave.xml)
+
+if(FOLIOWEAVE_TESTS)
+  # What `cmake --install` puts in place for the desktop, installed into a scratch prefix.
+  add_test(NAME ui.install_desktop_files
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/ui/install_test.sh ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR})
+endif()

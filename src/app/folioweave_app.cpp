@@ -14,6 +14,7 @@
 #include "base/paths.h"
 #include "ui/about_dialog.h"
 #include "ui/folioweave_view.h"
+#include "ui/message_box.h"
 #include "ui/splash_window.h"
 
 namespace fw {
@@ -54,8 +55,6 @@ bool CFolioweaveApp::InitInstance(const QStringList& arguments) {
   } else if (!OpenDocumentFile(files.first())) {
     return false;
   }
-  // Room for the sheet and a readable image directory.
-  m_pMainFrame->resize(m_pMainFrame->sizeHint().expandedTo(QSize(680, 560)));
   m_pMainFrame->show();
   return true;
 }
@@ -144,7 +143,8 @@ bool CFolioweaveApp::OpenDocumentFile(const QString& path) {
   GuiLoadQuestions questions(m_pMainFrame.get());
   std::string err;
   if (!m_doc.OnOpenDocument(full.toStdString(), questions, &err)) {
-    QMessageBox::warning(m_pMainFrame.get(), QStringLiteral("Folioweave"), QString::fromStdString(err));
+    ShowMessage(m_pMainFrame.get(), QMessageBox::Warning, QStringLiteral("Folioweave"),
+                QString::fromStdString(err));
     return false;
   }
   m_strPathName = full;
@@ -152,6 +152,16 @@ bool CFolioweaveApp::OpenDocumentFile(const QString& path) {
   if (View()) View()->OnInitialUpdate();
   UpdateCaption();
   return true;
+}
+
+bool CFolioweaveApp::OpenRecentFile(const QString& path) {
+  if (OpenDocumentFile(path)) return true;
+  if (!QFileInfo::exists(path)) {
+    m_recentFiles.removeAll(path);
+    SaveRecentFileList();
+    if (m_pMainFrame) m_pMainFrame->UpdateRecentFileMenu(m_recentFiles);
+  }
+  return false;
 }
 
 bool CFolioweaveApp::OnFileSave() {
@@ -177,7 +187,8 @@ bool CFolioweaveApp::DoSave(const QString& path) {
   QString full = QFileInfo(path).absoluteFilePath();
   std::string err;
   if (!m_doc.OnSaveDocument(full.toStdString(), &err)) {
-    QMessageBox::warning(m_pMainFrame.get(), QStringLiteral("Folioweave"), QString::fromStdString(err));
+    ShowMessage(m_pMainFrame.get(), QMessageBox::Warning, QStringLiteral("Folioweave"),
+                QString::fromStdString(err));
     UpdateCaption();
     return false;
   }

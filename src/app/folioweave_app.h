@@ -45,6 +45,8 @@ class CFolioweaveApp : public QObject {
 
   // Opens a project after offering to save the current gallery; false when it was not opened.
   bool OpenDocumentFile(const QString& path);
+  // An entry of the recent-file list; one whose file has gone is dropped from the list.
+  bool OpenRecentFile(const QString& path);
   // Offers to save a modified gallery; false when the user cancelled or the save failed.
   bool SaveModified();
   // Whether the main window may close now (not while a build runs, and only past the save gate).

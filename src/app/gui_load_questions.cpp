@@ -1,16 +1,17 @@
 #include "app/gui_load_questions.h"
 
 #include <QFileDialog>
-#include <QMessageBox>
+
+#include "ui/message_box.h"
 
 namespace fw {
 
 void GuiLoadQuestions::VersionWarning(const std::string& text) {
-  QMessageBox::warning(m_pParent, QObject::tr("Version Warning"), QString::fromStdString(text));
+  ShowMessage(m_pParent, QMessageBox::Warning, QObject::tr("Version Warning"), QString::fromStdString(text));
 }
 
 std::optional<std::string> GuiLoadQuestions::LocateImage(const std::string& fileName) {
-  QFileDialog dialog(m_pParent);
+  QFileDialog dialog(m_pParent, QObject::tr("Open"));
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setNameFilter(QObject::tr("All Image Files (*.jpg *.jpeg *.bmp)"));

@@ -113,10 +113,19 @@ void CMainFrame::CreateMenus() {
   connect(Action(kCmdFileSaveAs), &QAction::triggered, &m_app, &CFolioweaveApp::OnFileSaveAs);
   connect(Action(kCmdAppExit), &QAction::triggered, &m_app, &CFolioweaveApp::OnAppExit);
   connect(Action(kCmdAppAbout), &QAction::triggered, &m_app, &CFolioweaveApp::OnAppAbout);
-  // There is no help file: help shows the What's This text of the control clicked next.
-  for (int nCommand : {kCmdHelpTopics, kCmdHelp, kCmdContextHelp}) {
+  // There is no help file: help is the What's This text of a control. F1 shows that of the control
+  // with the focus; the others show that of the control clicked next.
+  for (int nCommand : {kCmdHelpTopics, kCmdContextHelp}) {
     connect(Action(nCommand), &QAction::triggered, this, [] { QWhatsThis::enterWhatsThisMode(); });
   }
+  connect(Action(kCmdHelp), &QAction::triggered, this, [] {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && !focus->whatsThis().isEmpty()) {
+      QWhatsThis::showText(focus->mapToGlobal(focus->rect().center()), focus->whatsThis(), focus);
+    } else {
+      QWhatsThis::enterWhatsThisMode();
+    }
+  });
 }
 
 void CMainFrame::CreateToolBar() {
@@ -161,7 +170,9 @@ void CMainFrame::UpdateRecentFileMenu(const QStringList& files) {
   for (int i = 0; i < static_cast<int>(m_recentActions.size()); ++i) {
     QAction* action = m_recentActions[i];
     if (i < files.size()) {
-      action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(files[i])));
+      // A "&" of the path is shown, not taken for a mnemonic.
+      QString shown = QDir::toNativeSeparators(files[i]).replace(QLatin1Char('&'), QStringLiteral("&&"));
+      action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
       action->setData(files[i]);
       action->setVisible(true);
     } else {

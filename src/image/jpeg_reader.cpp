@@ -3,10 +3,28 @@
 #include <new>
 
 #include "base/file_system.h"
+#include "image/jpeg_error.h"  // and jpeglib.h
 
 namespace fw {
 
-JpegReader::JpegReader() : m_cinfo{}, m_err{}, m_progress{} {}
+namespace {
+
+// The library objects of one decompression.
+struct Decompression {
+  jpeg_decompress_struct m_cinfo{};
+  JpegErrorManager m_err{};
+  jpeg_progress_mgr m_progress{};
+};
+
+void OnProgress(j_common_ptr cinfo) {
+  if (cinfo->is_decompressor &&
+      reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > JpegReader::kMaxScans)
+    FailJpeg(cinfo, "Too many scans in the JPEG file\n");
+}
+
+}  // namespace
+
+JpegReader::JpegReader() = default;
 JpegReader::~JpegReader() = default;
 
 std::unique_ptr<RasterImage> JpegReader::Read(const std::string& path) {
@@ -32,43 +50,42 @@ std::unique_ptr<RasterImage> JpegReader::ReadMemory(const uint8_t* data, size_t 
   return image;
 }
 
-void JpegReader::OnProgress(j_common_ptr cinfo) {
-  if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
-    FailJpeg(cinfo, "Too many scans in the JPEG file\n");
-}
-
 std::unique_ptr<RasterImage> JpegReader::ReadStream(FILE* file) {
-  m_cinfo.err = InitJpegErrorManager(&m_err);
+  Decompression state;
+  jpeg_decompress_struct& cinfo = state.m_cinfo;
+  JpegErrorManager& err = state.m_err;
+  jpeg_progress_mgr& progress = state.m_progress;
+  cinfo.err = InitJpegErrorManager(&err);
   bool created = false;
   try {
-    CallJpeg(m_err, [&] { jpeg_create_decompress(&m_cinfo); });
+    CallJpeg(err, [&] { jpeg_create_decompress(&cinfo); });
     created = true;
-    m_progress.progress_monitor = OnProgress;
-    m_cinfo.progress = &m_progress;
-    CallJpeg(m_err, [&] {
-      jpeg_stdio_src(&m_cinfo, file);
-      jpeg_read_header(&m_cinfo, TRUE);
-      jpeg_calc_output_dimensions(&m_cinfo);
+    progress.progress_monitor = OnProgress;
+    cinfo.progress = &progress;
+    CallJpeg(err, [&] {
+      jpeg_stdio_src(&cinfo, file);
+      jpeg_read_header(&cinfo, TRUE);
+      jpeg_calc_output_dimensions(&cinfo);
     });
 
-    const int64_t width = m_cinfo.output_width;
-    const int64_t height = m_cinfo.output_height;
-    const int64_t components = m_cinfo.output_components;
+    const int64_t width = cinfo.output_width;
+    const int64_t height = cinfo.output_height;
+    const int64_t components = cinfo.output_components;
     const int64_t bytes = width * height * components;
     if (bytes > m_nMaxImageBytes || bytes > RasterImage::kMaxBytes)
       throw JPEGException(1, "Image is too large to decode\n");
     if (m_nMaxImageBytes < RasterImage::kMaxBytes)
-      m_cinfo.mem->max_memory_to_use = 4 * m_nMaxImageBytes + (16 << 20);
-    CallJpeg(m_err, [&] { jpeg_start_decompress(&m_cinfo); });
+      cinfo.mem->max_memory_to_use = 4 * m_nMaxImageBytes + (16 << 20);
+    CallJpeg(err, [&] { jpeg_start_decompress(&cinfo); });
 
     std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]);
     if (!pixels) throw JPEGException(1, "Not enough memory for the image\n");
     const size_t stride = static_cast<size_t>(width * components);
     bool short_read = false;
-    CallJpeg(m_err, [&] {
-      while (m_cinfo.output_scanline < m_cinfo.output_height) {
-        JSAMPROW row = pixels.get() + m_cinfo.output_scanline * stride;
-        if (jpeg_read_scanlines(&m_cinfo, &row, 1) != 1) {
+    CallJpeg(err, [&] {
+      while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = pixels.get() + cinfo.output_scanline * stride;
+        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
           short_read = true;
           break;
         }
@@ -77,21 +94,21 @@ std::unique_ptr<RasterImage> JpegReader::ReadStream(FILE* file) {
     if (short_read) m_strLastError = "Unable to scan a line";
 
     std::unique_ptr<RasterImage> image;
-    if (m_cinfo.output_scanline == m_cinfo.output_height) {
+    if (cinfo.output_scanline == cinfo.output_height) {
       image = std::make_unique<RasterImage>();
       image->Adopt(std::move(pixels), static_cast<int>(width), static_cast<int>(height),
                    static_cast<int>(components), static_cast<int>(8 * components));
     }
     // Finishing an unfinished decompression is itself a library error, which lands in the handler below.
-    CallJpeg(m_err, [&] { jpeg_finish_decompress(&m_cinfo); });
-    jpeg_destroy_decompress(&m_cinfo);
+    CallJpeg(err, [&] { jpeg_finish_decompress(&cinfo); });
+    jpeg_destroy_decompress(&cinfo);
     return image;
   } catch (const JPEGException& e) {
     m_strLastError = e.Text();
   } catch (const std::bad_alloc&) {
     m_strLastError = "Not enough memory for the image\n";
   }
-  if (created) jpeg_destroy_decompress(&m_cinfo);
+  if (created) jpeg_destroy_decompress(&cinfo);
   return nullptr;
 }
 

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "image/jpeg_error.h"  // and jpeglib.h
 #include "image/raster_image.h"
 
 namespace fw {
@@ -38,14 +37,10 @@ class JpegReader {
   // working memory is held to a few times the same; the default is the 2^31 limit of every image.
   void SetMaxImageBytes(int64_t bytes) { m_nMaxImageBytes = bytes; }
 
-  jpeg_decompress_struct m_cinfo;
-  JpegErrorManager m_err;
   std::string m_strLastError;
 
  private:
-  static void OnProgress(j_common_ptr cinfo);
-
-  jpeg_progress_mgr m_progress;
+  // libjpeg's state lives in the .cpp file, made anew for each read.
   int64_t m_nMaxImageBytes = RasterImage::kMaxBytes;
 };
 

@@ -1,13 +1,17 @@
-// ScaleWidth and ScaleHeight: one-dimensional passes, area average to shrink, truncated sinc to enlarge.
+// One-dimensional passes, area average to shrink, truncated sinc to enlarge.
 //
 // The shrinking pass is fast without changing a single result: every term of the area sum (an 8-bit value
 // times a weight that is a difference of single-precision positions) and every partial sum fits in 33
 // significant bits, so the double-precision sum is exact in any order. That lets whole-pixel runs be summed
 // as integers and only the two fractional edge pixels be weighted. The enlarging pass keeps the list order,
 // since its sinc weights have no such bound.
+#include "image/resample.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "image/raster_image.h"
 
@@ -87,9 +91,11 @@ AreaPlan PlanArea(int oldSize, int newSize) {
   return plan;
 }
 
+}  // namespace
+
 // Area average along rows: each output pixel sums its source run per channel.
-void ShrinkRows(const uint8_t* src, uint8_t* dst, int oldWidth, int newWidth, int height,
-                const AreaPlan& plan) {
+void ShrinkWidth(const uint8_t* src, uint8_t* dst, int oldWidth, int newWidth, int height) {
+  const AreaPlan plan = PlanArea(oldWidth, newWidth);
   const size_t srcStride = static_cast<size_t>(oldWidth) * 3;
   const size_t dstStride = static_cast<size_t>(newWidth) * 3;
   for (int y = 0; y < height; ++y) {
@@ -119,7 +125,8 @@ void ShrinkRows(const uint8_t* src, uint8_t* dst, int oldWidth, int newWidth, in
 }
 
 // Area average along columns, a whole row at a time so that memory is read in order.
-void ShrinkColumns(const uint8_t* src, uint8_t* dst, int width, int newHeight, const AreaPlan& plan) {
+void ShrinkHeight(const uint8_t* src, uint8_t* dst, int width, int oldHeight, int newHeight) {
+  const AreaPlan plan = PlanArea(oldHeight, newHeight);
   const size_t stride = static_cast<size_t>(width) * 3;
   std::vector<uint64_t> sums(stride);
   for (int y = 0; y < newHeight; ++y) {
@@ -141,44 +148,10 @@ void ShrinkColumns(const uint8_t* src, uint8_t* dst, int width, int newHeight, c
   }
 }
 
-}  // namespace
-
-void RasterImage::ScaleWidth(int n) { Resample(n, true); }
-
-void RasterImage::ScaleHeight(int n) { Resample(n, false); }
-
-void RasterImage::Resample(int n, bool horizontal) {
-  const int old = horizontal ? m_nWidth : m_nHeight;
-  if (!m_pBits || n == old || m_nChannels != 3 || n < 0) return;
-  const int64_t other = horizontal ? m_nHeight : m_nWidth;
-  if (int64_t{n} * other * 3 > kMaxBytes) return;
-  if (n < old)
-    Shrink(n, horizontal);
-  else
-    Enlarge(n, horizontal);
-}
-
-void RasterImage::Shrink(int n, bool horizontal) {
-  const int newWidth = horizontal ? n : m_nWidth;
-  const int newHeight = horizontal ? m_nHeight : n;
-  const size_t bytes = static_cast<size_t>(newWidth) * newHeight * 3;
-  std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[bytes]);
-  if (!out) return;
-  if (horizontal) {
-    ShrinkRows(m_pBits.get(), out.get(), m_nWidth, n, m_nHeight, PlanArea(m_nWidth, n));
-  } else {
-    ShrinkColumns(m_pBits.get(), out.get(), m_nWidth, n, PlanArea(m_nHeight, n));
-  }
-  m_pBits = std::move(out);
-  m_nWidth = newWidth;
-  m_nHeight = newHeight;
-  m_nSize = static_cast<int>(bytes);
-}
-
 // Sinc weights for taps -r .. r spaced scale apart.
-void RasterImage::BuildKernel(float scale) {
-  const int r = m_nFilterRadius;
-  m_pKernel = std::make_unique<float[]>(static_cast<size_t>(2 * r + 1));
+std::vector<float> BuildKernel(int radius, float scale) {
+  const int r = radius;
+  std::vector<float> kernel(static_cast<size_t>(2 * r + 1));
   for (int i = -r; i <= r; ++i) {
     const float x = static_cast<float>(i) * scale;
     float weight;
@@ -192,17 +165,17 @@ void RasterImage::BuildKernel(float scale) {
       const double px = static_cast<double>(Pi()) * x;
       weight = static_cast<float>(std::sin(px) / px);
     }
-    m_pKernel[static_cast<size_t>(r + i)] = weight;
+    kernel[static_cast<size_t>(r + i)] = weight;
   }
+  return kernel;
 }
 
-// For each output, the taps that land inside the line, renormalised; taps outside are dropped.
-void RasterImage::BuildContributors(int oldSize, int newSize) {
-  const int r = m_nFilterRadius;
+ContributorTable BuildContributors(const std::vector<float>& kernel, int radius, int oldSize, int newSize) {
+  const int r = radius;
   const float scale = static_cast<float>(oldSize) / static_cast<float>(newSize);
-  m_pContributors.assign(static_cast<size_t>(newSize), {});
+  ContributorTable table(static_cast<size_t>(newSize));
   for (int j = 0; j < newSize; ++j) {
-    std::vector<Contributor>& list = m_pContributors[static_cast<size_t>(j)];
+    std::vector<Contributor>& list = table[static_cast<size_t>(j)];
     list.reserve(static_cast<size_t>(2 * r + 1));
     const float centre = static_cast<float>(j) * scale;
     float sum = 0;
@@ -210,61 +183,94 @@ void RasterImage::BuildContributors(int oldSize, int newSize) {
       const double position = static_cast<double>(i) * scale + centre;
       const double k = std::floor(position);
       if (k >= 0 && k < oldSize) {
-        const float weight = m_pKernel[static_cast<size_t>(r + i)];
+        const float weight = kernel[static_cast<size_t>(r + i)];
         list.push_back({static_cast<int>(k), weight});
         sum += weight;
       }
     }
     for (Contributor& c : list) c.m_fWeight /= sum;
   }
+  return table;
 }
 
-void RasterImage::Enlarge(int n, bool horizontal) {
-  const int old = horizontal ? m_nWidth : m_nHeight;
-  const int newWidth = horizontal ? n : m_nWidth;
-  const int newHeight = horizontal ? m_nHeight : n;
-  const size_t bytes = static_cast<size_t>(newWidth) * newHeight * 3;
-  std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[bytes]);
-  if (!out) return;
-  if (m_nFilterRadius < 0) m_nFilterRadius = 0;
-  BuildKernel(static_cast<float>(old) / static_cast<float>(n));
-  BuildContributors(old, n);
-  const uint8_t* src = m_pBits.get();
-  if (horizontal) {
-    const size_t srcStride = static_cast<size_t>(m_nWidth) * 3;
-    for (int y = 0; y < m_nHeight; ++y) {
-      const uint8_t* row = src + y * srcStride;
-      uint8_t* dst = out.get() + static_cast<size_t>(y) * n * 3;
-      for (int j = 0; j < n; ++j) {
-        const std::vector<Contributor>& list = m_pContributors[static_cast<size_t>(j)];
-        for (int c = 0; c < 3; ++c) {
-          double sum = 0;
-          for (const Contributor& tap : list)
-            sum += static_cast<double>(tap.m_fWeight) * row[tap.m_nSource * 3 + c];
-          *dst++ = Clamp(sum);
-        }
-      }
-    }
-  } else {
-    const size_t stride = static_cast<size_t>(m_nWidth) * 3;
-    for (int j = 0; j < n; ++j) {
-      const std::vector<Contributor>& list = m_pContributors[static_cast<size_t>(j)];
-      uint8_t* dst = out.get() + j * stride;
-      for (size_t i = 0; i < stride; ++i) {
+namespace {
+
+ContributorTable EnlargementTaps(int radius, int oldSize, int newSize) {
+  const std::vector<float> kernel =
+      BuildKernel(radius, static_cast<float>(oldSize) / static_cast<float>(newSize));
+  return BuildContributors(kernel, radius, oldSize, newSize);
+}
+
+}  // namespace
+
+void EnlargeWidth(const uint8_t* src, uint8_t* dst, int oldWidth, int newWidth, int height, int radius) {
+  const ContributorTable taps = EnlargementTaps(radius, oldWidth, newWidth);
+  const size_t srcStride = static_cast<size_t>(oldWidth) * 3;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = src + y * srcStride;
+    uint8_t* out = dst + static_cast<size_t>(y) * newWidth * 3;
+    for (int j = 0; j < newWidth; ++j) {
+      const std::vector<Contributor>& list = taps[static_cast<size_t>(j)];
+      for (int c = 0; c < 3; ++c) {
         double sum = 0;
         for (const Contributor& tap : list)
-          sum += static_cast<double>(tap.m_fWeight) * src[tap.m_nSource * stride + i];
-        dst[i] = Clamp(sum);
+          sum += static_cast<double>(tap.m_fWeight) * row[tap.m_nSource * 3 + c];
+        *out++ = Clamp(sum);
       }
     }
   }
-  m_pKernel.reset();
-  m_pContributors.clear();
-  m_pContributors.shrink_to_fit();
-  m_pBits = std::move(out);
-  m_nWidth = newWidth;
-  m_nHeight = newHeight;
-  m_nSize = static_cast<int>(bytes);
 }
+
+void EnlargeHeight(const uint8_t* src, uint8_t* dst, int width, int oldHeight, int newHeight, int radius) {
+  const ContributorTable taps = EnlargementTaps(radius, oldHeight, newHeight);
+  const size_t stride = static_cast<size_t>(width) * 3;
+  for (int j = 0; j < newHeight; ++j) {
+    const std::vector<Contributor>& list = taps[static_cast<size_t>(j)];
+    uint8_t* out = dst + j * stride;
+    for (size_t i = 0; i < stride; ++i) {
+      double sum = 0;
+      for (const Contributor& tap : list)
+        sum += static_cast<double>(tap.m_fWeight) * src[tap.m_nSource * stride + i];
+      out[i] = Clamp(sum);
+    }
+  }
+}
+
+namespace {
+
+void Resample(RasterImage& image, int n, bool horizontal) {
+  const int old = horizontal ? image.m_nWidth : image.m_nHeight;
+  if (!image.m_pBits || n == old || image.m_nChannels != 3 || n < 0) return;
+  const int64_t other = horizontal ? image.m_nHeight : image.m_nWidth;
+  if (int64_t{n} * other * 3 > RasterImage::kMaxBytes) return;
+  const int newWidth = horizontal ? n : image.m_nWidth;
+  const int newHeight = horizontal ? image.m_nHeight : n;
+  const size_t bytes = static_cast<size_t>(newWidth) * newHeight * 3;
+  std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[bytes]);
+  if (!out) return;
+  const uint8_t* src = image.m_pBits.get();
+  if (n < old) {
+    if (horizontal)
+      ShrinkWidth(src, out.get(), image.m_nWidth, n, image.m_nHeight);
+    else
+      ShrinkHeight(src, out.get(), image.m_nWidth, image.m_nHeight, n);
+  } else {
+    if (image.m_nFilterRadius < 0) image.m_nFilterRadius = 0;
+    if (horizontal)
+      EnlargeWidth(src, out.get(), image.m_nWidth, n, image.m_nHeight, image.m_nFilterRadius);
+    else
+      EnlargeHeight(src, out.get(), image.m_nWidth, image.m_nHeight, n, image.m_nFilterRadius);
+  }
+  image.m_pBits = std::move(out);
+  image.m_nWidth = newWidth;
+  image.m_nHeight = newHeight;
+  image.m_nSize = static_cast<int>(bytes);
+}
+
+}  // namespace
+
+void ResampleWidth(RasterImage& image, int newWidth) { Resample(image, newWidth, true); }
+
+void ResampleHeight(RasterImage& image, int newHeight) { Resample(image, newHeight, false); }
 
 }  // namespace fw

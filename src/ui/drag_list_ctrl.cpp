@@ -65,6 +65,11 @@ void DragListCtrl::mouseMoveEvent(QMouseEvent* event) {
   QPoint pos = event->position().toPoint();
   m_lastPos = pos;
   if (IsDragging()) {
+    // A release the list never saw (a box popped up meanwhile) still ends the drag with a drop.
+    if (!(event->buttons() & Qt::LeftButton)) {
+      Drop();
+      return;
+    }
     TrackDrag(pos);
     return;
   }
@@ -100,8 +105,9 @@ void DragListCtrl::mouseReleaseEvent(QMouseEvent* event) {
 void DragListCtrl::startDrag(Qt::DropActions) {}
 
 bool DragListCtrl::BeginDrag(const QPoint& pos) {
+  emit DragStarting();
   m_nHighlight = -1;
-  m_nHighlightState = false;
+  m_nHighlightState = 0;
   m_dragItems.clear();
   for (int i = 0; i < topLevelItemCount(); ++i) {
     if (IsRowSelected(i)) m_dragItems.push_back(i);
@@ -122,6 +128,9 @@ bool DragListCtrl::BeginDrag(const QPoint& pos) {
       m_pDragImage->resize(picture.size());
       m_pDragImage->move(viewport()->mapToGlobal(pos) - m_hotSpot);
       m_pDragImage->show();
+      // Moves without a button reach the list too, so that a lost release is noticed.
+      m_bSavedTracking = viewport()->hasMouseTracking();
+      viewport()->setMouseTracking(true);
     }
   }
   if (!m_pDragImage && m_bSavedSingle) {
@@ -185,7 +194,7 @@ void DragListCtrl::HighlightRow(int i) {
   if (i < 0 || i >= topLevelItemCount()) return;
   RestoreHighlight();
   m_nHighlight = i;
-  m_nHighlightState = IsRowSelected(i);
+  m_nHighlightState = IsRowSelected(i) ? 1 : 0;
   SetRowSelected(i, true);
   m_nDropIndex = i;
   viewport()->repaint();
@@ -193,7 +202,7 @@ void DragListCtrl::HighlightRow(int i) {
 
 void DragListCtrl::RestoreHighlight() {
   if (m_nHighlight >= 0 && m_nHighlight < topLevelItemCount())
-    SetRowSelected(m_nHighlight, m_nHighlightState);
+    SetRowSelected(m_nHighlight, m_nHighlightState != 0);
 }
 
 void DragListCtrl::StartAutoScroll(int nDir) {
@@ -228,6 +237,7 @@ void DragListCtrl::Drop() {
   QMetaObject::invokeMethod(this, &DragListCtrl::ReorderDone, Qt::QueuedConnection);
   delete m_pDragImage;
   m_pDragImage = nullptr;
+  viewport()->setMouseTracking(m_bSavedTracking);
 }
 
 void DragListCtrl::MoveRows() {

@@ -38,6 +38,8 @@ class DragListCtrl : public QTreeWidget {
   int ScrollDirection() const { return m_nScrollDir; }
 
  signals:
+  // Emitted at once when a drag is about to pick up the selected rows.
+  void DragStarting();
   void ReorderDone();
 
  protected:
@@ -63,8 +65,9 @@ class DragListCtrl : public QTreeWidget {
   QLabel* m_pDragImage = nullptr;  // the drag picture, non-null exactly while dragging
   QPoint m_hotSpot;
   int m_nHighlight = -1;
-  bool m_nHighlightState = false;
+  int m_nHighlightState = 0;    // 1 when the highlighted row was selected before
   bool m_bSavedSingle = false;  // single selection was switched off for the drag
+  bool m_bSavedTracking = false;
   int m_nScrollDir = kScrollNone;
   QTimer m_timer;
   QPoint m_pressPos;

@@ -42,6 +42,15 @@ void CFolioweaveView::paintEvent(QPaintEvent*) {
   painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
+void CFolioweaveView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (m_bSized || window() == this) return;
+  // The main window is fitted to the sheet once; later sizes are the user's. A little wider than the
+  // sheet needs, so that a long image directory stays readable.
+  m_bSized = true;
+  window()->resize(window()->sizeHint().expandedTo(QSize(680, 560)));
+}
+
 void CFolioweaveView::UpdateAllPages() {
   m_pImagePage->UpdateControls();
   m_pHtmlPage->UpdateControls();

@@ -57,6 +57,7 @@ class CFolioweaveView : public QWidget, public PageHost {
   CThumbPage* m_pThumbPage = nullptr;
   CHTMLThumbPage* m_pImagePage = nullptr;
   CHTMLOptionsPage* m_pHtmlPage = nullptr;
+  bool m_bSized = false;  // the main window has been fitted to the sheet (once)
   bool m_bModified = false;
   ProgressDialog* m_pProgress = nullptr;
   ImageList m_workList;
@@ -69,6 +70,7 @@ class CFolioweaveView : public QWidget, public PageHost {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void StartBuild(bool bView);

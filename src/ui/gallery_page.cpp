@@ -1,8 +1,10 @@
 #include "ui/gallery_page.h"
 
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWhatsThis>
 
 #include "ui/page_host.h"
 
@@ -14,6 +16,16 @@ CGalleryPage::CGalleryPage(PageHost& host, const QString& title, QWidget* parent
 void CGalleryPage::showEvent(QShowEvent* event) {
   EnsureInitialized();
   QWidget::showEvent(event);
+}
+
+void CGalleryPage::contextMenuEvent(QContextMenuEvent* event) {
+  for (QWidget* w = childAt(event->pos()); w && w != this; w = w->parentWidget()) {
+    if (!w->whatsThis().isEmpty()) {
+      QWhatsThis::showText(event->globalPos(), w->whatsThis(), w);
+      break;
+    }
+  }
+  event->accept();
 }
 
 void CGalleryPage::EnsureInitialized() {

@@ -71,6 +71,8 @@ class CGalleryPage : public QWidget {
   PageHost& Host() const { return m_host; }
 
   void showEvent(QShowEvent* event) override;
+  // A context-menu request over a control shows its help.
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
   bool m_bInitialized = false;
   bool m_bLoading = false;

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QUrl>
 
+#include "ui/message_box.h"
 #include "ui/open_link.h"
 
 namespace fw {
@@ -18,8 +19,7 @@ HyperlinkStatic::HyperlinkStatic(const QString& text, QWidget* parent) : QLabel(
   m_htmlOpenCommand = [] { return HtmlHandlerOpenCommand(); };
   m_runCommand = [](const std::string& commandLine) { return RunCommandLine(commandLine); };
   m_showError = [this](const QString& message) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Folioweave"), message, QMessageBox::Ok, window());
-    box.exec();
+    ShowMessage(window(), QMessageBox::Warning, QStringLiteral("Folioweave"), message);
   };
 }
 

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "pipeline/build_host.h"
 
@@ -14,9 +15,10 @@ OverwriteDialog::OverwriteDialog(const QString& caption, const QString& text, QW
   setWindowTitle(caption);
   auto* layout = new QVBoxLayout(this);
   auto* label = new QLabel(text, this);
-  // Long thumbnail paths wrap instead of being cut.
+  // The path on one line where it fits; very long thumbnail paths wrap instead of being cut.
   label->setWordWrap(true);
   label->setTextFormat(Qt::PlainText);
+  label->setMinimumWidth(std::min(label->fontMetrics().horizontalAdvance(text) + 16, 760));
   layout->addWidget(label);
   auto* row = new QHBoxLayout;
   struct Answer {

@@ -1,13 +1,13 @@
 #include "ui/progress_dialog.h"
 
 #include <QCloseEvent>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "document/folioweave_doc.h"
 #include "ui/folioweave_view.h"
+#include "ui/message_box.h"
 #include "ui/overwrite_dialog.h"
 
 namespace fw {
@@ -89,8 +89,8 @@ void ProgressDialog::ShowError(const std::string& text) {
       this,
       [&] {
         ++m_nQuestionsOpen;
-        QMessageBox box(QMessageBox::Critical, tr("Error"), QString::fromStdString(text), QMessageBox::Ok);
-        box.exec();
+        // No owner window, as the worker's own boxes have none.
+        ShowMessage(nullptr, QMessageBox::Critical, tr("Error"), QString::fromStdString(text));
         AnswerGiven();
       },
       Qt::BlockingQueuedConnection);

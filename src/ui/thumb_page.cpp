@@ -14,8 +14,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "document/folioweave_doc.h"
 #include "base/paths.h"
+#include "document/folioweave_doc.h"
 #include "ui/drag_list_ctrl.h"
 #include "ui/group_name_dialog.h"
 #include "ui/page_host.h"
@@ -147,6 +147,7 @@ void CThumbPage::CreateControls() {
   connect(m_pList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &CThumbPage::OnSelectionChanged);
   connect(m_pList, &DragListCtrl::ReorderDone, this, &CThumbPage::OnReorderDone);
+  connect(m_pList, &DragListCtrl::DragStarting, this, &CThumbPage::StorePendingCaption);
 }
 
 bool CThumbPage::HasImages() const { return m_pList && m_pList->topLevelItemCount() > 0; }
@@ -172,6 +173,11 @@ void CThumbPage::SetCaptionText(const std::string& caption) {
   m_bSettingCaption = true;
   m_pCaption->setPlainText(Q(caption));
   m_bSettingCaption = false;
+}
+
+void CThumbPage::StorePendingCaption() {
+  if (!m_pCaption->isEnabled() || SelectedRows().empty()) return;
+  Host().SetImageCaption(m_strCaptionImage, S(m_pCaption->toPlainText()));
 }
 
 void CThumbPage::OnCaptionEdited() {
@@ -229,6 +235,7 @@ void CThumbPage::OnReorderDone() {
 void CThumbPage::OnAdd() {
   QStringList files = m_chooseFiles(m_pImageDir->text());
   if (files.isEmpty()) return;
+  StorePendingCaption();
   std::string imageDir = ImageDirectory();
   for (const QString& file : files) Host().AddImage(S(file), "", imageDir);
   Host().RefreshImageList();
@@ -236,6 +243,7 @@ void CThumbPage::OnAdd() {
 }
 
 void CThumbPage::OnRemove() {
+  StorePendingCaption();
   std::vector<std::string> paths;
   for (int row : SelectedRows()) paths.push_back(RowPath(row));
   for (const std::string& path : paths) Host().RemoveImage(path);
@@ -248,6 +256,7 @@ void CThumbPage::OnGroup() {
   if (rows.empty()) return;
   std::optional<QString> name = m_chooseGroup();
   if (!name) return;
+  StorePendingCaption();
   for (int row : rows) Host().SetImageGroup(RowPath(row), S(*name));
   Host().RefreshImageList();
   OnChange();
@@ -259,6 +268,7 @@ void CThumbPage::OnBrowse() {
     std::string dir = S(*chosen);
     if (!dir.empty() && !IsSeparator(dir.back())) dir += kNativeSeparator;
     m_pImageDir->setText(Q(dir));
+    StorePendingCaption();
     Host().RebaseImages(oldDir, dir);
   }
   OnChange();

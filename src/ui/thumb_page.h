@@ -72,6 +72,8 @@ class CThumbPage : public CGalleryPage {
   void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
   void OnReorderDone();
   void OnCaptionEdited();
+  // Stores a caption still being typed into its image before the rows are rebuilt, which would lose it.
+  void StorePendingCaption();
   std::vector<int> SelectedRows() const;
   std::string RowPath(int nRow) const;
   void SetCaptionText(const std::string& caption);

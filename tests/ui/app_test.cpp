@@ -154,6 +154,12 @@ void AppTest::recentFileListKeepsFour() {
   QCOMPARE(again.RecentFiles().size(), 4);
   again.MainFrame()->Action(kCmdRecentFile1 + 1)->trigger();
   QCOMPARE(again.PathName(), projects[4]);
+  // An entry whose file has gone says so once and leaves the list.
+  QVERIFY(QFile::remove(projects[3]));
+  AnswerNextModal("OK");
+  QVERIFY(!again.OpenRecentFile(projects[3]));
+  QVERIFY(!again.RecentFiles().contains(projects[3]));
+  QCOMPARE(again.RecentFiles().size(), 3);
   again.MainFrame()->close();
 }
 
@@ -305,7 +311,7 @@ void AppTest::closingRefusedDuringBuild() {
     timer->stop();
     // The build waits for this answer: the window stays, and no other gallery can come.
     bRefused = !app.MainFrame()->close();
-    bOpenRefused = !app.OpenDocumentFile(project);
+    bOpenRefused = !app.OpenDocumentFile(project) && !app.OnFileSave() && !app.OnFileSaveAs();
     app.MainFrame()->Action(kCmdFileNew)->trigger();
     modal->findChild<QPushButton*>("no")->click();
   });

@@ -114,12 +114,14 @@ void BuildTest::overwriteQuestionIsTheWarningBox() {
   MakeJpeg(f.dir() + "thumbs/b_th.jpg", 4, 4);
   QString caption;
   QString text;
-  AnswerNextModal("yesToAll", &caption, &text);
+  bool bPlain = false;
+  AnswerNextModal("yesToAll", &caption, &text, &bPlain);
   QSignalSpy finished(f.m_pView, &CFolioweaveView::BuildFinished);
   f.Click(0, kIdGenerate);
   QVERIFY(WaitFor([&] { return finished.count() == 1; }));
   QCOMPARE(caption, QString("Warning"));
   QCOMPARE(text, QString::fromStdString("Overwrite " + f.dir() + "thumbs/a_th.jpg?"));
+  QVERIFY(bPlain);
   // Yes To All: the second thumbnail is replaced without a question.
   QCOMPARE(ImageSize(f.dir() + "thumbs/a_th.jpg").first, 64);
   QCOMPARE(ImageSize(f.dir() + "thumbs/b_th.jpg").first, 64);
@@ -128,16 +130,19 @@ void BuildTest::overwriteQuestionIsTheWarningBox() {
 void BuildTest::undecodableImageShowsErrorAndBuildGoesOn() {
   ViewFixture f;
   f.UseGallery({"a.jpg"});
-  WriteFile(f.dir() + "broken.jpg", "not a picture");
-  f.m_doc.m_images.insert(f.m_doc.m_images.begin(), {"broken.jpg", "", ""});
+  // A name that looks like markup is shown as it is.
+  WriteFile(f.dir() + "broken<b>.jpg", "not a picture");
+  f.m_doc.m_images.insert(f.m_doc.m_images.begin(), {"broken<b>.jpg", "", ""});
   f.m_pView->OnInitialUpdate();
   QString caption;
   QString text;
-  AnswerNextModal("OK", &caption, &text);
+  bool bPlain = false;
+  AnswerNextModal("OK", &caption, &text, &bPlain);
   QSignalSpy finished(f.m_pView, &CFolioweaveView::BuildFinished);
   f.Click(0, kIdGenerate);
   QVERIFY(WaitFor([&] { return finished.count() == 1; }));
-  QCOMPARE(text, QString::fromStdString("Cannot open image file " + f.dir() + "broken.jpg"));
+  QCOMPARE(text, QString::fromStdString("Cannot open image file " + f.dir() + "broken<b>.jpg"));
+  QVERIFY(bPlain);
   QVERIFY(FileExists(f.dir() + "thumbs/gallery.html"));
   QVERIFY(FileExists(f.dir() + "thumbs/a_th.jpg"));
 }

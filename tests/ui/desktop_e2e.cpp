@@ -104,28 +104,29 @@ void DesktopEndToEnd::reorderCaptionApplyGenerate() {
   // Select the storm, then drag it onto the ladybird: it lands just below it.
   MoveTo(RowPoint(list, nStorm));
   Xdo({"click", "1"});
-  QVERIFY(list->topLevelItem(nStorm)->isSelected());
+  QVERIFY(WaitFor([&] { return list->topLevelItem(nStorm)->isSelected(); }, 5000));
   // A pause, as a person makes, so that the press is not taken for a double click.
   QTest::qWait(QApplication::doubleClickInterval() + 100);
   Xdo({"mousedown", "1"});
   QPoint from = RowPoint(list, nStorm);
   QPoint to = RowPoint(list, nLadybird);
   for (int step = 1; step <= 8; ++step) MoveTo(from + (to - from) * step / 8);
-  QVERIFY(list->IsDragging());
+  QVERIFY(WaitFor([&] { return list->IsDragging() && list->DropIndex() == nLadybird; }, 5000));
   Screenshot("2-dragging");
   Xdo({"mouseup", "1"});
-  QVERIFY(WaitFor([&] { return app.View()->IsSheetModified(); }, 5000));
+  QVERIFY(WaitFor([&] { return app.View()->IsSheetModified() && !list->IsDragging(); }, 5000));
   QCOMPARE(RowOf(list, "storm.bmp"), 4);
   QCOMPARE(RowOf(list, "aqua.jpg"), 5);
 
   // A caption for the storm, typed into the field.
   MoveTo(RowPoint(list, 4));
   Xdo({"click", "1"});
-  QCOMPARE(page->CaptionField()->toPlainText(), QString("Storm over the fields (a BMP)"));
+  QVERIFY(
+      WaitFor([&] { return page->CaptionField()->toPlainText() == "Storm over the fields (a BMP)"; }, 5000));
   ClickOn(page->CaptionField());
   Xdo({"key", "ctrl+a"});
   Xdo({"type", "--delay", "20", "Thunder over the barley"});
-  QCOMPARE(page->CaptionField()->toPlainText(), QString("Thunder over the barley"));
+  QVERIFY(WaitFor([&] { return page->CaptionField()->toPlainText() == "Thunder over the barley"; }, 5000));
   Screenshot("3-caption");
 
   auto* apply = page->ControlAs<QPushButton>(kIdApply);
@@ -133,8 +134,7 @@ void DesktopEndToEnd::reorderCaptionApplyGenerate() {
   QVERIFY(apply->isEnabled());
   QVERIFY(!generate->isEnabled());
   ClickOn(apply);
-  QVERIFY(!app.View()->IsSheetModified());
-  QVERIFY(generate->isEnabled());
+  QVERIFY(WaitFor([&] { return !app.View()->IsSheetModified() && generate->isEnabled(); }, 5000));
 
   QSignalSpy finished(app.View(), &CFolioweaveView::BuildFinished);
   ClickOn(generate);

@@ -49,10 +49,33 @@ class DragListTest : public QObject {
   void workedReordersByMouse();
   void oneNoticeAlsoWhenNothingMoved();
   void clickOnSelectedRowSelectsItAlone();
+  void autoScrollMovesTheTarget_data();
   void autoScrollMovesTheTarget();
   void releaseBelowTheRowsDropsAfterLastTarget();
   void noSelectionNoDrag();
+  void releaseNeverSeenDropsOnNextMove();
 };
+
+void DragListTest::releaseNeverSeenDropsOnNextMove() {
+  DragListCtrl list;
+  list.setColumnCount(2);
+  list.resize(200, 300);
+  list.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&list));
+  Fill(list, "ABC");
+  list.topLevelItem(0)->setSelected(true);
+  QSignalSpy notices(&list, &DragListCtrl::ReorderDone);
+  QWidget* vp = list.viewport();
+  SendMouse(vp, QEvent::MouseButtonPress, RowCenter(list, 0), Qt::LeftButton);
+  SendMouse(vp, QEvent::MouseMove, RowCenter(list, 0) + QPoint(12, 0), Qt::LeftButton);
+  SendMouse(vp, QEvent::MouseMove, RowCenter(list, 1), Qt::LeftButton);
+  QVERIFY(list.IsDragging());
+  SendMouse(vp, QEvent::MouseMove, RowCenter(list, 2), Qt::NoButton);
+  QVERIFY(!list.IsDragging());
+  QCOMPARE(Order(list), QString("BAC"));
+  QTest::qWait(30);
+  QCOMPARE(notices.count(), 1);
+}
 
 void DragListTest::workedReordersByMouse_data() {
   QTest::addColumn<QList<int>>("selected");
@@ -123,28 +146,35 @@ void DragListTest::clickOnSelectedRowSelectsItAlone() {
   QVERIFY(list.topLevelItem(2)->isSelected());
 }
 
+void DragListTest::autoScrollMovesTheTarget_data() {
+  QTest::addColumn<bool>("bUp");
+  QTest::newRow("above the rows") << true;
+  QTest::newRow("below the rows") << false;
+}
+
 void DragListTest::autoScrollMovesTheTarget() {
+  QFETCH(bool, bUp);
   DragListCtrl list;
   list.setColumnCount(2);
   list.resize(200, 120);
   list.show();
   QVERIFY(QTest::qWaitForWindowExposed(&list));
   Fill(list, "ABCDEFGHIJKLMNOPQRST");
-  list.scrollToItem(list.topLevelItem(12), QAbstractItemView::PositionAtTop);
-  int nTop = list.verticalScrollBar()->value();
-  QVERIFY(nTop > 5);
-  list.topLevelItem(12)->setSelected(true);
+  list.scrollToItem(list.topLevelItem(10), QAbstractItemView::PositionAtTop);
+  int nScroll = list.verticalScrollBar()->value();
+  QVERIFY(nScroll > 5);
+  list.topLevelItem(10)->setSelected(true);
   QWidget* vp = list.viewport();
-  QPoint start = RowCenter(list, 12);
+  QPoint start = RowCenter(list, 10);
   SendMouse(vp, QEvent::MouseButtonPress, start, Qt::LeftButton);
   SendMouse(vp, QEvent::MouseMove, start + QPoint(12, 0), Qt::LeftButton);
   QVERIFY(list.IsDragging());
-  QCOMPARE(list.DropIndex(), 12);
-  // Held above the rows: the target climbs one row every 100 ms and the list scrolls.
-  SendMouse(vp, QEvent::MouseMove, QPoint(20, -10), Qt::LeftButton);
-  QCOMPARE(list.ScrollDirection(), 1);
-  QVERIFY(WaitFor([&] { return list.DropIndex() <= 9; }, 3000));
-  QVERIFY(list.verticalScrollBar()->value() < nTop);
+  QCOMPARE(list.DropIndex(), 10);
+  // Held outside the rows: the target moves one row every 100 ms and the list scrolls.
+  SendMouse(vp, QEvent::MouseMove, QPoint(20, bUp ? -10 : vp->height() + 10), Qt::LeftButton);
+  QCOMPARE(list.ScrollDirection(), bUp ? 1 : 2);
+  QVERIFY(WaitFor([&] { return bUp ? list.DropIndex() <= 7 : list.DropIndex() >= 13; }, 3000));
+  QVERIFY(bUp ? list.verticalScrollBar()->value() < nScroll : list.verticalScrollBar()->value() > nScroll);
   // Back inside the rows: scrolling stops.
   SendMouse(vp, QEvent::MouseMove, RowCenter(list, list.DropIndex()), Qt::LeftButton);
   QCOMPARE(list.ScrollDirection(), 0);
@@ -152,7 +182,8 @@ void DragListTest::autoScrollMovesTheTarget() {
   QTest::qWait(250);
   QCOMPARE(list.DropIndex(), nTarget);
   SendMouse(vp, QEvent::MouseButtonRelease, RowCenter(list, nTarget), Qt::NoButton);
-  QCOMPARE(list.topLevelItem(nTarget + 1)->text(0), QString("M"));
+  int nK = 10;  // K, the dragged row, lands right below the target
+  QCOMPARE(list.topLevelItem(bUp ? nTarget + 1 : nTarget)->text(0), QString(QChar('A' + nK)));
 }
 
 void DragListTest::releaseBelowTheRowsDropsAfterLastTarget() {

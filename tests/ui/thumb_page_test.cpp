@@ -28,6 +28,8 @@ class ThumbPageTest : public QObject {
   void groupCancelledChangesNothing();
   void groupNameDialogTakesAtMost64();
   void reorderKeepsCaptionsAndGroups();
+  void captionBeingTypedSurvivesRebuilds_data();
+  void captionBeingTypedSurvivesRebuilds();
   void listColumnsAndHeaders();
   void helpTopicsPerControl_data();
   void helpTopicsPerControl();
@@ -159,6 +161,41 @@ void ThumbPageTest::reorderKeepsCaptionsAndGroups() {
   QVERIFY(list->selectedItems().isEmpty());
   f.Click(0, kIdApply);
   QCOMPARE(f.m_doc.m_images[3].m_strPath, std::string("b.jpg"));
+}
+
+void ThumbPageTest::captionBeingTypedSurvivesRebuilds_data() {
+  QTest::addColumn<QString>("action");
+  QTest::newRow("drag") << "drag";
+  QTest::newRow("group") << "group";
+  QTest::newRow("add") << "add";
+  QTest::newRow("browse") << "browse";
+}
+
+// Rebuilding the rows drops the selection; a caption typed but not yet stored would go with it.
+void ThumbPageTest::captionBeingTypedSurvivesRebuilds() {
+  QFETCH(QString, action);
+  ViewFixture f;
+  Fill(f);
+  ClickRow(f, 1);
+  Caption(f)->setPlainText("typed for B");
+  DragListCtrl* list = f.m_pView->m_pThumbPage->List();
+  if (action == "drag") {
+    QVERIFY(list->BeginDrag(list->visualItemRect(list->topLevelItem(1)).center()));
+    list->HighlightRow(3);
+    list->Drop();
+    QTest::qWait(20);
+  } else if (action == "group") {
+    f.m_chosenGroup = QString("G2");
+    f.Click(0, kIdGroup);
+  } else if (action == "add") {
+    f.m_chosenFiles = {QString::fromStdString(f.MakePhoto("e.jpg"))};
+    f.Click(0, kIdAdd);
+  } else {
+    f.m_chosenFolder = QString::fromStdString(f.dir());
+    f.Click(0, kIdBrowse);
+  }
+  QCOMPARE(QString::fromStdString(f.m_pView->GetImageCaption("b.jpg")), QString("typed for B"));
+  QVERIFY(list->selectedItems().isEmpty());
 }
 
 void ThumbPageTest::listColumnsAndHeaders() {

@@ -89,21 +89,21 @@ bool WaitFor(const std::function<bool()>& condition, int nTimeoutMs) {
   return true;
 }
 
-void AnswerNextModal(const QString& button, QString* pCaption, QString* pText) {
+void AnswerNextModal(const QString& button, QString* pCaption, QString* pText, bool* pPlain) {
   auto* timer = new QTimer;
   timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, [timer, button, pCaption, pText] {
+  QObject::connect(timer, &QTimer::timeout, [timer, button, pCaption, pText, pPlain] {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal) return;
     timer->stop();
     timer->deleteLater();
     if (pCaption) *pCaption = modal->windowTitle();
-    if (pText) {
-      if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        *pText = box->text();
-      } else if (auto* label = modal->findChild<QLabel*>()) {
-        *pText = label->text();
-      }
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      if (pText) *pText = box->text();
+      if (pPlain) *pPlain = box->textFormat() == Qt::PlainText;
+    } else if (auto* label = modal->findChild<QLabel*>()) {
+      if (pText) *pText = label->text();
+      if (pPlain) *pPlain = label->textFormat() == Qt::PlainText;
     }
     for (QAbstractButton* b : modal->findChildren<QAbstractButton*>()) {
       if (b->objectName() == button || b->text().remove('&') == button) {

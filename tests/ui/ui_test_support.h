@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "document/folioweave_doc.h"
@@ -40,10 +41,38 @@ struct ViewFixture {
   std::vector<std::string> m_opened;  // pages View opened
 };
 
+// A PageHost without a view, for testing one page alone: it records the protocol calls.
+class FakePageHost : public PageHost {
+ public:
+  CFolioweaveDoc& Document() override { return m_doc; }
+  ImageList& WorkList() override { return m_workList; }
+  void MarkModified() override { ++m_nMarked, m_bModified = true; }
+  void ApplyChanges() override { ++m_nApplied; }
+  void DiscardChanges() override { ++m_nDiscarded; }
+  void OnGenerate() override { ++m_nGenerated; }
+  void OnViewGallery() override { ++m_nViewed; }
+  bool IsSheetModified() const override { return m_bModified; }
+  bool IsBuildInProgress() const override { return m_bBuilding; }
+  void RefreshImageList() override { ++m_nRefreshed; }
+
+  CFolioweaveDoc m_doc;
+  ImageList m_workList;
+  bool m_bModified = false;
+  bool m_bBuilding = false;
+  int m_nMarked = 0;
+  int m_nApplied = 0;
+  int m_nDiscarded = 0;
+  int m_nGenerated = 0;
+  int m_nViewed = 0;
+  int m_nRefreshed = 0;
+};
+
 // Runs the event loop until the condition holds or the time is up; whether it held.
 bool WaitFor(const std::function<bool()>& condition, int nTimeoutMs = 20000);
 
 // Answers the next modal dialog that appears by clicking its button with that object name or text.
-void AnswerNextModal(const QString& button, QString* pCaption = nullptr, QString* pText = nullptr);
+// pPlain tells whether its text was shown as plain text (not taken for markup).
+void AnswerNextModal(const QString& button, QString* pCaption = nullptr, QString* pText = nullptr,
+                     bool* pPlain = nullptr);
 
 }  // namespace fw::test

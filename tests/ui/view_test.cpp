@@ -2,6 +2,7 @@
 // restoring, saving applying pending edits, and the list operations of the view.
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
@@ -24,6 +25,7 @@ class ViewTest : public QObject {
   void buildButtonsFollowModifiedAndImages_data();
   void buildButtonsFollowModifiedAndImages();
   void buildButtonsOffDuringBuild();
+  void pageAloneOnAFakeHost();
   void applyWritesOnlyPagesShown();
   void applyWithoutChangeMarksDocument();
   void applyIgnoredWhileBuildHoldsLock();
@@ -83,6 +85,45 @@ void ViewTest::buildButtonsOffDuringBuild() {
   }
   QVERIFY(WaitFor([&] { return f.m_pView->m_pProgress == nullptr; }));
   for (int page = 0; page < 3; ++page) QVERIFY(f.ButtonEnabled(page, kIdGenerate));
+}
+
+// The page base against a fake host: nothing before the first showing, the buttons call the host,
+// and the button rule asks the host.
+void ViewTest::pageAloneOnAFakeHost() {
+  FakePageHost host;
+  host.m_workList = {{"a.jpg", "", ""}};
+  CHTMLThumbPage page(host);
+  page.LoadFromDocument();
+  page.UpdateControls();
+  QVERIFY(!page.IsInitialized());
+  QVERIFY(page.Control(kIdApply) == nullptr);
+  page.show();
+  QVERIFY(page.IsInitialized());
+  QCOMPARE(host.m_nMarked, 0);
+  auto button = [&](int nId) { return page.ControlAs<QPushButton>(nId); };
+  QVERIFY(button(kIdGenerate)->isEnabled());
+  QVERIFY(!button(kIdApply)->isEnabled());
+  host.m_bBuilding = true;
+  page.UpdateControls();
+  QVERIFY(!button(kIdGenerate)->isEnabled());
+  QVERIFY(!button(kIdView)->isEnabled());
+  host.m_bBuilding = false;
+  page.OnChange();
+  QCOMPARE(host.m_nMarked, 1);
+  page.UpdateControls();
+  QVERIFY(button(kIdApply)->isEnabled());
+  QVERIFY(!button(kIdGenerate)->isEnabled());
+  button(kIdApply)->click();
+  button(kIdCancel)->click();
+  host.m_bModified = false;
+  page.UpdateControls();
+  button(kIdGenerate)->click();
+  button(kIdView)->click();
+  QCOMPARE(host.m_nApplied, 1);
+  QCOMPARE(host.m_nDiscarded, 1);
+  QCOMPARE(host.m_nGenerated, 1);
+  QCOMPARE(host.m_nViewed, 1);
+  QCOMPARE(page.HelpTopic(kIdGenerate), 0x402);
 }
 
 void ViewTest::applyWritesOnlyPagesShown() {
