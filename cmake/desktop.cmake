@@ -22,6 +22,7 @@ add_library(folioweave_desktop STATIC
   src/ui/open_link.cpp
   src/ui/overwrite_dialog.cpp
   src/ui/progress_dialog.cpp
+  src/ui/resources.cpp
   src/ui/splash_window.cpp
   src/ui/system_resources.cpp
   src/ui/thumb_page.cpp

@@ -16,12 +16,14 @@
 
 #include "app/folioweave_app.h"
 #include "ui/folioweave_view.h"
+#include "ui/resources.h"
 #include "ui/splash_window.h"
 
 namespace fw {
 
 CMainFrame::CMainFrame(CFolioweaveApp& app) : m_app(app) {
   setObjectName(QStringLiteral("mainFrame"));
+  InitResources();
   setWindowIcon(QIcon::fromTheme(QStringLiteral("folioweave"), QIcon(QStringLiteral(":/folioweave-64.png"))));
   m_pView = new CFolioweaveView(app.Document(), this);
   setCentralWidget(m_pView);

@@ -10,10 +10,12 @@
 
 #include "document/folioweave_doc.h"
 #include "ui/hyperlink_static.h"
+#include "ui/resources.h"
 
 namespace fw {
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
+  InitResources();
   setWindowTitle(tr("About Folioweave"));
   auto* top = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
@@ -27,8 +29,9 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
   m_pLink = new HyperlinkStatic(QString::fromLatin1(kMakerAddress), maker);
   m_pLink->AttachToText();
   makerLayout->addWidget(m_pLink, 0, Qt::AlignLeft);
-  for (const QString& line : {tr("Quillmoor Labs makes small, careful tools"), tr("for people who take photographs."),
-                              tr("Folioweave turns a folder of pictures into"), tr("a web gallery you can put anywhere.")}) {
+  for (const QString& line :
+       {tr("Quillmoor Labs makes small, careful tools"), tr("for people who take photographs."),
+        tr("Folioweave turns a folder of pictures into"), tr("a web gallery you can put anywhere.")}) {
     makerLayout->addWidget(new QLabel(line, maker));
   }
   left->addWidget(maker);

@@ -235,12 +235,13 @@ void CHTMLOptionsPage::CreateControls() {
   page->setColumnStretch(0, 1);
   page->setRowStretch(4, 1);
 
-  for (QLineEdit* field : {m_pTitle, m_pCustomWidth, m_pHeading, m_pBackgroundImage, m_pPrevPage, m_pFrameHeight}) {
+  for (QLineEdit* field :
+       {m_pTitle, m_pCustomWidth, m_pHeading, m_pBackgroundImage, m_pPrevPage, m_pFrameHeight}) {
     connect(field, &QLineEdit::textChanged, this, [this] { OnChange(); });
   }
-  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{m_pFrames, m_pNoFrames, m_pBoth, m_p640, m_p800,
-                                                                   m_p1024, m_pCustom, m_pOpenInWindow, m_pUseHtml,
-                                                                   m_pUseJavascript}) {
+  for (QAbstractButton* b :
+       std::initializer_list<QAbstractButton*>{m_pFrames, m_pNoFrames, m_pBoth, m_p640, m_p800, m_p1024,
+                                               m_pCustom, m_pOpenInWindow, m_pUseHtml, m_pUseJavascript}) {
     connect(b, &QAbstractButton::clicked, this, [this] { OnChange(); });
   }
   connect(m_pHeadingMode, &QRadioButton::clicked, this, [this] { OnTitleMode(false); });
@@ -266,11 +267,24 @@ void CHTMLOptionsPage::OnChooseColor(int nButtonId) {
   uint32_t* pColor = nullptr;
   QString title;
   switch (nButtonId) {
-    case kIdBackgroundColor: pColor = &m_crWorkBackground; title = tr("Background"); break;
-    case kIdTextColor: pColor = &m_crWorkText; title = tr("Text Color"); break;
-    case kIdLinkColor: pColor = &m_crWorkLink; title = tr("Link Color"); break;
-    case kIdVisitedColor: pColor = &m_crWorkVisited; title = tr("Visited Color"); break;
-    default: return;
+    case kIdBackgroundColor:
+      pColor = &m_crWorkBackground;
+      title = tr("Background");
+      break;
+    case kIdTextColor:
+      pColor = &m_crWorkText;
+      title = tr("Text Color");
+      break;
+    case kIdLinkColor:
+      pColor = &m_crWorkLink;
+      title = tr("Link Color");
+      break;
+    case kIdVisitedColor:
+      pColor = &m_crWorkVisited;
+      title = tr("Visited Color");
+      break;
+    default:
+      return;
   }
   std::optional<QColor> chosen = m_chooseColor(ColorFromRgb(*pColor), title);
   if (!chosen || !chosen->isValid()) return;
@@ -291,10 +305,12 @@ void CHTMLOptionsPage::OnBrowse(int nButtonId) {
       field = m_pBackgroundImage;
       break;
     case kIdPrevPageBrowse:
-      choice = {tr("Previous Browser Page"), {tr("HTML Files (*.html *.htm)")}, QStringLiteral("html"), false, {}};
+      choice = {
+          tr("Previous Browser Page"), {tr("HTML Files (*.html *.htm)")}, QStringLiteral("html"), false, {}};
       field = m_pPrevPage;
       break;
-    default: return;
+    default:
+      return;
   }
   choice.m_strStartDir = StartDirOf(field->text());
   std::optional<QString> chosen = m_chooseFile(choice);

@@ -162,12 +162,14 @@ void CHTMLThumbPage::CreateControls() {
     for (QRadioButton* b : buttons) group->addButton(b);
     return box;
   };
-  QGroupBox* vert = alignBox(tr("Vertical Alignment:"),
-                             {{&m_pTop, kIdVertTop}, {&m_pBottom, kIdVertBottom}, {&m_pMiddle, kIdVertCenter}},
-                             {tr("Top"), tr("Bottom"), tr("Center")});
-  QGroupBox* horz = alignBox(tr("Horizontal Alignment:"),
-                             {{&m_pLeft, kIdHorzLeft}, {&m_pRight, kIdHorzRight}, {&m_pCenter, kIdHorzCenter}},
-                             {tr("Left"), tr("Right"), tr("Center")});
+  QGroupBox* vert =
+      alignBox(tr("Vertical Alignment:"),
+               {{&m_pTop, kIdVertTop}, {&m_pBottom, kIdVertBottom}, {&m_pMiddle, kIdVertCenter}},
+               {tr("Top"), tr("Bottom"), tr("Center")});
+  QGroupBox* horz =
+      alignBox(tr("Horizontal Alignment:"),
+               {{&m_pLeft, kIdHorzLeft}, {&m_pRight, kIdHorzRight}, {&m_pCenter, kIdHorzCenter}},
+               {tr("Left"), tr("Right"), tr("Center")});
 
   page->addWidget(props, 0, 0, 1, 3);
   page->addWidget(spacing, 1, 0);
@@ -175,11 +177,13 @@ void CHTMLThumbPage::CreateControls() {
   page->addWidget(horz, 1, 2);
   page->setRowStretch(2, 1);
 
-  for (QLineEdit* field : {m_pThumbDir, m_pSuffix, m_pWidth, m_pHeight, m_pVertSpacing, m_pHorzSpacing, m_pBorder}) {
+  for (QLineEdit* field :
+       {m_pThumbDir, m_pSuffix, m_pWidth, m_pHeight, m_pVertSpacing, m_pHorzSpacing, m_pBorder}) {
     connect(field, &QLineEdit::textChanged, this, [this] { OnChange(); });
   }
-  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{m_pUseWidth, m_pUseHeight, m_pBmp, m_pJpeg, m_pTop,
-                                                                   m_pBottom, m_pMiddle, m_pLeft, m_pRight, m_pCenter}) {
+  for (QAbstractButton* b :
+       std::initializer_list<QAbstractButton*>{m_pUseWidth, m_pUseHeight, m_pBmp, m_pJpeg, m_pTop, m_pBottom,
+                                               m_pMiddle, m_pLeft, m_pRight, m_pCenter}) {
     connect(b, &QAbstractButton::clicked, this, [this] { OnChange(); });
   }
   connect(browse, &QPushButton::clicked, this, &CHTMLThumbPage::OnBrowse);

@@ -15,7 +15,9 @@ namespace fw {
 HyperlinkStatic::HyperlinkStatic(const QString& text, QWidget* parent) : QLabel(text, parent) {
   setTextFormat(Qt::PlainText);
   setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  m_openWithDesktop = [](const QString& target) { return QDesktopServices::openUrl(QUrl::fromUserInput(target)); };
+  m_openWithDesktop = [](const QString& target) {
+    return QDesktopServices::openUrl(QUrl::fromUserInput(target));
+  };
   m_htmlOpenCommand = [] { return HtmlHandlerOpenCommand(); };
   m_runCommand = [](const std::string& commandLine) { return RunCommandLine(commandLine); };
   m_showError = [this](const QString& message) {
@@ -114,7 +116,8 @@ void HyperlinkStatic::mousePressEvent(QMouseEvent* event) {
 }
 
 void HyperlinkStatic::mouseReleaseEvent(QMouseEvent* event) {
-  bool bClick = m_bPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+  bool bClick =
+      m_bPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
   m_bPressed = false;
   QLabel::mouseReleaseEvent(event);
   if (bClick && m_bAttached) OnClicked();

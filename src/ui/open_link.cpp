@@ -48,12 +48,25 @@ std::string Unescape(std::string_view value) {
     }
     char c = value[++i];
     switch (c) {
-      case 's': out += ' '; break;
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
-      case 'r': out += '\r'; break;
-      case '\\': out += '\\'; break;
-      default: out += '\\'; out += c; break;
+      case 's':
+        out += ' ';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      default:
+        out += '\\';
+        out += c;
+        break;
     }
   }
   return out;
@@ -93,21 +106,28 @@ std::vector<std::string> SplitWords(const std::string& line) {
 int ResultOfErrno(int nError) {
   switch (nError) {
     case ENOENT:
-    case ENOTDIR: return kOpenFileNotFound;
+    case ENOTDIR:
+      return kOpenFileNotFound;
     case EACCES:
-    case EPERM: return kOpenAccessDenied;
+    case EPERM:
+      return kOpenAccessDenied;
     case ENOMEM:
-    case EAGAIN: return kOpenOutOfResources;
-    case ENOEXEC: return kOpenBadFormat;
-    default: return kOpenUnknown;
+    case EAGAIN:
+      return kOpenOutOfResources;
+    case ENOEXEC:
+      return kOpenBadFormat;
+    default:
+      return kOpenUnknown;
   }
 }
 
 }  // namespace
 
 std::string AssembleOpenCommand(std::string_view commandLine, std::string_view target) {
-  size_t cut = FindFirstPlaceholder(commandLine, [](const char* code) { return std::string("\"") + code + "\""; });
-  if (cut == std::string_view::npos) cut = FindFirstPlaceholder(commandLine, [](const char* code) { return std::string(code); });
+  size_t cut =
+      FindFirstPlaceholder(commandLine, [](const char* code) { return std::string("\"") + code + "\""; });
+  if (cut == std::string_view::npos)
+    cut = FindFirstPlaceholder(commandLine, [](const char* code) { return std::string(code); });
   std::string line(commandLine.substr(0, cut));
   line += ' ';
   line += target;
@@ -128,7 +148,8 @@ std::string DesktopEntryExec(std::string_view desktopFile) {
     if (!bInEntry) continue;
     size_t eq = text.find('=');
     if (eq == std::string::npos) continue;
-    if (Trim(std::string_view(text).substr(0, eq)) == "Exec") return Unescape(Trim(std::string_view(text).substr(eq + 1)));
+    if (Trim(std::string_view(text).substr(0, eq)) == "Exec")
+      return Unescape(Trim(std::string_view(text).substr(eq + 1)));
   }
   return {};
 }
@@ -152,7 +173,8 @@ std::vector<std::string> XdgDataDirs() {
   return dirs;
 }
 
-std::optional<std::string> FindDesktopFile(const std::string& desktopId, const std::vector<std::string>& dataDirs) {
+std::optional<std::string> FindDesktopFile(const std::string& desktopId,
+                                           const std::vector<std::string>& dataDirs) {
   if (desktopId.empty() || desktopId.find("..") != std::string::npos) return std::nullopt;
   // An id with a dash may also name a file in a subfolder ("kde-app.desktop" as kde/app.desktop).
   std::vector<std::string> names{desktopId};
@@ -170,7 +192,8 @@ std::optional<std::string> FindDesktopFile(const std::string& desktopId, const s
 
 std::optional<std::string> HtmlHandlerOpenCommand() {
   QProcess query;
-  query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/html")});
+  query.start(QStringLiteral("xdg-mime"),
+              {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/html")});
   if (!query.waitForStarted(5000)) return std::nullopt;
   if (!query.waitForFinished(5000)) {
     query.kill();
@@ -215,15 +238,24 @@ std::string HyperlinkErrorText(int nResult) {
   const char* reason = "Unknown error.";
   switch (nResult) {
     case 0:
-    case 8: reason = "Insufficient memory or resources."; break;
+    case 8:
+      reason = "Insufficient memory or resources.";
+      break;
     case 2:
     case 3:
     case 11:
     case 27:
-    case 31: reason = "Unable to find an application to open the hyperlink."; break;
-    case 5: reason = "Access denied."; break;
-    case 26: reason = "A sharing violation has occurred."; break;
-    default: break;
+    case 31:
+      reason = "Unable to find an application to open the hyperlink.";
+      break;
+    case 5:
+      reason = "Access denied.";
+      break;
+    case 26:
+      reason = "A sharing violation has occurred.";
+      break;
+    default:
+      break;
   }
   return std::string("Error occurred while opening hyperlink:\n\n") + reason;
 }

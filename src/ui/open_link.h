@@ -28,7 +28,8 @@ std::string AssembleOpenCommand(std::string_view commandLine, std::string_view t
 std::string DesktopEntryExec(std::string_view desktopFile);
 
 // Where a desktop file id lives: the first of DIR/applications/ID over the data directories.
-std::optional<std::string> FindDesktopFile(const std::string& desktopId, const std::vector<std::string>& dataDirs);
+std::optional<std::string> FindDesktopFile(const std::string& desktopId,
+                                           const std::vector<std::string>& dataDirs);
 // $XDG_DATA_HOME (or ~/.local/share) followed by $XDG_DATA_DIRS (or /usr/local/share:/usr/share).
 std::vector<std::string> XdgDataDirs();
 

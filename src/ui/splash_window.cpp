@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "ui/resources.h"
+
 namespace fw {
 
 namespace {
@@ -41,6 +43,7 @@ void EnableSplash(bool bEnable) { g_bSplashEnabled = bEnable; }
 
 void ShowSplash(QWidget* pMainWindow) {
   if (!g_bSplashEnabled || g_pSplash) return;
+  InitResources();
   QPixmap bitmap(QStringLiteral(":/splash.png"));
   if (bitmap.isNull()) return;
   g_pSplash = new SplashWindow(pMainWindow, bitmap);
@@ -55,6 +58,11 @@ bool SplashFilterMessage(QObject*, QEvent* pEvent) {
       // A key that is some action's shortcut arrives first as this; claiming it keeps the action
       // from running, and the key press that follows takes the splash away.
       pEvent->accept();
+      return true;
+    case QEvent::Shortcut:
+      // A key taken as a shortcut without that notice first (no focus window claimed it) still
+      // only ends the splash.
+      HideSplash();
       return true;
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:

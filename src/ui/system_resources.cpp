@@ -16,7 +16,8 @@ std::optional<uint64_t> ParseMemAvailableKb(std::string_view meminfo) {
   size_t at = 0;
   while (at < meminfo.size()) {
     size_t end = meminfo.find('\n', at);
-    std::string_view line = meminfo.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    std::string_view line =
+        meminfo.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
     if (line.substr(0, kKey.size()) == kKey) {
       std::string rest(line.substr(kKey.size()));
       size_t i = rest.find_first_of("0123456789");
