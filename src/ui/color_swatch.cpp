@@ -24,6 +24,7 @@ ColorSwatch::ColorSwatch(const QString& word, bool bUnderlined, QWidget* parent)
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setLineWrapMode(QTextEdit::NoWrap);
   setFrameShape(QFrame::Box);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setAlignment(Qt::AlignCenter);
   viewport()->setAutoFillBackground(true);
   QTextCharFormat format;

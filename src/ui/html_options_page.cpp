@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "document/folioweave_doc.h"
 #include "ui/color_swatch.h"
@@ -131,13 +132,20 @@ void CHTMLOptionsPage::CreateControls() {
   QPushButton* linkColor = NewButton(tr("Link Color"), background);
   QPushButton* visitedColor = NewButton(tr("Visited Color"), background);
   QPushButton* backgroundColor = NewButton(tr("Background"), background);
+  // The three swatches share the width of the widest word.
+  int nSwatchWidth = m_pVisitedSwatch->sizeHint().width();
+  for (ColorSwatch* swatch : {m_pTextSwatch, m_pLinkSwatch, m_pVisitedSwatch}) {
+    nSwatchWidth = std::max(nSwatchWidth, swatch->sizeHint().width());
+  }
+  for (ColorSwatch* swatch : {m_pTextSwatch, m_pLinkSwatch, m_pVisitedSwatch})
+    swatch->setFixedWidth(nSwatchWidth);
   colourGrid->addWidget(m_pTextSwatch, 0, 0);
   colourGrid->addWidget(textColor, 0, 1);
   colourGrid->addWidget(m_pLinkSwatch, 1, 0);
   colourGrid->addWidget(linkColor, 1, 1);
   colourGrid->addWidget(m_pVisitedSwatch, 2, 0);
   colourGrid->addWidget(visitedColor, 2, 1);
-  colourGrid->addWidget(backgroundColor, 0, 2);
+  colourGrid->addWidget(backgroundColor, 0, 2, Qt::AlignLeft);
   auto* imageLabel = new QLabel(tr("Image:"), background);
   m_pBackgroundImage = new QLineEdit(background);
   imageLabel->setBuddy(m_pBackgroundImage);

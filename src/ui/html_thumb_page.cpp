@@ -144,6 +144,7 @@ void CHTMLThumbPage::CreateControls() {
   numberRow(tr("Horizontal:"), m_pHorzSpacing, kIdHorzSpacing, 1);
   numberRow(tr("Border:"), m_pBorder, kIdBorder, 2);
   spacingLayout->setRowStretch(3, 1);
+  spacingLayout->setColumnStretch(2, 1);
 
   auto alignBox = [&](const QString& title, std::initializer_list<std::pair<QRadioButton**, int>> rows,
                       std::initializer_list<QString> texts) {
