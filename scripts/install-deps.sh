@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Folioweave needs that are missing. Quick when all are there.
-#   install-deps.sh build   compiler, CMake, libjpeg
+#   install-deps.sh build   compiler, CMake, libjpeg, CLI11
 #   install-deps.sh test    the above, GoogleTest, and the outside tools the tests compare against
 set -euo pipefail
 
 profile=${1:-build}
-packages=(build-essential cmake ninja-build pkg-config libjpeg62-turbo-dev)
+packages=(build-essential cmake ninja-build pkg-config libjpeg62-turbo-dev libcli11-dev)
 case "$profile" in
   build) ;;
   test) packages+=(googletest libgtest-dev libgmock-dev imagemagick tidy chromium chromium-driver

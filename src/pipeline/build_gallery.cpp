@@ -1,6 +1,7 @@
 #include "pipeline/build_gallery.h"
 
 #include "document/folioweave_doc.h"
+#include "document/setting_rules.h"
 #include "html/framed_writer.h"
 #include "html/open_file.h"
 #include "html/page_names.h"
@@ -13,6 +14,10 @@ namespace fw {
 bool BuildGallery(BuildJob& job) {
   CFolioweaveDoc& doc = *job.m_pDoc;
   if (doc.IsBuildRunning()) return true;
+  // A project written by hand or by another program may hold values no page lets one choose.
+  std::vector<std::string> problems = CheckSettings(doc);
+  job.m_nSettingProblems = static_cast<int>(problems.size());
+  for (const std::string& problem : problems) job.m_pProgress->ShowError(problem);
   if (!ConvertThumbnails(job)) return false;
 
   DocumentLockGuard lock(*doc.m_pLock);

@@ -85,13 +85,16 @@ bool ConvertThumbnails(BuildJob& job) {
   doc.ClearGroups();
 
   job.m_nFailedImages = 0;
+  job.m_nKeptThumbnails = 0;
   OverwriteMode mode = OverwriteMode::kAsk;
   for (const ImageEntry& entry : doc.m_images) {
     if (job.m_evCancel.TryWait()) return false;
     job.m_pProgress->Step();
     ThumbnailTask task = PlanImage(doc, entry);
     task.m_bWrite = ShouldWrite(task.m_strThumbPath, mode, *job.m_pProgress);
+    task.m_bRemakeIfChanged = !task.m_bWrite && job.m_bRemakeChanged;
     ThumbnailResult result = ConvertImage(task, doc);
+    if (result.m_bKept) ++job.m_nKeptThumbnails;
     if (!result.m_bDecoded) {
       job.m_pProgress->ShowError("Cannot open image file " + task.m_strSourcePath);
       ++job.m_nFailedImages;

@@ -17,12 +17,16 @@ struct ThumbnailTask {
   std::string m_strCaption;
   ImageFormat m_sourceFormat = ImageFormat::kJpeg;  // by the source's name
   bool m_bWrite = true;    // false: the existing thumbnail is kept and read back for its size
+  // With m_bWrite false: remade all the same when the source is newer than it, or its size is not
+  // what the settings give, or it cannot be read.
+  bool m_bRemakeIfChanged = false;
   PictureRecord m_record;  // names and group filled in, sizes -1
 };
 
 struct ThumbnailResult {
   PictureRecord m_record;
   bool m_bDecoded = false;  // false: the source could not be decoded, nothing was written
+  bool m_bKept = false;     // the existing thumbnail was kept
 };
 
 ThumbnailResult ConvertImage(const ThumbnailTask& task, const CFolioweaveDoc& doc);
