@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
   if (first == "help" || first == "-h") {
     if (argc > 2 && !IsCommand(app, argv[2]))
       return UsageError(std::string("unknown command \"") + argv[2] + "\"");
-    std::cout << (argc > 2 ? app.get_subcommand(argv[2])->help() : app.help());
+    std::cout << (argc > 2 ? app.get_subcommand(argv[2])->help("folioweave-cli") : app.help());
     return kExitOk;
   }
   if (first[0] != '-' && !IsCommand(app, first)) {

@@ -26,13 +26,13 @@ const std::vector<SettingRule>& SettingRules() {
        "Added to a photo's name to name its thumbnail (beach.jpg gets beach_th.jpg)."},
       {"m_nThumbHeight", &S::m_nThumbHeight, K::kNumber, P::kImageOptions, "thumbnail height",
        "Height of the thumbnails in pixels, when m_bUseHeight is on.", 1, kMaxPixels},
-      {"m_bUseHeight", &S::m_bUseHeight, K::kFlag, P::kImageOptions, "use the height",
+      {"m_bUseHeight", &S::m_bUseHeight, K::kFlag, P::kImageOptions, "fit to height",
        "Make every thumbnail m_nThumbHeight pixels high (with both sizes on, thumbnails are stretched to "
        "both; with neither, they keep the photo's size).",
        0, 1},
       {"m_nThumbWidth", &S::m_nThumbWidth, K::kNumber, P::kImageOptions, "thumbnail width",
        "Width of the thumbnails in pixels, when m_bUseWidth is on.", 1, kMaxPixels},
-      {"m_bUseWidth", &S::m_bUseWidth, K::kFlag, P::kImageOptions, "use the width",
+      {"m_bUseWidth", &S::m_bUseWidth, K::kFlag, P::kImageOptions, "fit to width",
        "Make every thumbnail m_nThumbWidth pixels wide, its height following the photo's shape.", 0, 1},
       {"m_nJpegQuality", &S::m_nJpegQuality, K::kNumber, P::kImageOptions, "JPEG quality",
        "Quality of JPEG thumbnails: higher looks better and makes larger files.", 0, 100},
@@ -153,7 +153,7 @@ std::string TextValue(const SettingRule& rule, const GallerySettings& settings) 
 }
 
 std::string CheckSetting(const SettingRule& rule, const GallerySettings& settings) {
-  std::string what = std::string("The ") + rule.m_pszLabel + " (" + rule.m_pszName + ")";
+  std::string what = std::string(rule.m_pszName) + " (" + rule.m_pszLabel + ")";
   if (rule.m_kind == SettingKind::kText) return "";
   if (rule.m_kind == SettingKind::kDirectory) {
     std::string dir = TextValue(rule, settings);
