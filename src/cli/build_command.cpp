@@ -51,16 +51,16 @@ std::string ReadProjectBytes(const std::string& file) {
 }  // namespace
 
 int RunBuild(const BuildOptions& options) {
-  OverwritePolicy policy = options.m_strOverwrite == "all"    ? OverwritePolicy::kAll
-                           : options.m_strOverwrite == "none" ? OverwritePolicy::kNone
-                           : options.m_strOverwrite == "changed"
-                               ? OverwritePolicy::kNone
-                               : OverwritePolicy::kAsk;
+  OverwritePolicy policy = options.m_strOverwrite == "all"       ? OverwritePolicy::kAll
+                           : options.m_strOverwrite == "none"    ? OverwritePolicy::kNone
+                           : options.m_strOverwrite == "changed" ? OverwritePolicy::kNone
+                                                                 : OverwritePolicy::kAsk;
 
   CFolioweaveDoc doc;
   // --save writes the project back at the end: no other command may change it meanwhile.
   FileLock lock;
-  if (options.m_bSave ? !OpenProjectToChange(options.m_strFile, doc, lock) : !OpenProject(options.m_strFile, doc))
+  if (options.m_bSave ? !OpenProjectToChange(options.m_strFile, doc, lock)
+                      : !OpenProject(options.m_strFile, doc))
     return kExitUsage;
   doc.RemoveMissingImages();
   // Loading may relocate, make paths relative or upgrade groups, and dropping may shorten the list:

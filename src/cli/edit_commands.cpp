@@ -15,7 +15,8 @@ namespace {
 // printed when one names no image.
 bool FindImages(const ImageList& list, const Args& images, std::vector<int>* indices) {
   for (const std::string& image : images) {
-    auto it = std::find_if(list.begin(), list.end(), [&](const ImageEntry& e) { return e.m_strPath == image; });
+    auto it =
+        std::find_if(list.begin(), list.end(), [&](const ImageEntry& e) { return e.m_strPath == image; });
     if (it != list.end()) {
       indices->push_back(static_cast<int>(it - list.begin()));
       continue;
@@ -74,7 +75,8 @@ int RunGroup(const std::string& file, const std::string& name, const Args& image
   std::cout << file << ": " << paths.size() << " image" << Plural(paths.size())
             << (name.empty() ? " taken out of their group" : " in group " + name) << "\n";
   if (!name.empty() && !doc.m_bSeparatePages)
-    std::cout << "Groups get pages of their own with: folioweave-cli set " << file << " m_bSeparatePages=on\n";
+    std::cout << "Groups get pages of their own with: folioweave-cli set " << file
+              << " m_bSeparatePages=on\n";
   return kExitOk;
 }
 

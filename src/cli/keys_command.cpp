@@ -46,7 +46,7 @@ std::string Allowed(const SettingRule& rule) {
 std::string DefaultText(const SettingRule& rule) {
   if (rule.m_kind == SettingKind::kDirectory) {
     return rule.m_pszName == std::string("m_strImageDir") ? "the folder given to new"
-                                                            : "the folder given to new, then thumbs/";
+                                                          : "the folder given to new, then thumbs/";
   }
   std::string value = DisplayValue(rule, GallerySettings{});
   if (rule.m_kind == SettingKind::kText) return value.empty() ? "empty" : "\"" + value + "\"";

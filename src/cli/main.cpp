@@ -1,5 +1,4 @@
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <string>
 
@@ -47,8 +46,7 @@ void DefineCommands(CLI::App& app, Parsed& p) {
   cmd->add_flag("--force", p.m_new.m_bForce, "Replace the project file if it exists");
 
   cmd = app.add_subcommand("build", "Write the thumbnails and web pages into the thumbnail folder.");
-  cmd->add_option("FILE", p.m_build.m_strFile, "Project file")->required()
-      ->type_name("");
+  cmd->add_option("FILE", p.m_build.m_strFile, "Project file")->required()->type_name("");
   cmd->add_option("--overwrite", p.m_build.m_strOverwrite,
                   "What to do with thumbnails that exist: ask (on a terminal; else keep them), all "
                   "(remake), none (keep), changed (remake those whose photo is newer or whose size the "
@@ -58,17 +56,16 @@ void DefineCommands(CLI::App& app, Parsed& p) {
   cmd->add_flag("--view", p.m_build.m_bView, "Open the gallery in the web browser afterwards");
   cmd->add_flag("--save", p.m_build.m_bSave,
                 "Save the project when loading changed it (moved images, missing images dropped)");
-  cmd->footer("Exit status: 0 all done, 1 some image or setting failed (pages still written), 2 usage or "
-              "project error, 130 interrupted.");
+  cmd->footer(
+      "Exit status: 0 all done, 1 some image or setting failed (pages still written), 2 usage or "
+      "project error, 130 interrupted.");
 
   cmd = app.add_subcommand("show", "Print a gallery's settings, grouped and explained, and its images.");
-  cmd->add_option("FILE", p.m_strFile, "Project file")->required()
-      ->type_name("");
+  cmd->add_option("FILE", p.m_strFile, "Project file")->required()->type_name("");
   cmd->add_flag("--json", p.m_bJson, "Print one JSON object, keys named as the settings");
 
   cmd = app.add_subcommand("set", "Change settings and save (folioweave-cli keys lists them).");
-  cmd->add_option("FILE", p.m_strFile, "Project file")->required()
-      ->type_name("");
+  cmd->add_option("FILE", p.m_strFile, "Project file")->required()->type_name("");
   cmd->add_option("KEY=VALUE", p.m_list,
                   "A setting and its value: numbers, on/off for flags, names for choices "
                   "(m_nCaptionLocation=beside), #rrggbb for colours")
@@ -79,8 +76,7 @@ void DefineCommands(CLI::App& app, Parsed& p) {
   cmd->add_flag("--names", p.m_bNames, "Print the key names alone, one a line");
 
   cmd = app.add_subcommand("add", "Add photos (.jpg, .jpeg, .bmp) or folders of them, and save.");
-  cmd->add_option("FILE", p.m_add.m_strFile, "Project file")->required()
-      ->type_name("");
+  cmd->add_option("FILE", p.m_add.m_strFile, "Project file")->required()->type_name("");
   cmd->add_option("IMAGE", p.m_add.m_images, "A photo, or a folder whose photos are added in name order")
       ->type_name("")
       ->required();
@@ -93,33 +89,27 @@ void DefineCommands(CLI::App& app, Parsed& p) {
       ->excludes(group);
 
   cmd = app.add_subcommand("caption", "Give an image a caption (an empty TEXT clears it), and save.");
-  cmd->add_option("FILE", p.m_strFile, "Project file")->required()
-      ->type_name("");
-  cmd->add_option("IMAGE", p.m_strImage, "The image's path as show prints it, or its number")->required()
+  cmd->add_option("FILE", p.m_strFile, "Project file")->required()->type_name("");
+  cmd->add_option("IMAGE", p.m_strImage, "The image's path as show prints it, or its number")
+      ->required()
       ->type_name("");
   cmd->add_option("TEXT", p.m_strText, "The caption; HTML is allowed")->required();
 
   cmd = app.add_subcommand("group", "Put images into a group (an empty NAME clears it), and save.");
-  cmd->add_option("FILE", p.m_strFile, "Project file")->required()
-      ->type_name("");
-  cmd->add_option("NAME", p.m_strText, "Group name")->required()
-      ->type_name("");
-  cmd->add_option("IMAGE", p.m_list, "Paths as show prints them, or numbers")->required()
-      ->type_name("");
+  cmd->add_option("FILE", p.m_strFile, "Project file")->required()->type_name("");
+  cmd->add_option("NAME", p.m_strText, "Group name")->required()->type_name("");
+  cmd->add_option("IMAGE", p.m_list, "Paths as show prints them, or numbers")->required()->type_name("");
 
   cmd = app.add_subcommand("remove", "Take images out of the gallery (the files stay), and save.");
-  cmd->add_option("FILE", p.m_strFile, "Project file")->required()
-      ->type_name("");
-  cmd->add_option("IMAGE", p.m_list, "Paths as show prints them, or numbers")->required()
-      ->type_name("");
+  cmd->add_option("FILE", p.m_strFile, "Project file")->required()->type_name("");
+  cmd->add_option("IMAGE", p.m_list, "Paths as show prints them, or numbers")->required()->type_name("");
 
   cmd = app.add_subcommand("move", "Move images, side by side in their order, to position N; and save.");
-  cmd->add_option("FILE", p.m_strFile, "Project file")->required()
-      ->type_name("");
-  cmd->add_option("IMAGE", p.m_list, "Paths as show prints them, or numbers")->required()
-      ->type_name("");
-  cmd->add_option("--to", p.m_nTo, "Position of the first of them in the new order (1 is first; past "
-                                   "the end puts them last)")
+  cmd->add_option("FILE", p.m_strFile, "Project file")->required()->type_name("");
+  cmd->add_option("IMAGE", p.m_list, "Paths as show prints them, or numbers")->required()->type_name("");
+  cmd->add_option("--to", p.m_nTo,
+                  "Position of the first of them in the new order (1 is first; past "
+                  "the end puts them last)")
       ->required()
       ->type_name("N");
   app.footer(kCommands);  // after the commands, which would inherit it
@@ -151,9 +141,10 @@ int Dispatch(const std::string& command, const Parsed& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"folioweave-cli makes web galleries of photographs: pages of thumbnails, each linked to its "
-               "picture, saved with their settings in a project file (.fwd).",
-               "folioweave-cli"};
+  CLI::App app{
+      "folioweave-cli makes web galleries of photographs: pages of thumbnails, each linked to its "
+      "picture, saved with their settings in a project file (.fwd).",
+      "folioweave-cli"};
   Parsed parsed;
   DefineCommands(app, parsed);
   if (argc < 2) {
@@ -180,8 +171,8 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     std::vector<CLI::App*> chosen = app.get_subcommands();
     std::string name = chosen.empty() ? "" : chosen[0]->get_name();
-    std::cerr << "folioweave-cli: " << (name.empty() ? "" : name + ": ") << e.what() << "\nRun 'folioweave-cli "
-              << (name.empty() ? "" : name + " ") << "--help' for the options.\n";
+    std::cerr << "folioweave-cli: " << (name.empty() ? "" : name + ": ") << e.what()
+              << "\nRun 'folioweave-cli " << (name.empty() ? "" : name + " ") << "--help' for the options.\n";
     return kExitUsage;
   }
   return Dispatch(app.get_subcommands()[0]->get_name(), parsed);

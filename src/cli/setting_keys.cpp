@@ -99,9 +99,9 @@ bool AssignSetting(const SettingRule& rule, const std::string& value, GallerySet
         return false;
       }
       // The folder browsers hand back absolute folders ending in a separator; a typed one means the same.
-      settings.**text = CompleteDirectory(AbsolutePath(value));
+      settings.** text = CompleteDirectory(AbsolutePath(value));
     } else {
-      settings.**text = value;
+      settings.** text = value;
     }
     return true;
   }
@@ -172,7 +172,8 @@ std::vector<std::string> SuggestKeys(const std::string& name) {
       close.push_back({allowed + 1, rule.m_pszName});  // a part of the name, after the near misses
     }
   }
-  std::stable_sort(close.begin(), close.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(close.begin(), close.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::string> keys;
   for (const auto& entry : close) keys.push_back(entry.second);
   return keys;

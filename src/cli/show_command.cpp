@@ -4,8 +4,8 @@
 
 #include "cli/commands.h"
 #include "cli/setting_keys.h"
-#include "document/setting_rules.h"
 #include "document/folioweave_doc.h"
+#include "document/setting_rules.h"
 
 namespace fw::cli {
 
@@ -15,7 +15,10 @@ namespace {
 std::size_t Utf8SequenceLength(const std::string& text, std::size_t i) {
   unsigned char c = static_cast<unsigned char>(text[i]);
   // 0x80 to 0xC1 and 0xF5 to 0xFF never start a sequence.
-  std::size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+  std::size_t length = c >= 0xF0 && c <= 0xF4   ? 4
+                       : c >= 0xE0 && c <= 0xEF ? 3
+                       : c >= 0xC2 && c <= 0xDF ? 2
+                                                : 0;
   if (length == 0 || i + length > text.size()) return 0;
   unsigned char second = static_cast<unsigned char>(text[i + 1]);
   // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
@@ -76,7 +79,8 @@ std::string JsonString(const std::string& text) {
 }
 
 std::string JsonValue(const SettingRule& rule, const GallerySettings& s) {
-  if (std::holds_alternative<std::string GallerySettings::*>(rule.m_member)) return JsonString(TextValue(rule, s));
+  if (std::holds_alternative<std::string GallerySettings::*>(rule.m_member))
+    return JsonString(TextValue(rule, s));
   return std::to_string(NumberValue(rule, s));
 }
 

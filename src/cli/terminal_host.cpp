@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cctype>
-
 #include <iostream>
 
 #include "base/default_program.h"

@@ -30,7 +30,8 @@ struct SettingRule {
   using Member =
       std::variant<std::string GallerySettings::*, int GallerySettings::*, uint32_t GallerySettings::*>;
   SettingRule(const char* pszName, Member member, SettingKind kind, SettingPage page, const char* pszLabel,
-              const char* pszHelp, long long nMin = 0, long long nMax = 0, std::vector<const char*> choices = {})
+              const char* pszHelp, long long nMin = 0, long long nMax = 0,
+              std::vector<const char*> choices = {})
       : m_pszName(pszName),
         m_member(member),
         m_kind(kind),
