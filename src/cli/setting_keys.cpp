@@ -35,11 +35,13 @@ bool ParseNumber(const std::string& text, long long min, long long max, long lon
 
 bool ParseFlag(const std::string& text, long long* out) {
   std::string t = Lower(text);
-  for (const char* on : {"1", "on", "yes", "true"}) {
-    if (t == on) return *out = 1, true;
+  if (t == "1" || t == "on" || t == "yes" || t == "true") {
+    *out = 1;
+    return true;
   }
-  for (const char* off : {"0", "off", "no", "false"}) {
-    if (t == off) return *out = 0, true;
+  if (t == "0" || t == "off" || t == "no" || t == "false") {
+    *out = 0;
+    return true;
   }
   return false;
 }

@@ -110,15 +110,15 @@ status=0; err=$(PATH="$work/bin:$PATH" "$cli" build "$g" --view --overwrite=none
 # the build's own change (a missing image dropped).
 many="$work/many"
 mkdir -p "$many"
-for i in $(seq -w 1 40); do cp "$src/examples/photos/ladybird.jpg" "$many/p$i.jpg"; done
+for i in $(seq -w 1 60); do cp "$src/examples/photos/ladybird.jpg" "$many/p$i.jpg"; done
 "$cli" new "$many" -o "$work/many.fwd" >/dev/null
-rm "$many/p40.jpg"
+rm "$many/p60.jpg"
 "$cli" build "$work/many.fwd" --save >/dev/null 2>&1 &
 pid=$!
 for _ in $(seq 1 600); do [ -f "$many/thumbs/p01_th.jpg" ] && break; sleep 0.01; done
 err=$("$cli" set "$work/many.fwd" m_strTitle=Concurrent 2>&1)
 wait $pid || fail "build --save failed"
 [[ $err == "Waiting for another command to finish with $work/many.fwd" ]] || fail "set did not wait: $err"
-[ "$(json "$work/many.fwd" '(d["m_strTitle"], len(d["m_images"]))')" = "('Concurrent', 39)" ] \
+[ "$(json "$work/many.fwd" '(d["m_strTitle"], len(d["m_images"]))')" = "('Concurrent', 59)" ] \
   || fail "a change was lost: $(json "$work/many.fwd" '(d["m_strTitle"], len(d["m_images"]))')"
 echo "rebuild: ok"
