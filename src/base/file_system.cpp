@@ -50,6 +50,14 @@ bool PathExists(const std::string& path) {
   return std::filesystem::exists(NativePath(path), ec);
 }
 
+bool IsModifiedAfter(const std::string& path, const std::string& other) {
+  struct stat a {};
+  struct stat b {};
+  if (stat(NativePath(path).c_str(), &a) != 0 || stat(NativePath(other).c_str(), &b) != 0) return false;
+  if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec > b.st_mtim.tv_sec;
+  return a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
+}
+
 std::string AbsolutePath(const std::string& path) {
   return IsAbsolutePath(path) ? path : std::filesystem::absolute(NativePath(path)).string();
 }

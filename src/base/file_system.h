@@ -37,6 +37,9 @@ bool IdentifyFile(const std::string& path, FileId* id);
 // Anything at all at the path (a dangling link does not count).
 bool PathExists(const std::string& path);
 
+// True when both files exist and the first was modified after the second.
+bool IsModifiedAfter(const std::string& path, const std::string& other);
+
 // An absolute path as it stands; a relative one made absolute against the working directory.
 std::string AbsolutePath(const std::string& path);
 

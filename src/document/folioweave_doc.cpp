@@ -198,8 +198,10 @@ bool CFolioweaveDoc::OnOpenDocument(const std::string& path, LoadQuestions& ques
   ArchiveReader ar(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   if (!Serialize(ar, questions, &why)) {
     m_strProjectDir = previousProjectDir;
-    *err = "Cannot read project file " + path + ": it is not a Folioweave project file or it is damaged (" +
-           why + ").";
+    *err = why == kNotProjectReason
+               ? path + " is not a Folioweave project file."
+               : "Cannot read project file " + path +
+                     ": it is not a Folioweave project file or it is damaged (" + why + ").";
     return false;
   }
   m_pictures.clear();

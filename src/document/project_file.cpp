@@ -104,10 +104,12 @@ bool ParseProject(ArchiveReader& ar, ProjectFileData* data, std::string* why) {
   GallerySettings& s = data->m_settings;
   in.Int(data->m_nMajor).Int(data->m_nMinor);
   if (!in.Ok()) return fail(ar.Error());
-  // No version 0 was ever written, so such a start means this is some other kind of file.
-  if (data->m_nMajor < 1 || data->m_nMinor < 0)
-    return fail("version " + std::to_string(data->m_nMajor) + "." + std::to_string(data->m_nMinor) +
-                " does not exist");
+  // No version 0 was ever written, nor will a version number run into the millions: such a start
+  // means this is some other kind of file, whose bytes say nothing about a version.
+  if (data->m_nMajor < 1 || data->m_nMinor < 0 || data->m_nMajor > kMaxPlausibleVersion ||
+      data->m_nMinor > kMaxPlausibleVersion) {
+    return fail(kNotProjectReason);
+  }
 
   int count = 0;
   in.String(s.m_strThumbDir)

@@ -62,6 +62,10 @@ namespace fw {
 
 inline constexpr int kProjectMajor = 1;
 inline constexpr int kProjectMinor = 4;
+// A larger major or minor number is taken for another kind of file.
+inline constexpr int kMaxPlausibleVersion = 0xFFFF;
+// The reason ParseProject gives for a stream that does not start as a project file at all.
+inline constexpr const char* kNotProjectReason = "it is not a Folioweave project file";
 
 // The stream's contents as stored, before any image is located again.
 struct ProjectFileData {

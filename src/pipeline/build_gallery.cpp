@@ -1,6 +1,7 @@
 #include "pipeline/build_gallery.h"
 
 #include "document/folioweave_doc.h"
+#include "document/setting_rules.h"
 #include "html/framed_writer.h"
 #include "html/open_file.h"
 #include "html/page_names.h"
@@ -16,6 +17,10 @@ bool BuildGallery(BuildJob& job) {
   CFolioweaveDoc& doc = *job.m_pDoc;
   BuildClaim claim(job);
   if (!claim.Held()) return true;
+  // A project written by hand or by another program may hold values no page lets one choose.
+  std::vector<std::string> problems = CheckSettings(doc);
+  job.m_nSettingProblems = static_cast<int>(problems.size());
+  for (const std::string& problem : problems) job.m_pProgress->ShowError(problem);
   if (!ConvertThumbnails(job)) return false;
 
   std::unique_lock<std::mutex> lock = doc.LockForBuild();

@@ -17,11 +17,16 @@ struct BuildJob {
   AutoResetEvent m_evCancel;         // set by the UI thread, tested by the worker before each image
   AutoResetEvent m_evDone;           // set by the worker as its last act
   bool m_bView = false;              // open the result when the pages are written
+  // An existing thumbnail that the overwrite answer keeps is still remade when its source is newer
+  // than it or its size is not the one the settings give.
+  bool m_bRemakeChanged = false;
   CFolioweaveDoc* m_pDoc = nullptr;
   bool m_bClaimed = false;  // the document is claimed for this job (CFolioweaveDoc::BeginBuild)
   // Results, read once m_evDone is set.
   int m_nFailedImages = 0;                 // sources that did not decode
   std::vector<std::string> m_failedFiles;  // thumbnails and pages that could not be written
+  int m_nSettingProblems = 0;              // settings outside their rules, each reported at the start
+  int m_nKeptThumbnails = 0;               // existing thumbnails left as they were
   bool m_bCompleted = false;               // false: cancelled during the conversion, no pages written
 
   // "Cannot write file PATH: REASON" through the host, once per file, and counted.

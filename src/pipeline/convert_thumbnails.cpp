@@ -149,6 +149,7 @@ bool ConvertThumbnails(BuildJob& job) {
   const SavePageFn save = GuardedPageSaver(job, sources);
   ThumbnailNames names(doc, sources);
   bool bRenameTold = false;
+  job.m_nKeptThumbnails = 0;
   OverwriteMode mode = OverwriteMode::kAsk;
   for (const ImageEntry& entry : doc.m_images) {
     if (job.m_evCancel.TryWait()) return false;
@@ -167,8 +168,10 @@ bool ConvertThumbnails(BuildJob& job) {
       task.m_bRefused = true;
     } else {
       task.m_bWrite = ShouldWrite(task.m_strThumbPath, mode, *job.m_pProgress);
+      task.m_bRemakeIfChanged = !task.m_bWrite && job.m_bRemakeChanged;
     }
     ThumbnailResult result = ConvertImage(task, doc, save);
+    if (result.m_bKept) ++job.m_nKeptThumbnails;
     if (!result.m_bDecoded) {
       job.m_pProgress->ShowError("Cannot open image file " + task.m_strSourcePath);
       ++job.m_nFailedImages;

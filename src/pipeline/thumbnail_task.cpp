@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/file_system.h"
 #include "document/folioweave_doc.h"
 #include "html/picture_page_writer.h"
 #include "image/image_file.h"
@@ -60,8 +61,17 @@ ThumbnailResult ConvertImage(const ThumbnailTask& task, const CFolioweaveDoc& do
   if (NeedsPicturePages(doc)) WritePicturePage(doc, record, task.m_strCaption, save);
 
   if (task.m_bRefused) return result;
-  if (!task.m_bWrite && ReadBackSize(task, ThumbnailFormatOf(doc), record)) return result;
   ThumbnailSize size = ComputeThumbnailSize(image->m_nWidth, image->m_nHeight, doc);
+  if (!task.m_bWrite && ReadBackSize(task, ThumbnailFormatOf(doc), record)) {
+    bool stale = record.m_nThumbCx != size.m_nWidth || record.m_nThumbCy != size.m_nHeight ||
+                 IsModifiedAfter(task.m_strSourcePath, task.m_strThumbPath);
+    if (!task.m_bRemakeIfChanged || !stale) {
+      result.m_bKept = true;
+      return result;
+    }
+    record.m_nThumbCx = -1;
+    record.m_nThumbCy = -1;
+  }
   if (!SizeIsPossible(size)) return result;
   image->ScaleWidth(size.m_nWidth);
   image->ScaleHeight(size.m_nHeight);

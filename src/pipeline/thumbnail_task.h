@@ -20,6 +20,9 @@ struct ThumbnailTask {
   // false: the existing thumbnail is kept and read back for its size; one that is not whole is made
   // again all the same.
   bool m_bWrite = true;
+  // With m_bWrite false: remade all the same when the source is newer than it or its size is not
+  // what the settings give.
+  bool m_bRemakeIfChanged = false;
   bool m_bRefused = false;  // the thumbnail's path is one of the gallery's images: neither written nor read
   PictureRecord m_record;   // names and group filled in, sizes -1
 };
@@ -28,6 +31,7 @@ struct ThumbnailResult {
   PictureRecord m_record;
   bool m_bDecoded = false;  // false: the source could not be decoded, nothing was written
   ImageError m_thumbError;  // the thumbnail could not be written
+  bool m_bKept = false;     // the existing thumbnail was kept
 };
 
 // The picture page, when the layout needs one, goes through save.

@@ -37,7 +37,7 @@ grep -q 'a_th.jpg" WIDTH=64 HEIGHT=' "$photos/thumbs/gallery.html" || fail "a cu
 echo "no picture" > "$photos/c.jpg"
 "$cli" add "$g" "$photos/c.jpg" >/dev/null
 rm "$photos/thumbs/gallery.html"
-status=0; err=$("$cli" build "$g" 2>&1 >/dev/null) || status=$?
+status=0; err=$("$cli" build "$g" --overwrite=all 2>&1 >/dev/null) || status=$?
 [ $status = 1 ] || fail "undecodable source exited $status"
 [ "$err" = "Cannot open image file $photos/c.jpg" ] || fail "message: $err"
 [ -f "$photos/thumbs/gallery.html" ] || fail "no page after a failed image"
@@ -45,9 +45,10 @@ status=0; err=$("$cli" build "$g" 2>&1 >/dev/null) || status=$?
 # A missing image is dropped silently; --save writes the shorter list back.
 rm "$photos/c.jpg"
 "$cli" build "$g" >/dev/null
-"$cli" show "$g" | grep -q '^image=c.jpg' || fail "dropped without --save"
+paths() { "$cli" show "$g" --json | python3 -c 'import json,sys; print(" ".join(i["path"] for i in json.load(sys.stdin)["m_images"]))'; }
+[[ " $(paths) " == *" c.jpg "* ]] || fail "dropped without --save"
 "$cli" build "$g" --save >/dev/null
-if "$cli" show "$g" | grep -q '^image=c.jpg'; then fail "--save kept the missing image"; fi
+[[ " $(paths) " != *" c.jpg "* ]] || fail "--save kept the missing image"
 
 # --view hands the first page to xdg-open.
 mkdir -p "$work/bin"

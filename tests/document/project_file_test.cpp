@@ -376,7 +376,9 @@ TEST(ProjectFile, BadFilesFailWithTheirNameAndLeaveTheGalleryAsItWas) {
   std::vector<std::pair<std::string, std::string>> rows = {
       {"", "ends early"},
       {"hello, this is not a gallery at all\n", "not a Folioweave project file"},
-      {std::string("\x00\x00\x00\x00\x04\x00\x00\x00", 8), "version 0.4 does not exist"},
+      // Starts that no project has: said as such, with no version made of the bytes.
+      {std::string("\x00\x00\x00\x00\x04\x00\x00\x00", 8), " is not a Folioweave project file."},
+      {std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10), " is not a Folioweave project file."},
       {hugeCount, "image count is larger"},
       {negativeCount, "image count is negative"},
       {stored([](GallerySettings& t) { t.m_nCaptionLocation = 1781424389; }), "holds 1781424389"},
