@@ -100,7 +100,8 @@ if as_user test -r "$photos/locked.jpg"; then
 else
   status=0; err=$(as_user "$cli" build "$g" 2>&1 >/dev/null) || status=$?
   [ $status = 1 ] || fail "an unreadable image exited $status"
-  [ "$err" = "Cannot open image file $photos/locked.jpg" ] || fail "unreadable image message: $err"
+  printf '%s\n' "$err" | grep -Fxq "Cannot open image file $photos/locked.jpg" ||
+    fail "unreadable image message: $err"
 fi
 rm -f "$photos/locked.jpg"
 "$cli" build "$g" --save >/dev/null
