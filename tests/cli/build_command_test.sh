@@ -52,8 +52,9 @@ paths() { "$cli" show "$g" --json | python3 -c 'import json,sys; print(" ".join(
 
 # --view hands the first page to xdg-open.
 mkdir -p "$work/bin"
-# bash keeps the signal mask it was started with, so the opener shows what the browser would get.
-printf '#!/bin/bash\ngrep SigBlk /proc/$$/status > "%s.mask"\necho "$1" > "%s"\n' "$work/opened" "$work/opened" \
+# The commands of the opener start with the mask it was given, so grep's own mask shows what the
+# browser would get (bash itself blocks signals for a moment around each fork).
+printf '#!/bin/bash\ngrep SigBlk /proc/self/status > "%s.mask"\necho "$1" > "%s"\n' "$work/opened" "$work/opened" \
   > "$work/bin/xdg-open"
 chmod +x "$work/bin/xdg-open"
 PATH="$work/bin:$PATH" "$cli" build "$g" --view >/dev/null
