@@ -10,6 +10,7 @@ add_library(folioweave_desktop STATIC
   src/app/main_frame.cpp
   src/ui/about_dialog.cpp
   src/ui/acquired_image_dialog.cpp
+  src/ui/color_swatch.cpp
   src/ui/drag_list_ctrl.cpp
   src/ui/folioweave_view.cpp
   src/ui/gallery_page.cpp
@@ -17,10 +18,15 @@ add_library(folioweave_desktop STATIC
   src/ui/group_name_dialog.cpp
   src/ui/html_options_page.cpp
   src/ui/html_thumb_page.cpp
+  src/ui/hyperlink_static.cpp
   src/ui/message_box.cpp
+  src/ui/number_text.cpp
+  src/ui/open_link.cpp
   src/ui/overwrite_dialog.cpp
   src/ui/progress_dialog.cpp
+  src/ui/resources.cpp
   src/ui/splash_window.cpp
+  src/ui/system_resources.cpp
   src/ui/thumb_page.cpp
   data/folioweave.qrc)
 set_target_properties(folioweave_desktop PROPERTIES AUTOMOC ON AUTORCC ON)

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Folioweave needs that are missing. Quick when all are there.
-#   install-deps.sh build   compiler, CMake, libjpeg, Qt 6 Widgets
+#   install-deps.sh build   compiler, CMake, libjpeg, Qt 6 Widgets, CLI11
 #   install-deps.sh test    the above, GoogleTest, the outside tools the tests compare against, and an
 #                           X server (Xvfb, xdotool) for driving the desktop program
 set -euo pipefail
 
 profile=${1:-build}
-packages=(build-essential cmake ninja-build pkg-config libjpeg62-turbo-dev qt6-base-dev)
+packages=(build-essential cmake ninja-build pkg-config libjpeg62-turbo-dev qt6-base-dev libcli11-dev)
 packages+=(libsane-dev)  # the scanner's manager library
 case "$profile" in
   build) ;;

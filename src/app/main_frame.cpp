@@ -19,13 +19,15 @@
 #include "twain/acquired_image.h"
 #include "ui/acquired_image_dialog.h"
 #include "ui/folioweave_view.h"
+#include "ui/resources.h"
 #include "ui/splash_window.h"
 
 namespace fw {
 
 CMainFrame::CMainFrame(CFolioweaveApp& app) : m_app(app) {
   setObjectName(QStringLiteral("mainFrame"));
-  setWindowIcon(QIcon::fromTheme(QStringLiteral("folioweave"), QIcon(QStringLiteral(":/folioweave.svg"))));
+  InitResources();
+  setWindowIcon(QIcon::fromTheme(QStringLiteral("folioweave"), QIcon(QStringLiteral(":/folioweave-64.png"))));
   m_pView = new CFolioweaveView(app.Document(), this);
   setCentralWidget(m_pView);
   CreateMenus();

@@ -56,6 +56,7 @@ std::unique_ptr<RasterImage> JpegReader::ReadStream(FILE* file) {
   JpegErrorManager& err = state.m_err;
   jpeg_progress_mgr& progress = state.m_progress;
   cinfo.err = InitJpegErrorManager(&err);
+  m_nWarnings = 0;
   bool created = false;
   try {
     CallJpeg(err, [&] { jpeg_create_decompress(&cinfo); });
@@ -101,6 +102,7 @@ std::unique_ptr<RasterImage> JpegReader::ReadStream(FILE* file) {
     }
     // Finishing an unfinished decompression is itself a library error, which lands in the handler below.
     CallJpeg(err, [&] { jpeg_finish_decompress(&cinfo); });
+    m_nWarnings = err.m_mgr.num_warnings;
     jpeg_destroy_decompress(&cinfo);
     return image;
   } catch (const JPEGException& e) {

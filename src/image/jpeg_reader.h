@@ -32,6 +32,8 @@ class JpegReader {
   std::unique_ptr<RasterImage> ReadStream(FILE* file);
 
   const std::string& LastError() const { return m_strLastError; }
+  // The library's warnings during the last read: a file cut short decodes, with at least one.
+  long WarningCount() const { return m_nWarnings; }
 
   // Images whose pixels would take more bytes than this are refused before decoding, and the library's
   // working memory is held to a few times the same; the default is the 2^31 limit of every image.
@@ -42,6 +44,7 @@ class JpegReader {
  private:
   // libjpeg's state lives in the .cpp file, made anew for each read.
   int64_t m_nMaxImageBytes = RasterImage::kMaxBytes;
+  long m_nWarnings = 0;
 };
 
 }  // namespace fw

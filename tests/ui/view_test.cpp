@@ -166,9 +166,9 @@ void ViewTest::applyIgnoredWhileBuildHoldsLock() {
   f.UseGallery({"a.jpg"});
   f.m_pView->m_pThumbPage->ControlAs<QRadioButton>(kIdBesideThumbnail)->click();
   QVERIFY(f.m_pView->IsSheetModified());
-  f.m_doc.m_pLock->Lock();
+  QVERIFY(f.m_doc.BeginBuild());
   f.m_pView->ApplyChanges();
-  f.m_doc.m_pLock->Unlock();
+  f.m_doc.EndBuild();
   QCOMPARE(f.m_doc.m_nCaptionLocation, 0);
   QVERIFY(f.m_pView->IsSheetModified());
   f.m_pView->ApplyChanges();
