@@ -302,7 +302,9 @@ TEST_F(SaneManagerTest, RefusedScanGivesTheReasonAndNoImage) {
   ScannedImage scanned;
   std::string why;
   // The test backend's feeder holds ten sheets.
-  for (int sheet = 0; sheet < 10; ++sheet) ASSERT_EQ(device.Scan(&scanned, &why), SaneDevice::kScanned) << sheet;
+  for (int sheet = 0; sheet < 10; ++sheet) {
+    ASSERT_EQ(device.Scan(&scanned, &why), SaneDevice::kScanned) << sheet;
+  }
   EXPECT_EQ(device.Scan(&scanned, &why), SaneDevice::kFailed);
   EXPECT_EQ(why, "Document feeder out of documents");
   EXPECT_TRUE(scanned.m_data.empty());
