@@ -83,7 +83,7 @@ void CMainFrame::CreateMenus() {
     QAction* recent = AddCommand(file, kCmdRecentFile1 + i, QString(), tr("Open this gallery"));
     recent->setVisible(false);
     connect(recent, &QAction::triggered, this,
-            [this, recent] { m_app.OpenDocumentFile(recent->data().toString()); });
+            [this, recent] { m_app.OpenRecentFile(recent->data().toString()); });
     m_recentActions.push_back(recent);
   }
   file->addSeparator();

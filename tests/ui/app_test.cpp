@@ -60,6 +60,7 @@ class AppTest : public QObject {
   void startsWithProjectListed();
   void movedProjectOpensModified();
   void recentFileListKeepsFour();
+  void vanishedRecentEntryLeavesTheMenu();
   void newWithGalleryPropertiesLoadsDirectory();
   void newCancelledGivesDefaults();
   void toolbarNewGivesDefaults();
@@ -161,6 +162,30 @@ void AppTest::recentFileListKeepsFour() {
   QVERIFY(!again.RecentFiles().contains(projects[3]));
   QCOMPARE(again.RecentFiles().size(), 3);
   again.MainFrame()->close();
+}
+
+void AppTest::vanishedRecentEntryLeavesTheMenu() {
+  QTemporaryDir tmp;
+  QDir().mkpath(tmp.path() + "/kept");
+  QDir().mkpath(tmp.path() + "/gone");
+  QString kept = MakeProject(tmp.path() + "/kept", {});
+  QString gone = MakeProject(tmp.path() + "/gone", {});
+  CFolioweaveApp app;
+  QVERIFY(app.InitInstance(Args()));
+  QVERIFY(app.OpenDocumentFile(kept));
+  QVERIFY(app.OpenDocumentFile(gone));
+  QVERIFY(QFile::remove(gone));
+  // The entry is chosen from the File menu, as a person does.
+  QAction* entry = app.MainFrame()->Action(kCmdRecentFile1);
+  QCOMPARE(entry->data().toString(), gone);
+  QString text;
+  AnswerNextModal("OK", nullptr, &text);
+  entry->trigger();
+  QVERIFY(text.contains(gone));
+  QCOMPARE(app.RecentFiles(), QStringList{kept});
+  QCOMPARE(entry->data().toString(), kept);
+  QVERIFY(!app.MainFrame()->Action(kCmdRecentFile1 + 1)->isVisible());
+  app.MainFrame()->close();
 }
 
 void AppTest::newWithGalleryPropertiesLoadsDirectory() {
