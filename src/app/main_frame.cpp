@@ -21,6 +21,7 @@
 #include "ui/folioweave_view.h"
 #include "ui/resources.h"
 #include "ui/splash_window.h"
+#include "ui/thumb_page.h"
 
 namespace fw {
 
@@ -221,6 +222,7 @@ void CMainFrame::OnImageAcquired(GlobalHandle dib) {
         return dialog.exec() == QDialog::Accepted;
       });
   if (!name) return;
+  m_pView->m_pThumbPage->StorePendingCaption();
   AddImage(m_pView->WorkList(), *name, "", m_pView->GetImageDirectory());
   m_pView->RefreshImageList();
   m_pView->MarkModified();

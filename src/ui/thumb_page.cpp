@@ -176,7 +176,7 @@ void CThumbPage::SetCaptionText(const std::string& caption) {
 }
 
 void CThumbPage::StorePendingCaption() {
-  if (!m_pCaption->isEnabled() || SelectedRows().empty()) return;
+  if (!m_bInitialized || !m_pCaption->isEnabled() || SelectedRows().empty()) return;
   Host().SetImageCaption(m_strCaptionImage, S(m_pCaption->toPlainText()));
 }
 

@@ -50,6 +50,8 @@ class CThumbPage : public CGalleryPage {
   void OnAdd();
   void OnRemove();
   void OnGroup();
+  // Stores a caption still being typed into its image before the rows are rebuilt, which would lose it.
+  void StorePendingCaption();
 
   DragListCtrl* List() const { return m_pList; }
   QPlainTextEdit* CaptionField() const { return m_pCaption; }
@@ -72,8 +74,6 @@ class CThumbPage : public CGalleryPage {
   void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
   void OnReorderDone();
   void OnCaptionEdited();
-  // Stores a caption still being typed into its image before the rows are rebuilt, which would lose it.
-  void StorePendingCaption();
   std::vector<int> SelectedRows() const;
   std::string RowPath(int nRow) const;
   void SetCaptionText(const std::string& caption);

@@ -1,6 +1,7 @@
 // The application: start-up with a project, the caption, the recent-file list, File > New with the
 // "Gallery Properties" dialog, the load questions as dialogs, the save gate and closing during a build.
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QFileDialog>
 #include <QMimeData>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include "app/folioweave_app.h"
 #include "app/main_frame.h"
 #include "base/file_system.h"
+#include "base/global_memory.h"
 #include "base/paths.h"
 #include "pipeline_fixtures.h"
 #include "test_support.h"
@@ -71,6 +73,7 @@ class AppTest : public QObject {
   void closingRefusedDuringBuild();
   void droppedProjectOpens();
   void acceleratorsAndToolbar();
+  void acquiredImageKeepsTypedCaption();
 };
 
 void AppTest::startsWithNewGallery() {
@@ -393,6 +396,36 @@ void AppTest::acceleratorsAndToolbar() {
   QTest::keyClick(app.View()->m_pThumbPage->Control(kIdBrowse), Qt::Key_S, Qt::ControlModifier);
   QCOMPARE(caption, QString("Save As"));
   frame->close();
+}
+
+void AppTest::acquiredImageKeepsTypedCaption() {
+  QTemporaryDir tmp;
+  QString project = MakeProject(tmp.path(), {"a.jpg", "b.jpg"});
+  CFolioweaveApp app;
+  QVERIFY(app.InitInstance(Args(project)));
+  CThumbPage* page = app.View()->m_pThumbPage;
+  page->List()->topLevelItem(1)->setSelected(true);
+  page->CaptionField()->selectAll();
+  QTest::keyClicks(page->CaptionField(), "Typed");
+  // A 4 x 2 24-bit DIB, as a scanner hands it over.
+  std::vector<uint8_t> dib(40 + 2 * 12, 0x80);
+  const int32_t head[] = {40, 4, 2};
+  std::memcpy(dib.data(), head, sizeof(head));
+  dib[12] = 1;
+  dib[13] = 0;
+  dib[14] = 24;
+  std::fill(dib.begin() + 15, dib.begin() + 40, 0);
+  GlobalHandle handle = GlobalAlloc(dib.size());
+  std::memcpy(GlobalLock(handle), dib.data(), dib.size());
+  GlobalUnlock(handle);
+  AnswerNextModal("OK");
+  app.MainFrame()->OnImageAcquired(handle);
+  const ImageList& list = app.View()->WorkList();
+  QCOMPARE(int(list.size()), 3);
+  QCOMPARE(list[2].m_strPath, std::string("img0.jpg"));
+  QCOMPARE(list[1].m_strCaption, std::string("Typed"));
+  AnswerNextModal("No");
+  app.MainFrame()->close();
 }
 
 QTEST_MAIN(AppTest)
