@@ -1,9 +1,9 @@
 // The application: start-up with a project, the caption, the recent-file list, File > New with the
 // "Gallery Properties" dialog, the load questions as dialogs, the save gate and closing during a build.
 #include <QDir>
-#include <QPlainTextEdit>
 #include <QFileDialog>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
