@@ -4,10 +4,12 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets)
 
 add_library(folioweave_desktop STATIC
   src/app/folioweave_app.cpp
+  src/app/frame_twain_host.cpp
   src/app/gallery_properties_dialog.cpp
   src/app/gui_load_questions.cpp
   src/app/main_frame.cpp
   src/ui/about_dialog.cpp
+  src/ui/acquired_image_dialog.cpp
   src/ui/color_swatch.cpp
   src/ui/drag_list_ctrl.cpp
   src/ui/folioweave_view.cpp
@@ -32,6 +34,10 @@ target_link_libraries(folioweave_desktop PUBLIC folioweave_core Qt6::Widgets)
 
 add_executable(folioweave src/app/main.cpp)
 target_link_libraries(folioweave PRIVATE folioweave_desktop)
+# The scanner manager, which the program loads from beside itself, is built with it.
+if(TARGET folioweave_sane_manager)
+  add_dependencies(folioweave folioweave_sane_manager)
+endif()
 install(TARGETS folioweave)
 
 # Desktop integration: the menu entry, the icon and the project file's MIME type.

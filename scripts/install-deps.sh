@@ -8,6 +8,7 @@ set -euo pipefail
 
 profile=${1:-build}
 packages=(build-essential cmake ninja-build pkg-config libjpeg62-turbo-dev qt6-base-dev libcli11-dev)
+packages+=(libsane-dev)  # the scanner's manager library
 case "$profile" in
   build) ;;
   test) packages+=(googletest libgtest-dev libgmock-dev imagemagick tidy chromium chromium-driver
@@ -16,6 +17,8 @@ case "$profile" in
   fuzz) packages+=(clang libclang-rt-14-dev) ;;
   *) echo "usage: $0 build|test|bench|fuzz" >&2; exit 2 ;;
 esac
+# SANE's test backend and scanimage, which the scanner tests scan with and compare against.
+if [ "$profile" = test ]; then packages+=(libsane1 sane-utils); fi
 
 missing=()
 for p in "${packages[@]}"; do

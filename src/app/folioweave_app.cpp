@@ -1,5 +1,6 @@
 #include "app/folioweave_app.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileDialog>
@@ -28,6 +29,8 @@ const char kFileFilter[] = QT_TRANSLATE_NOOP("CFolioweaveApp", "Folioweave Files
 CFolioweaveApp::CFolioweaveApp() { m_newChoice.m_strChosenDir = HomeDirectory(); }
 
 CFolioweaveApp::~CFolioweaveApp() {
+  // While the question is up the source still sees its events, so the filter stays until after it.
+  m_twain.ConfirmClose();
   if (qApp) qApp->removeEventFilter(this);
 }
 
@@ -56,12 +59,22 @@ bool CFolioweaveApp::InitInstance(const QStringList& arguments) {
     return false;
   }
   m_pMainFrame->show();
+  InitTwain();
   return true;
 }
 
+void CFolioweaveApp::InitTwain() {
+  // Where the scanner manager is, when not beside the program; $FOLIOWEAVE_TWAIN_DSM overrides both.
+  m_twain.SetManagerPath(QSettings().value(QStringLiteral("TWAIN/ManagerPath")).toString().toStdString());
+  m_twain.Initialize(TwainSession::ApplicationIdentity(), m_pMainFrame.get(), &m_twainHost);
+  if (QAction* acquire = m_pMainFrame->Action(kCmdAcquire)) acquire->setEnabled(m_twain.m_bAvailable);
+}
+
 bool CFolioweaveApp::eventFilter(QObject* watched, QEvent* event) {
-  // The splash screen sees every event first; an event it consumed goes no further.
+  // The splash screen sees every event first, then the TWAIN source; an event either consumed goes no
+  // further.
   if (SplashFilterMessage(watched, event)) return true;
+  if (m_twain.ProcessEvent(event)) return true;
   return QObject::eventFilter(watched, event);
 }
 

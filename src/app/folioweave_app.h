@@ -6,8 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "app/frame_twain_host.h"
 #include "document/folioweave_doc.h"
 #include "document/new_gallery_choice.h"
+#include "twain/twain_session.h"
 
 namespace fw {
 
@@ -53,6 +55,7 @@ class CFolioweaveApp : public QObject {
   bool CanCloseFrame();
 
   CFolioweaveDoc& Document() { return m_doc; }
+  TwainSession& Twain() { return m_twain; }
   CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
   CFolioweaveView* View() const;
   const QString& PathName() const { return m_strPathName; }
@@ -72,7 +75,12 @@ class CFolioweaveApp : public QObject {
   void LoadRecentFileList();
   void SaveRecentFileList();
 
+  // Made last at start-up with the main window as its parent; it asks before closing at the end.
+  void InitTwain();
+
   CFolioweaveDoc m_doc;
+  TwainSession m_twain;
+  FrameTwainHost m_twainHost{*this};
   // What the last File > New chose; the toolbar's New clears only the chosen-directory flag.
   NewGalleryChoice m_newChoice;
   std::unique_ptr<CMainFrame> m_pMainFrame;

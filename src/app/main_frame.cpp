@@ -15,6 +15,9 @@
 #include <QWhatsThis>
 
 #include "app/folioweave_app.h"
+#include "document/image_list_edit.h"
+#include "twain/acquired_image.h"
+#include "ui/acquired_image_dialog.h"
 #include "ui/folioweave_view.h"
 #include "ui/resources.h"
 #include "ui/splash_window.h"
@@ -71,9 +74,10 @@ void CMainFrame::CreateMenus() {
                                      tr("Acquire an image using the TWAIN interface\nAcquire"));
   QAction* selectSource = AddCommand(acquire, kCmdSelectSource, tr("&Select Source..."),
                                      tr("Select a TWAIN source for acquiring images\nSelect Source"));
-  // Greyed until a scanner connection exists.
+  // Greyed until the start-up probe has found a source; Select Source is always there.
   acquireImage->setEnabled(false);
-  selectSource->setEnabled(false);
+  connect(acquireImage, &QAction::triggered, this, [this] { m_app.Twain().AcquireCommand(); });
+  connect(selectSource, &QAction::triggered, this, [this] { m_app.Twain().SelectSourceCommand(); });
   m_pRecentSeparator = file->addSeparator();
   for (int i = 0; i < CFolioweaveApp::kRecentFileCount; ++i) {
     QAction* recent = AddCommand(file, kCmdRecentFile1 + i, QString(), tr("Open this gallery"));
@@ -206,6 +210,20 @@ void CMainFrame::dropEvent(QDropEvent* event) {
       return;
     }
   }
+}
+
+void CMainFrame::OnImageAcquired(GlobalHandle dib) {
+  std::unique_ptr<RasterImage> image = AcquiredRasterImage(m_dib, dib);
+  if (!image) return;
+  const std::optional<std::string> name =
+      SaveAcquiredImage(*image, m_pView->GetImageDirectory(), [this](AcquiredImageForm& form) {
+        AcquiredImageDialog dialog(form, this);
+        return dialog.exec() == QDialog::Accepted;
+      });
+  if (!name) return;
+  AddImage(m_pView->WorkList(), *name, "", m_pView->GetImageDirectory());
+  m_pView->RefreshImageList();
+  m_pView->MarkModified();
 }
 
 }  // namespace fw

@@ -3,6 +3,9 @@
 #include <QMainWindow>
 #include <map>
 
+#include "base/global_memory.h"
+#include "image/dib_image.h"
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -42,6 +45,10 @@ class CMainFrame : public QMainWindow {
   CFolioweaveView* View() const { return m_pView; }
   QAction* Action(int nCommand) const;
   void UpdateRecentFileMenu(const QStringList& files);
+  // One transfer of the Acquire command ended (the TWAIN session's image notice): the DIB, now owned
+  // here, or null for a failed or cancelled transfer. Shows the "Acquired Image" dialog, writes the JPEG
+  // and adds it to the view's working list.
+  virtual void OnImageAcquired(GlobalHandle dib);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -61,6 +68,8 @@ class CMainFrame : public QMainWindow {
   QMenu* m_pFileMenu = nullptr;
   QAction* m_pRecentSeparator = nullptr;
   std::vector<QAction*> m_recentActions;
+  // The last acquired bitmap, kept until the next one arrives.
+  DibImage m_dib;
 };
 
 }  // namespace fw

@@ -1,0 +1,28 @@
+#include "app/frame_twain_host.h"
+
+#include "app/folioweave_app.h"
+#include "app/main_frame.h"
+#include "ui/message_box.h"
+
+namespace fw {
+
+void FrameTwainHost::ShowMessage(const std::string& text, const std::string& caption) {
+  fw::ShowMessage(m_app.MainFrame(), QMessageBox::NoIcon, QString::fromStdString(caption),
+                  QString::fromStdString(text));
+}
+
+bool FrameTwainHost::AskOkCancel(const std::string& text, const std::string& caption) {
+  return fw::ShowMessage(nullptr, QMessageBox::NoIcon, QString::fromStdString(caption),
+                         QString::fromStdString(text),
+                         QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+void FrameTwainHost::ImageAcquired(GlobalHandle dib) {
+  if (CMainFrame* frame = m_app.MainFrame()) {
+    frame->OnImageAcquired(dib);
+  } else {
+    GlobalFree(dib);
+  }
+}
+
+}  // namespace fw

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace fw {
+
+struct SaneDeviceInfo {
+  std::string m_strName;  // what sane_open takes, e.g. "test:0"
+  std::string m_strVendor;
+  std::string m_strModel;
+  std::string m_strType;
+};
+
+// The SANE library for the time the manager is open: sane_init on Init, sane_exit on Exit.
+//
+// SANE is not reentrant: the manager calls this from the user-interface thread only, except for a
+// device's scan (see SaneDevice).
+class SaneBackend {
+ public:
+  SaneBackend() = default;
+  ~SaneBackend();
+  SaneBackend(const SaneBackend&) = delete;
+  SaneBackend& operator=(const SaneBackend&) = delete;
+
+  bool Init(std::string* why);
+  void Exit();
+  bool IsOpen() const { return m_bOpen; }
+  // Every device SANE reaches, local and networked, in SANE's order.
+  std::vector<SaneDeviceInfo> Devices() const;
+
+ private:
+  bool m_bOpen = false;
+};
+
+}  // namespace fw

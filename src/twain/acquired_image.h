@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/global_memory.h"
+#include "image/dib_image.h"
+#include "image/raster_image.h"
+#include "twain/acquired_image_form.h"
+
+namespace fw {
+
+// The main frame's handling of one transferred image, without its windows.
+//
+// Takes the DIB into `dib` (which keeps it until the next one) and makes a 24-bit image of it: 24, 16 and
+// 32 bits directly; 1, 4 and 8 bits through ConvertTo24Bit, or by expanding the indices with the colour
+// table when that fails. Null for no handle or a DIB that cannot be read.
+std::unique_ptr<RasterImage> AcquiredRasterImage(DibImage& dib, GlobalHandle handle);
+
+// The rest of OnImageAcquired: builds the form for the image directory, lets `runDialog` edit it (false
+// is Cancel), then scales the image to the form's size and writes it as JPEG at the form's quality. The
+// file name to add to the working list, or none after Cancel. A failed write is not reported: the name
+// is still returned, as the list drops missing files before a build.
+std::optional<std::string> SaveAcquiredImage(RasterImage& image, const std::string& imageDirectory,
+                                             const std::function<bool(AcquiredImageForm&)>& runDialog);
+
+}  // namespace fw

@@ -1,0 +1,392 @@
+#include "twain/twain_session.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace fw {
+namespace {
+
+void CopyStr32(TW_STR32& target, const char* text) {
+  std::strncpy(target, text, sizeof(TW_STR32) - 1);
+  target[sizeof(TW_STR32) - 1] = '\0';
+}
+
+bool IsFile(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string ProgramDirectory() {
+  char buffer[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+  if (n <= 0) return std::string();
+  std::string path(buffer, static_cast<std::size_t>(n));
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+const TwainSession::CodeName TwainSession::m_returnCodeNames[10] = {
+    {"TWRC_SUCCESS", TWRC_SUCCESS},
+    {"TWRC_FAILURE", TWRC_FAILURE},
+    {"TWRC_CHECKSTATUS", TWRC_CHECKSTATUS},
+    {"TWRC_CANCEL", TWRC_CANCEL},
+    {"TWRC_DSEVENT", TWRC_DSEVENT},
+    {"TWRC_NOTDSEVENT", TWRC_NOTDSEVENT},
+    {"TWRC_XFERDONE", TWRC_XFERDONE},
+    {"TWRC_ENDOFLIST", TWRC_ENDOFLIST},
+    {"TWRC_INFONOTSUPPORTED", TWRC_INFONOTSUPPORTED},
+    {"TWRC_DATANOTAVAILABLE", TWRC_DATANOTAVAILABLE},
+};
+
+const TwainSession::CodeName TwainSession::m_conditionCodeNames[14] = {
+    {"TWCC_SUCCESS", TWCC_SUCCESS},
+    {"TWCC_BUMMER", TWCC_BUMMER},
+    {"TWCC_LOWMEMORY", TWCC_LOWMEMORY},
+    {"TWCC_NODS", TWCC_NODS},
+    {"TWCC_MAXCONNECTIONS", TWCC_MAXCONNECTIONS},
+    {"TWCC_OPERATIONERROR", TWCC_OPERATIONERROR},
+    {"TWCC_BADCAP", TWCC_BADCAP},
+    {"TWCC_BADPROTOCOL", TWCC_BADPROTOCOL},
+    {"TWCC_BADVALUE", TWCC_BADVALUE},
+    {"TWCC_SEQERROR", TWCC_SEQERROR},
+    {"TWCC_BADDEST", TWCC_BADDEST},
+    {"TWCC_CAPUNSUPPORTED", TWCC_CAPUNSUPPORTED},
+    {"TWCC_CAPBADOPERATION", TWCC_CAPBADOPERATION},
+    {"TWCC_CAPSEQERROR", TWCC_CAPSEQERROR},
+};
+
+TwainSession::TwainSession() = default;
+
+TwainSession::~TwainSession() {
+  // The application asks through ConfirmClose; a session destroyed with the library still loaded only
+  // lets it go, since the manager may still hold our window.
+  if (m_hManager && !m_bManagerOpen) ::dlclose(m_hManager);
+}
+
+TW_IDENTITY TwainSession::ApplicationIdentity() {
+  TW_IDENTITY id{};
+  id.Id = 0;
+  id.Version.MajorNum = 1;
+  id.Version.MinorNum = 1;
+  id.Version.Language = TWLG_USA;
+  id.Version.Country = TWCY_USA;
+  CopyStr32(id.Version.Info, "Folioweave 1.1");
+  id.ProtocolMajor = 1;
+  id.ProtocolMinor = 7;
+  id.SupportedGroups = DG_CONTROL | DG_IMAGE;
+  CopyStr32(id.Manufacturer, "Quillmoor Labs");
+  CopyStr32(id.ProductFamily, "VADOV Uzirira");
+  CopyStr32(id.ProductName, "Folioweave 1.1");
+  return id;
+}
+
+std::string TwainSession::ManagerPath() const {
+  const char* env = std::getenv(kManagerEnvironment);
+  if (env && *env) return env;
+  if (!m_strManagerPath.empty()) return m_strManagerPath;
+  const std::string dir = ProgramDirectory();
+  return dir.empty() ? std::string() : dir + kManagerFileName;
+}
+
+bool TwainSession::Initialize(const TW_IDENTITY& identity, TW_HANDLE window, TwainHost* host) {
+  m_appId = identity;
+  m_hWnd = window;
+  m_pHost = host;
+  m_bAvailable = Probe();
+  return m_bAvailable;
+}
+
+bool TwainSession::Probe() {
+  if (!LoadManager()) return false;
+  bool found = false;
+  if (CallManager(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &m_sourceId) == TWRC_SUCCESS) {
+    m_bSourceOpen = 1;
+    CloseSource();
+    found = true;
+  }
+  CloseManager();
+  return found;
+}
+
+TW_UINT16 TwainSession::CallManager(TW_IDENTITY* destination, TW_UINT32 group, TW_UINT16 dataType,
+                                    TW_UINT16 message, TW_MEMREF data) {
+  if (!m_pfnEntry) return TWRC_FAILURE;
+  const TW_UINT16 rc = m_pfnEntry(&m_appId, destination, group, dataType, message, data);
+  if (rc != TWRC_SUCCESS && dataType != DAT_EVENT) {
+    m_pfnEntry(&m_appId, destination, DG_CONTROL, DAT_STATUS, MSG_GET, &m_status);
+  }
+  return rc;
+}
+
+bool TwainSession::LoadManager() {
+  if (m_bManagerOpen) return true;
+  const std::string path = ManagerPath();
+  if (!IsFile(path)) return false;
+  // By its full path: the manager is ours and lives beside the program, not on the library search path.
+  m_hManager = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!m_hManager) return false;
+  m_pfnEntry = reinterpret_cast<DSMENTRYPROC>(::dlsym(m_hManager, "DSM_Entry"));
+  if (m_pfnEntry) {
+    m_bManagerOpen =
+        CallManager(nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &m_hWnd) == TWRC_SUCCESS ? 1 : 0;
+  }
+  if (!m_bManagerOpen) {
+    // Nothing stays loaded for a manager that could not be opened, so that retrying does not pile up.
+    m_pfnEntry = nullptr;
+    ::dlclose(m_hManager);
+    m_hManager = nullptr;
+  }
+  return m_bManagerOpen != 0;
+}
+
+bool TwainSession::CloseManager() {
+  if (!m_bManagerOpen) return false;
+  if (m_bSourceOpen) {
+    ShowTwainMessage(kPlain, TWRC_SUCCESS, "A source is currently open.", "Cannot Close Source Manager");
+    return false;
+  }
+  const TW_UINT16 rc = CallManager(nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &m_hWnd);
+  if (rc != TWRC_SUCCESS) {
+    ShowTwainMessage(kStatusBox, rc, "", "TWAIN Error");
+    return false;
+  }
+  m_bManagerOpen = 0;
+  m_pfnEntry = nullptr;
+  ::dlclose(m_hManager);
+  m_hManager = nullptr;
+  m_sourceId.Id = 0;
+  return true;
+}
+
+bool TwainSession::OpenSource() {
+  if (!m_bManagerOpen || m_bSourceOpen) return m_bSourceOpen != 0;
+  const TW_UINT16 rc = CallManager(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &m_sourceId);
+  if (rc != TWRC_SUCCESS) {
+    ShowTwainMessage(kStatusBox, rc, "", "TWAIN Error");
+  } else {
+    m_bSourceOpen = 1;
+  }
+  return m_bSourceOpen != 0;
+}
+
+bool TwainSession::CloseSource() {
+  if (!m_bSourceOpen) return false;
+  if (m_bSourceEnabled) {
+    ShowTwainMessage(kPlain, TWRC_SUCCESS, "Source is Currently Enabled", "Cannot Close Source");
+    return false;
+  }
+  const TW_UINT16 rc = CallManager(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &m_sourceId);
+  if (rc != TWRC_SUCCESS) {
+    ShowTwainMessage(kStatusBox, rc, "", "TWAIN Error");
+    return false;
+  }
+  m_bSourceOpen = 0;
+  // The next open takes the manager's default, which is the source the user chose last.
+  m_sourceId.Id = 0;
+  m_sourceId.ProductName[0] = '\0';
+  return true;
+}
+
+bool TwainSession::EnableSource() {
+  if (!m_bSourceOpen || m_bSourceEnabled) return false;
+  m_ui.ShowUI = 1;
+  m_ui.ModalUI = 0;
+  m_ui.hParent = m_hWnd;
+  const TW_UINT16 rc = CallManager(&m_sourceId, DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &m_ui);
+  if (rc != TWRC_SUCCESS) {
+    ShowTwainMessage(kStatusBox, rc, "", "TWAIN Error");
+    return false;
+  }
+  m_bSourceEnabled = 1;
+  return true;
+}
+
+bool TwainSession::DisableSource() {
+  if (!m_bSourceEnabled) return false;
+  TW_USERINTERFACE ui{};
+  ui.ShowUI = 255;
+  ui.ModalUI = 0;
+  ui.hParent = m_hWnd;
+  const TW_UINT16 rc = CallManager(&m_sourceId, DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
+  if (rc != TWRC_SUCCESS) {
+    ShowTwainMessage(kStatusBox, rc, "", "TWAIN Error");
+    return false;
+  }
+  m_bSourceEnabled = 0;
+  return true;
+}
+
+TW_UINT16 TwainSession::SelectSource() {
+  if (m_bSourceOpen) {
+    ShowTwainMessage(kPlain, TWRC_SUCCESS,
+                     "A TWAIN source is already open.\nClose source before selecting a new source.",
+                     "TWAIN Error");
+    return TWRC_FAILURE;
+  }
+  TW_IDENTITY scratch{};
+  CallManager(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &scratch);
+  const TW_UINT16 rc = CallManager(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_USERSELECT, &scratch);
+  if (rc == TWRC_SUCCESS) {
+    m_sourceId = scratch;
+  } else if (rc != TWRC_CANCEL) {
+    ShowTwainMessage(kStatusBox, rc, "", "TWAIN Error");
+  }
+  return rc;
+}
+
+TW_UINT16 TwainSession::SetTransferMechanism() {
+  GlobalHandle container = GlobalAlloc(sizeof(TW_ONEVALUE));
+  TW_ONEVALUE* value = static_cast<TW_ONEVALUE*>(GlobalLock(container));
+  if (!value) {
+    GlobalFree(container);
+    ShowTwainMessage(kPlain, TWRC_SUCCESS, "Memory Allocation Failed", "TWAIN Error - Transfer Mech");
+    return TWRC_FAILURE;
+  }
+  value->ItemType = TWTY_UINT16;
+  value->Item = TWSX_NATIVE;
+  GlobalUnlock(container);
+  TW_CAPABILITY cap{};
+  cap.Cap = ICAP_XFERMECH;
+  cap.ConType = TWON_ONEVALUE;
+  cap.hContainer = container;
+  const TW_UINT16 rc = CallManager(&m_sourceId, DG_CONTROL, DAT_CAPABILITY, MSG_SET, &cap);
+  GlobalFree(container);
+  if (rc != TWRC_SUCCESS) ShowTwainMessage(kStatusBox, rc, "", "TWAIN Error - Transfer Mech");
+  return rc;
+}
+
+void TwainSession::SelectSourceCommand() {
+  if (LoadManager()) {
+    SelectSource();
+    CloseManager();
+  }
+}
+
+void TwainSession::AcquireCommand() {
+  // A second Acquire while the source's window is up must not disown the running acquisition, or its
+  // transfer would be refused as out of state.
+  if (!m_bSourceEnabled) m_nAcquireState = 0;
+  if (!LoadManager()) return;
+  if (!OpenSource()) {
+    CloseManager();
+    return;
+  }
+  if (SetTransferMechanism() == TWRC_SUCCESS) {
+    if (m_bSourceEnabled) return;
+    const bool enabled = EnableSource();
+    m_nAcquireState = 2;
+    if (enabled) return;
+  }
+  if (CloseSource() && CloseManager()) m_nAcquireState = 0;
+}
+
+bool TwainSession::ProcessEvent(TW_MEMREF event) {
+  if (!m_bManagerOpen || !m_bSourceOpen) return false;
+  TW_EVENT twEvent{};
+  twEvent.pEvent = event;
+  twEvent.TWMessage = MSG_NULL;
+  const TW_UINT16 rc = CallManager(&m_sourceId, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &twEvent);
+  switch (twEvent.TWMessage) {
+    case MSG_XFERREADY:
+      if (m_nAcquireState != 0) {
+        TransferImages();
+      } else {
+        ShowTwainMessage(kPlain, TWRC_SUCCESS, "Attempting to transfer in incorrect state.", "TWAIN Error");
+      }
+      break;
+    case MSG_CLOSEDSREQ:
+    case MSG_CLOSEDSOK:
+      if (DisableSource() && CloseSource()) CloseManager();
+      break;
+    default:
+      break;
+  }
+  return rc == TWRC_DSEVENT;
+}
+
+bool TwainSession::TransferImages() {
+  TW_PENDINGXFERS pending{};
+  do {
+    GlobalHandle handle = nullptr;
+    const TW_UINT16 rc = CallManager(&m_sourceId, DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle);
+    pending = TW_PENDINGXFERS{};
+    CallManager(&m_sourceId, DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
+    if (rc == TWRC_XFERDONE) {
+      if (pending.Count == 0 && handle && GlobalLock(handle)) {
+        EndSession();
+        GlobalUnlock(handle);
+      }
+      Notify(reinterpret_cast<uintptr_t>(handle) < 32 ? nullptr : handle);
+    } else {
+      if (pending.Count == 0) EndSession();
+      Notify(nullptr);
+    }
+    // The receiver's dialog may have ended the session meanwhile (ConfirmClose, a close request).
+  } while (pending.Count != 0 && m_bSourceEnabled);
+  m_nAcquireState = 0;
+  return true;
+}
+
+void TwainSession::Notify(GlobalHandle dib) {
+  if (m_pHost) {
+    m_pHost->ImageAcquired(dib);
+  } else {
+    GlobalFree(dib);
+  }
+}
+
+bool TwainSession::EndSession() {
+  bool closed = false;
+  if (DisableSource() && CloseSource()) closed = CloseManager();
+  m_nAcquireState = 0;
+  return closed;
+}
+
+void TwainSession::ConfirmClose() {
+  const char* text = "Close the TWAIN interface?";
+  const char* caption = "Close message";
+  if (!m_pHost) return;
+  if (m_bSourceEnabled) {
+    if (m_pHost->AskOkCancel(text, caption) && DisableSource() && CloseSource()) CloseManager();
+  } else if (m_bSourceOpen) {
+    if (m_pHost->AskOkCancel(text, caption) && CloseSource()) CloseManager();
+  } else if (m_bManagerOpen) {
+    if (m_pHost->AskOkCancel(text, caption)) CloseManager();
+  }
+}
+
+const char* TwainSession::CodeText(const CodeName* names, int count, TW_UINT16 code) {
+  for (int i = 0; i < count; ++i) {
+    if (names[i].m_nCode == code) return names[i].m_szText;
+  }
+  return "";
+}
+
+bool TwainSession::ShowTwainMessage(MessageMode mode, TW_UINT16 returnCode, const std::string& text,
+                                    const std::string& captionOrOperation) {
+  if (!m_pHost) return false;
+  std::string body;
+  std::string caption;
+  if (mode == kPlain) {
+    body = text;
+    caption = captionOrOperation;
+  } else {
+    caption = "Operation Status";
+    body = "Operation: " + captionOrOperation + "\r\n" +
+           "Return Code: " + CodeText(m_returnCodeNames, 10, returnCode) + "\r\n" +
+           "Condition Code: " + CodeText(m_conditionCodeNames, 14, m_status.ConditionCode);
+  }
+  if (body.size() > 1023) body.resize(1023);
+  if (caption.size() > 254) caption.resize(254);
+  m_pHost->ShowMessage(body, caption);
+  return true;
+}
+
+}  // namespace fw

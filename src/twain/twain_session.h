@@ -1,0 +1,96 @@
+#pragma once
+
+#include <string>
+
+#include "twain/twain_host.h"
+#include "twain/twain_protocol.h"
+
+namespace fw {
+
+// The application's side of TWAIN: loads a Data Source Manager library at run time, lets the user choose a
+// source, enables it with its own window, filters the application's events through it and performs native
+// transfers, handing each packed DIB to the host. The flags follow the TWAIN states: 3 manager open, 4
+// source open, 5 and up source enabled.
+//
+// The manager is found at, in this order: $FOLIOWEAVE_TWAIN_DSM when set and not empty, the path given to
+// SetManagerPath (a setting of the front end), or kManagerFileName beside the running program. Without a
+// manager every command is inert and silent.
+//
+// Thread contract: user-interface thread only. ProcessEvent is called for every event of the application's
+// loop and is re-entered from the host's modal dialogs while TransferImages waits for ImageAcquired.
+class TwainSession {
+ public:
+  static constexpr const char* kManagerFileName = "libfolioweave_sane_manager.so";
+  static constexpr const char* kManagerEnvironment = "FOLIOWEAVE_TWAIN_DSM";
+
+  enum MessageMode { kPlain, kStatusBox };
+
+  struct CodeName {
+    const char* m_szText;
+    TW_UINT16 m_nCode;
+  };
+
+  TwainSession();
+  ~TwainSession();
+  TwainSession(const TwainSession&) = delete;
+  TwainSession& operator=(const TwainSession&) = delete;
+
+  // The application's identity as TWAIN 1.7 wants it announced.
+  static TW_IDENTITY ApplicationIdentity();
+
+  // An empty path restores the default.
+  void SetManagerPath(const std::string& path) { m_strManagerPath = path; }
+  std::string ManagerPath() const;
+
+  // Copies the identity, keeps the window (handed to the manager as the parent of its windows; the host
+  // gets the messages) and probes for a source. True when a source could be opened.
+  bool Initialize(const TW_IDENTITY& identity, TW_HANDLE window, TwainHost* host);
+
+  void SelectSourceCommand();
+  void AcquireCommand();
+  // True when the event was the source's; the application then drops it. `event` is whatever the
+  // application's loop carries; the manager defines what it recognises.
+  bool ProcessEvent(TW_MEMREF event);
+  // At the end of the run: asks once whether to close what is still open.
+  void ConfirmClose();
+
+  bool LoadManager();
+  bool CloseManager();
+  bool OpenSource();
+  bool CloseSource();
+  bool EnableSource();
+  bool DisableSource();
+  TW_UINT16 SelectSource();
+  TW_UINT16 SetTransferMechanism();
+  bool TransferImages();
+  bool EndSession();
+  TW_UINT16 CallManager(TW_IDENTITY* destination, TW_UINT32 group, TW_UINT16 dataType, TW_UINT16 message,
+                        TW_MEMREF data);
+  bool ShowTwainMessage(MessageMode mode, TW_UINT16 returnCode, const std::string& text,
+                        const std::string& captionOrOperation);
+
+  bool m_bAvailable = false;
+  int m_bManagerOpen = 0;
+  void* m_hManager = nullptr;
+  TW_HANDLE m_hWnd = nullptr;
+  int m_bSourceOpen = 0;
+  int m_bSourceEnabled = 0;
+  TW_INT16 m_nAcquireState = 0;
+  TW_USERINTERFACE m_ui{};
+  TW_IDENTITY m_appId{};
+  TW_IDENTITY m_sourceId{};
+  DSMENTRYPROC m_pfnEntry = nullptr;
+  TW_STATUS m_status{};
+  static const CodeName m_returnCodeNames[10];
+  static const CodeName m_conditionCodeNames[14];
+
+ private:
+  bool Probe();
+  void Notify(GlobalHandle dib);
+  static const char* CodeText(const CodeName* names, int count, TW_UINT16 code);
+
+  TwainHost* m_pHost = nullptr;
+  std::string m_strManagerPath;
+};
+
+}  // namespace fw

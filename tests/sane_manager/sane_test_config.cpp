@@ -1,0 +1,34 @@
+#include "sane_test_config.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+// SANE's test backend now and then loses the buffer of its reader thread, and holds strings that become
+// unreachable when SANE unloads it. Not ours to fix: the backend is kept loaded so that its frames can be
+// named, and its own leaks are not reported.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test.so\n"; }
+
+namespace fw::test {
+
+SaneTestConfig::SaneTestConfig() {
+  ::mkdir((m_dir / "sane").c_str(), 0755);
+  WriteFile(m_dir / "sane/dll.conf", "test\n");
+  // The backend's own defaults, written out so that no installed test.conf can change them.
+  WriteFile(m_dir / "sane/test.conf", "number_of_devices 2\nmode Gray\ndepth 8\nresolution 50.0\n");
+  m_strConfigHome = m_dir / "config";
+  ::mkdir(m_strConfigHome.c_str(), 0755);
+  ::setenv("SANE_CONFIG_DIR", (m_dir / "sane").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", m_strConfigHome.c_str(), 1);
+  ::dlopen(SANE_BACKEND_DIR "/libsane-test.so.1", RTLD_NOW | RTLD_NODELETE);
+}
+
+const SaneTestConfig& SaneTestConfig::Use() {
+  static const SaneTestConfig config;
+  ::unlink((config.m_strConfigHome + "/QuillmoorLabs/folioweave-twain-source").c_str());
+  return config;
+}
+
+}  // namespace fw::test

@@ -1,0 +1,156 @@
+#include "twain/acquired_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "document/image_list_edit.h"
+#include "image/image_file.h"
+#include "test_support.h"
+#include "twain/acquired_image_form.h"
+
+namespace fw {
+namespace {
+
+TEST(AcquiredImageForm, ProposesTheFirstFreeName) {
+  struct Case {
+    std::vector<std::string> present;
+    std::string expected;
+    const char* why;
+  } cases[] = {
+      {{}, "img0.jpg", "empty directory"},
+      {{"img0.jpg", "img1.jpg"}, "img2.jpg", "two taken"},
+      {{"img0.jpg", "img2.jpg"}, "img1.jpg", "the gap is filled"},
+      {{"img1.jpg"}, "img0.jpg", "img0 is free"},
+      {{"img0.jpeg", "IMG0.jpg"}, "img0.jpg", "only the exact name counts"},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    for (const auto& name : c.present) test::WriteFile(dir / name, "x");
+    EXPECT_EQ(AcquiredImageForm::ProposeFileName(dir.path()), dir.path() + c.expected) << c.why;
+  }
+}
+
+TEST(AcquiredImageForm, DirectoryWithoutSeparatorRunsIntoTheName) {
+  test::TempDir dir;
+  std::string directory = dir.path();
+  directory.pop_back();
+  EXPECT_EQ(AcquiredImageForm::ProposeFileName(directory), directory + "img0.jpg");
+}
+
+TEST(AcquiredImageForm, SizeKeepsTheAcquiredRatio) {
+  AcquiredImageForm form(1200, 900, "img0.jpg");
+  EXPECT_EQ(form.m_nQuality, 80);
+  std::string width = "1200", height = "900";
+  // An edit that is rewritten reports its change at once, as a text box does; the form ignores it.
+  std::function<void(const std::string&)> setWidth, setHeight;
+  setHeight = [&](const std::string& t) {
+    height = t;
+    form.HeightTextChanged(t, setWidth);
+  };
+  setWidth = [&](const std::string& t) {
+    width = t;
+    form.WidthTextChanged(t, setHeight);
+  };
+  setWidth("600");
+  EXPECT_EQ(height, "450");
+  setHeight("100");
+  EXPECT_EQ(width, "133");
+  setWidth("");
+  EXPECT_EQ(height, "0");
+  EXPECT_EQ(form.m_nWidth, 1200);  // the fields keep the acquired size until OK
+  EXPECT_EQ(form.m_nHeight, 900);
+  EXPECT_FALSE(form.m_bUpdating);
+}
+
+TEST(AcquiredImageForm, TextsAreReadAsAtoiReadsThem) {
+  struct Case {
+    const char* text;
+    int value;
+  } cases[] = {{"", 0},    {"abc", 0}, {"12px", 12}, {"  7", 7},
+               {"-5", -5}, {"+9", 9},  {"007", 7},   {"99999999999999", 2147483647}};
+  for (const Case& c : cases) EXPECT_EQ(AcquiredImageForm::LeadingInt(c.text), c.value) << c.text;
+  EXPECT_EQ(AcquiredImageForm::Proportional(2147483647, 900, 1200), 1610612735);  // no overflow
+  EXPECT_EQ(AcquiredImageForm::Proportional(5, 1, 0), 0);
+}
+
+// A 4 x 2 8-bit DIB with two colours: left half red, right half blue.
+GlobalHandle Indexed8Dib() {
+  std::vector<uint8_t> b(40 + 2 * 4 + 2 * 4);
+  const int32_t head[] = {40, 4, 2};
+  std::memcpy(b.data(), head, sizeof(head));
+  b[12] = 1;
+  b[14] = 8;
+  b[32] = 2;                                             // colours used
+  const uint8_t table[] = {0, 0, 255, 0, 255, 0, 0, 0};  // red, blue (B, G, R, 0)
+  std::memcpy(b.data() + 40, table, sizeof(table));
+  const uint8_t rows[] = {0, 0, 1, 1, 0, 0, 1, 1};
+  std::memcpy(b.data() + 48, rows, sizeof(rows));
+  GlobalHandle h = GlobalAlloc(b.size());
+  std::memcpy(GlobalLock(h), b.data(), b.size());
+  GlobalUnlock(h);
+  return h;
+}
+
+TEST(AcquiredImage, IndexedDibBecomesColour) {
+  DibImage dib;
+  auto image = AcquiredRasterImage(dib, Indexed8Dib());
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->m_nBitsPerPixel, 24);
+  EXPECT_EQ((std::vector<uint8_t>(image->Row(0), image->Row(0) + 12)),
+            (std::vector<uint8_t>{255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255}));
+  EXPECT_NE(dib.m_hDib, nullptr);  // the frame keeps the DIB
+  EXPECT_EQ(AcquiredRasterImage(dib, nullptr), nullptr);
+}
+
+TEST(AcquiredImage, OkWritesTheChosenSizeAndTheSameNameIsListedOnce) {
+  test::TempDir dir;
+  ImageList list;
+  for (int round = 0; round < 2; ++round) {
+    DibImage dib;
+    auto image = AcquiredRasterImage(dib, Indexed8Dib());
+    ASSERT_TRUE(image);
+    int quality = -1;
+    auto name = SaveAcquiredImage(*image, dir.path(), [&](AcquiredImageForm& form) {
+      quality = form.m_nQuality;
+      form.m_strFileName = dir / "scan.jpg";
+      form.m_nWidth = 8;
+      form.m_nHeight = 3;
+      return true;
+    });
+    ASSERT_TRUE(name);
+    EXPECT_EQ(quality, 80);
+    AddImage(list, *name, "", dir.path());
+    auto written = ReadImageFile(*name, ImageFormat::kJpeg);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->m_nWidth, 8);
+    EXPECT_EQ(written->m_nHeight, 3);
+  }
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].m_strPath, "scan.jpg");
+}
+
+TEST(AcquiredImage, CancelWritesNothing) {
+  test::TempDir dir;
+  DibImage dib;
+  auto image = AcquiredRasterImage(dib, Indexed8Dib());
+  EXPECT_FALSE(SaveAcquiredImage(*image, dir.path(), [](AcquiredImageForm&) { return false; }));
+  EXPECT_FALSE(test::FileExists(dir / "img0.jpg"));
+}
+
+TEST(AcquiredImage, ProposedNameIsTheNextFree) {
+  test::TempDir dir;
+  test::WriteFile(dir / "img0.jpg", "x");
+  DibImage dib;
+  auto image = AcquiredRasterImage(dib, Indexed8Dib());
+  auto name = SaveAcquiredImage(*image, dir.path(), [](AcquiredImageForm& form) {
+    form.m_nQuality = 0;  // handed on unchanged
+    return true;
+  });
+  EXPECT_EQ(*name, dir / "img1.jpg");
+  EXPECT_TRUE(test::FileExists(dir / "img1.jpg"));
+}
+
+}  // namespace
+}  // namespace fw
