@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Folioweave needs that are missing. Quick when all are there.
 #   install-deps.sh build   compiler, CMake, libjpeg, Qt 6 Widgets, CLI11
-#   install-deps.sh test    the above, GoogleTest, the outside tools the tests compare against, and an
+#   install-deps.sh test    the above, GoogleTest, the outside tools the tests compare against (groff and
+#                           col for the manual page, desktop-file-validate for the menu entry), and an
 #                           X server (Xvfb, xdotool) for driving the desktop program
 set -euo pipefail
 
@@ -11,7 +12,8 @@ packages+=(libsane-dev)  # the scanner's manager library
 case "$profile" in
   build) ;;
   test) packages+=(googletest libgtest-dev libgmock-dev imagemagick tidy chromium chromium-driver
-                   python3 python3-selenium xvfb xauth xdotool) ;;
+                   python3 python3-selenium groff-base bsdextrautils desktop-file-utils
+                   xvfb xauth xdotool) ;;
   bench) packages+=(libbenchmark-dev) ;;
   fuzz) packages+=(clang libclang-rt-14-dev) ;;
   *) echo "usage: $0 build|test|bench|fuzz" >&2; exit 2 ;;
