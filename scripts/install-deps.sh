@@ -2,6 +2,8 @@
 # Installs the Debian packages Folioweave needs that are missing. Quick when all are there.
 #   install-deps.sh build   compiler, CMake, libjpeg
 #   install-deps.sh test    the above, GoogleTest, and the outside tools the tests compare against
+#   install-deps.sh bench   the above and Google Benchmark
+#   install-deps.sh compare the bench packages and the peer tools bench/compare.sh measures against
 set -euo pipefail
 
 profile=${1:-build}
@@ -11,8 +13,9 @@ case "$profile" in
   test) packages+=(googletest libgtest-dev libgmock-dev imagemagick tidy chromium chromium-driver
                    python3 python3-selenium) ;;
   bench) packages+=(libbenchmark-dev) ;;
+  compare) packages+=(libbenchmark-dev libjpeg-turbo-progs libvips-tools imagemagick time) ;;
   fuzz) packages+=(clang libclang-rt-14-dev) ;;
-  *) echo "usage: $0 build|test|bench|fuzz" >&2; exit 2 ;;
+  *) echo "usage: $0 build|test|bench|compare|fuzz" >&2; exit 2 ;;
 esac
 
 missing=()
