@@ -13,7 +13,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
 rounds=${1:-5}
-jobs=${BENCH_JOBS:-$(nproc)}
+cores=$(nproc)
+jobs=${BENCH_JOBS:-$cores}
 corpus_packages=(mate-backgrounds ukui-wallpapers lomiri-wallpapers-16.04 lomiri-wallpapers-20.04
                  plasma-workspace-wallpapers)
 thumb=64  # the default thumbnail width; heights follow the aspect
@@ -69,7 +70,7 @@ while read -r w h interlace space name; do
   elif [ $px -gt $largest_px ]; then
     largest=$name largest_px=$px
   fi
-done < <(for f in "${files[@]}"; do identify -format "%w %h %[interlace] %[colorspace] $f\n" "$f"; done)
+done < <(for f in "${files[@]}"; do identify -format "%w %h %[interlace] %[colorspace] $f\n" "$f" 2>/dev/null; done)
 
 # One-image projects for the memory and tiny-image rows.
 single_project() {  # NAME SOURCE-FILE -> prints the project path
@@ -132,7 +133,7 @@ cat "${files[@]}" >/dev/null  # warm the page cache
 fw_one                         # the keep rebuild needs every thumbnail in place
 declare -A times
 echo "${#files[@]} photographs, $((megapixels / 1000000)) MP, $progressive progressive, $grey greyscale;" \
-  "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg) before; $rounds rounds"
+  "$cores cores, load $(cut -d' ' -f1-3 /proc/loadavg) before; $rounds rounds"
 for ((r = 1; r <= rounds; ++r)); do
   for v in "${variants[@]}"; do
     start=$EPOCHREALTIME

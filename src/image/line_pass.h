@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "image/raster_image.h"
+
+namespace fw {
+
+// One line of the width pass, planned once for a pass and then run on each row: the area average when
+// the line shrinks, the truncated sinc when it grows. A row may be run as soon as it is decoded, so a
+// photograph need never be held at full width; the result is the same bytes ScaleWidth gives.
+//
+// A plan is read-only once built, so several threads may run one plan on different rows.
+class LinePass {
+ public:
+  // One fractional edge pixel of an output's area.
+  struct EdgeTerm {
+    int m_nSource;
+    double m_dWeight;
+  };
+  // The area of one output position: the whole source pixels [m_nFirst, m_nLast) with weight 1, plus
+  // edge terms m_nEdgeBegin .. m_nEdgeEnd of m_edges.
+  struct AreaSpan {
+    int m_nFirst = 0;
+    int m_nLast = 0;
+    int m_nEdgeBegin = 0;
+    int m_nEdgeEnd = 0;
+  };
+
+  // A line of oldSize pixels becomes newSize pixels; filterRadius is the sinc's (RasterImage's
+  // m_nFilterRadius). Both sizes must be positive.
+  LinePass(int oldSize, int newSize, int filterRadius);
+
+  int OldSize() const { return m_nOld; }
+  int NewSize() const { return m_nNew; }
+  bool Shrinks() const { return m_nNew < m_nOld; }
+
+  // Resamples one row of OldSize() R, G, B pixels into NewSize() pixels at out.
+  void Run(const uint8_t* in, uint8_t* out) const;
+
+  // The shrink's tables, for the height pass and for passes that gather a line from many rows.
+  const std::vector<AreaSpan>& Spans() const { return m_spans; }
+  const std::vector<EdgeTerm>& Edges() const { return m_edges; }
+  float Inverse() const { return m_fInv; }
+
+  // The area average's final step for one sum: through single precision, then truncated to 8 bits.
+  static uint8_t Finish(double sum, float inv);
+
+ private:
+  void PlanArea();
+  void ShrinkRow(const uint8_t* in, uint8_t* out) const;
+  void EnlargeRow(const uint8_t* in, uint8_t* out) const;
+
+  int m_nOld;
+  int m_nNew;
+  std::vector<AreaSpan> m_spans;
+  std::vector<EdgeTerm> m_edges;
+  float m_fInv = 0;
+  std::vector<std::vector<RasterImage::Contributor>> m_contributors;
+};
+
+}  // namespace fw
