@@ -5,6 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh test
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIOWEAVE_SANITIZE=ON
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIOWEAVE_SANITIZE=ON -DFOLIOWEAVE_WERROR=ON
 cmake --build build-test
 ctest --test-dir build-test --output-on-failure -j "$(nproc)"

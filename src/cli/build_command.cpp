@@ -1,15 +1,15 @@
 #include <csignal>
+#include <cstdint>
 #include <ctime>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 
-#include "build/build_runner.h"
+#include "base/file_system.h"
 #include "cli/commands.h"
 #include "cli/terminal_host.h"
 #include "document/archive.h"
 #include "document/folioweave_doc.h"
-#include "html/page_plan.h"
+#include "html/page_names.h"
+#include "pipeline/build_runner.h"
 
 namespace fw::cli {
 
@@ -74,9 +74,12 @@ void RunWorker(BuildRunner& runner, CFolioweaveDoc& doc, bool bView) {
   pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
+// Empty when the file cannot be read.
 std::string ReadProjectBytes(const std::string& file) {
-  std::ifstream in(AbsolutePath(file), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::string bytes;
+  std::string why;
+  if (ReadWholeFile(AbsolutePath(file), UINTMAX_MAX, &bytes, &why) != ReadFileResult::kOk) return "";
+  return bytes;
 }
 
 }  // namespace

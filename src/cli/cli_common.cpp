@@ -1,10 +1,10 @@
 #include <filesystem>
 #include <iostream>
 
+#include "base/paths.h"
 #include "cli/cli_questions.h"
 #include "cli/commands.h"
 #include "document/folioweave_doc.h"
-#include "document/paths.h"
 
 namespace fw::cli {
 

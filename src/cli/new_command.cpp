@@ -1,9 +1,9 @@
-#include <filesystem>
 #include <iostream>
 
+#include "base/file_system.h"
+#include "base/paths.h"
 #include "cli/commands.h"
 #include "document/folioweave_doc.h"
-#include "document/paths.h"
 
 namespace fw::cli {
 
@@ -31,22 +31,22 @@ int RunNew(const Args& args) {
     }
   }
 
+  NewGalleryChoice choice;
   if (!dir.empty()) {
     // The folder browser hands back absolute folders; a typed relative one means the same.
     dir = AbsolutePath(dir);
     if (!IsSeparator(dir.back())) dir += kNativeSeparator;
-    g_bChosenDir = 1;
-    g_strChosenDir = dir;
-    g_bAutoLoadImages = autoLoad ? 1 : 0;
+    choice.m_bChosenDir = true;
+    choice.m_strChosenDir = dir;
+    choice.m_bAutoLoadImages = autoLoad;
   }
   if (file.empty()) file = dir.empty() ? "gallery.fwd" : dir + "gallery.fwd";
 
-  std::error_code ec;
-  if (!force && std::filesystem::exists(AbsolutePath(file), ec)) {
+  if (!force && PathExists(AbsolutePath(file))) {
     return UsageError(file + " exists; use --force to replace it");
   }
   CFolioweaveDoc doc;
-  doc.OnNewDocument();
+  doc.OnNewDocument(choice);
   std::string err;
   if (!doc.OnSaveDocument(AbsolutePath(file), &err)) {
     std::cerr << err << "\n";

@@ -1,12 +1,10 @@
 #include "cli/terminal_host.h"
 
-#include <signal.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <iostream>
 
-extern char** environ;
+#include "base/default_program.h"
 
 namespace fw::cli {
 
@@ -72,29 +70,10 @@ void TerminalHost::ShowError(const std::string& text) {
 }
 
 void TerminalHost::OpenPage(const std::string& path) {
-  // Spawned directly, never through a shell, so that no file name can become a command.
-  const char* argv[] = {"xdg-open", path.c_str(), nullptr};
-  // The build blocks SIGINT and SIGTERM to wait for them; the browser must not inherit that.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGTERM);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = 0;
-  int failed = posix_spawnp(&pid, "xdg-open", nullptr, &attr, const_cast<char* const*>(argv), environ);
-  posix_spawnattr_destroy(&attr);
-  if (failed != 0) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    ClearBar();
-    std::cerr << "Cannot start xdg-open; open " << path << " in a web browser\n";
-    return;
-  }
-  // Not waited for: without a desktop session xdg-open runs the browser itself until it is closed.
+  if (OpenWithDefaultProgram(path)) return;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  ClearBar();
+  std::cerr << "Cannot start xdg-open; open " << path << " in a web browser\n";
 }
 
 }  // namespace fw::cli

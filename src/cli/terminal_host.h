@@ -3,7 +3,7 @@
 #include <mutex>
 #include <string>
 
-#include "build/build_host.h"
+#include "pipeline/build_host.h"
 
 namespace fw::cli {
 

@@ -1,24 +1,13 @@
 #include "document/folioweave_doc.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstdint>
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-
+#include "base/file_system.h"
+#include "base/paths.h"
 #include "document/archive.h"
-#include "document/paths.h"
 #include "document/project_file.h"
 
 namespace fw {
-
-int g_bChosenDir = 0;
-int g_bAutoLoadImages = 0;
-std::string g_strChosenDir = HomeDirectory();
-std::string g_strMakerAddress = "https://folioweave.org/";
 
 CFolioweaveDoc::CFolioweaveDoc() : m_pLock(std::make_unique<DocumentLock>(m_lock)) {}
 
@@ -32,14 +21,14 @@ void CFolioweaveDoc::ResetSettings() {
   static_cast<GallerySettings&>(*this) = std::move(defaults);
 }
 
-bool CFolioweaveDoc::OnNewDocument() {
+bool CFolioweaveDoc::OnNewDocument(const NewGalleryChoice& choice) {
   if (IsBuildRunning()) return false;
   SetModifiedFlag(false);
-  if (g_bChosenDir) {
-    m_strImageDir = g_strChosenDir;
-    m_strThumbDir = g_strChosenDir + "thumbs" + kNativeSeparator;
+  if (choice.m_bChosenDir) {
+    m_strImageDir = choice.m_strChosenDir;
+    m_strThumbDir = choice.m_strChosenDir + "thumbs" + kNativeSeparator;
     m_images.clear();
-    if (g_bAutoLoadImages) ScanImageDirectory();
+    if (choice.m_bAutoLoadImages) ScanImageDirectory();
   } else {
     m_strImageDir = HomeDirectory();
     m_strThumbDir = TemporaryDirectory();
@@ -140,8 +129,8 @@ bool CFolioweaveDoc::Serialize(ArchiveReader& ar, LoadQuestions& questions, std:
   }
   if (data.IsNewer()) {
     questions.VersionWarning(
-        "Attempting to read newer Folioweave file version.\nDownload the latest version from " +
-        g_strMakerAddress + ".");
+        std::string("Attempting to read newer Folioweave file version.\nDownload the latest version from ") +
+        kMakerAddress + ".");
   }
 
   GallerySettings& loaded = data.m_settings;
@@ -177,96 +166,12 @@ namespace {
 // Drive and directory of a project file's path, made absolute so that relocation works for paths
 // given relative to the working directory.
 std::string ProjectDirectoryOf(const std::string& path) {
-  std::string absolute = IsAbsolutePath(path) ? path : std::filesystem::absolute(NativePath(path)).string();
-  PathParts parts = SplitPath(absolute);
+  PathParts parts = SplitPath(AbsolutePath(path));
   return parts.m_strDrive + parts.m_strDir;
 }
 
 // A project file larger than this is not one the program wrote.
 constexpr std::uintmax_t kMaxProjectBytes = std::uintmax_t{1} << 30;
-
-bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* why) {
-  std::error_code ec;
-  std::uintmax_t size = std::filesystem::file_size(NativePath(path), ec);
-  if (ec) {
-    *why = ec.message();
-    return false;
-  }
-  if (size > kMaxProjectBytes) {
-    *why = "it is too large to be a Folioweave project file";
-    return false;
-  }
-  std::ifstream in(NativePath(path), std::ios::binary);
-  if (!in) {
-    *why = std::strerror(errno);
-    return false;
-  }
-  bytes->resize(static_cast<std::size_t>(size));
-  in.read(bytes->data(), static_cast<std::streamsize>(size));
-  if (static_cast<std::uintmax_t>(in.gcount()) != size) {
-    *why = "it could not be read to its end";
-    return false;
-  }
-  return true;
-}
-
-// Writes a temporary file beside the target and renames it over the target, so that a failure
-// half-way leaves the previous file whole.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* why) {
-  // A project reached through a symbolic link is saved where the link points, and keeps its mode.
-  std::string native = NativePath(path);
-  std::error_code ec;
-  if (std::filesystem::is_symlink(native, ec)) {
-    std::filesystem::path target = std::filesystem::canonical(native, ec);
-    if (!ec) native = target.string();
-  }
-  struct stat old;
-  mode_t mode = 0;
-  if (::stat(native.c_str(), &old) == 0) {
-    mode = old.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  std::string temp = native + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    *why = std::strerror(errno);
-    return false;
-  }
-  ::fchmod(fd, mode);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *why = std::strerror(errno);
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    *why = std::strerror(errno);
-    ::unlink(temp.c_str());
-    return false;
-  }
-  if (::rename(temp.c_str(), native.c_str()) != 0) {
-    *why = std::strerror(errno);
-    ::unlink(temp.c_str());
-    return false;
-  }
-  // The rename itself must reach the disk too.
-  std::string dir = std::filesystem::path(native).parent_path().string();
-  int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -277,7 +182,9 @@ bool CFolioweaveDoc::OnOpenDocument(const std::string& path, LoadQuestions& ques
   }
   std::string bytes;
   std::string why;
-  if (!ReadWholeFile(path, &bytes, &why)) {
+  ReadFileResult read = ReadWholeFile(path, kMaxProjectBytes, &bytes, &why);
+  if (read == ReadFileResult::kTooLarge) why = "it is too large to be a Folioweave project file";
+  if (read != ReadFileResult::kOk) {
     *err = "Cannot open project file " + path + ": " + why + ".";
     return false;
   }

@@ -8,6 +8,7 @@
 #include "document/document_lock.h"
 #include "document/gallery_settings.h"
 #include "document/load_questions.h"
+#include "document/new_gallery_choice.h"
 #include "document/picture_record.h"
 
 namespace fw {
@@ -15,13 +16,8 @@ namespace fw {
 class ArchiveReader;
 class ArchiveWriter;
 
-// The new-gallery choice that File > New leaves for OnNewDocument.
-extern int g_bChosenDir;
-extern int g_bAutoLoadImages;
-extern std::string g_strChosenDir;  // initially the home directory
-
 // Where the version warning sends the user for a newer program.
-extern std::string g_strMakerAddress;
+inline constexpr const char* kMakerAddress = "https://folioweave.org/";
 
 // The gallery document: the saved settings and image list (GallerySettings), and what exists only
 // for a build (picture records, group table) with the lock that guards them.
@@ -36,8 +32,8 @@ class CFolioweaveDoc : public GallerySettings {
   CFolioweaveDoc(const CFolioweaveDoc&) = delete;
   CFolioweaveDoc& operator=(const CFolioweaveDoc&) = delete;
 
-  // Reinitialises the gallery from the new-gallery choice; false while a build runs.
-  bool OnNewDocument();
+  // Reinitialises the gallery from File > New's choice; false while a build runs.
+  bool OnNewDocument(const NewGalleryChoice& choice = {});
 
   // Loads a project file. On failure the gallery is left exactly as it was and *err names the file.
   bool OnOpenDocument(const std::string& path, LoadQuestions& questions, std::string* err);

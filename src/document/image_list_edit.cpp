@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "document/paths.h"
+#include "base/paths.h"
 
 namespace fw {
 

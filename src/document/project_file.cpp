@@ -1,6 +1,6 @@
 #include "document/project_file.h"
 
-#include "document/paths.h"
+#include "base/paths.h"
 
 namespace fw {
 

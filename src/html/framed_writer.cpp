@@ -1,9 +1,12 @@
 #include "html/framed_writer.h"
 
-#include "document/paths.h"
+#include "base/paths.h"
 #include "html/cell_attributes.h"
 #include "html/html_page.h"
 #include "html/page_fragments.h"
+#include "html/page_geometry.h"
+#include "html/page_names.h"
+#include "html/page_plan.h"
 #include "html/url_writer.h"
 
 namespace fw {
@@ -126,7 +129,7 @@ void WriteFramedGallery(const CFolioweaveDoc& doc, bool bView, const OpenFileFn&
   if (doc.m_nGroupCount > 1) WriteMenuIndex(doc, menuWidth);
   WriteBlankPage(doc);
   WriteFramesetPage(doc, TitleFrameHeight(doc, heading), menuWidth);
-  if (bView && !doc.m_bNoFrames && open) open(NativePath(doc.m_strThumbDir + kFramesPageName));
+  if (bView && !doc.m_bNoFrames && open) open(doc.m_strThumbDir + kFramesPageName);
 }
 
 }  // namespace fw

@@ -1,9 +1,8 @@
 #include "html/html_page.h"
 
 #include <algorithm>
-#include <fstream>
 
-#include "document/paths.h"
+#include "base/file_system.h"
 
 namespace fw {
 
@@ -34,11 +33,11 @@ std::string HtmlPage::Finish() const {
 }
 
 bool HtmlPage::Save(const std::string& path) const {
-  std::ofstream file(NativePath(path), std::ios::binary | std::ios::trunc);
-  if (!file) return false;
+  std::unique_ptr<std::ofstream> file = OpenOutputFile(path);
+  if (!file || !*file) return false;
   const std::string bytes = Finish();
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(file);
+  file->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(*file);
 }
 
 }  // namespace fw

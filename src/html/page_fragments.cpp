@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "document/paths.h"
+#include "base/paths.h"
 #include "html/url_writer.h"
 #include "image/bmp_reader.h"
 #include "image/jpeg_reader.h"
@@ -88,13 +88,12 @@ void WriteBodyTag(std::ostream& out, const GallerySettings& settings, const std:
 
 ImageProbe ProbeImage(const std::string& path, const std::string& thumbDir) {
   ImageProbe probe;
-  const std::string native = NativePath(path);
   std::unique_ptr<RasterImage> image;
   // Only a lower-case ".bmp" selects the BMP reader, as for the gallery's own images.
   if (SplitPath(path).m_strExt == ".bmp")
-    image = BmpReader().Read(native);
+    image = BmpReader().Read(path);
   else
-    image = JpegReader().Read(native);
+    image = JpegReader().Read(path);
   if (image) {
     probe.m_nWidth = image->m_nWidth;
     probe.m_nHeight = image->m_nHeight;

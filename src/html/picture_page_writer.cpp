@@ -1,6 +1,6 @@
 #include "html/picture_page_writer.h"
 
-#include "document/paths.h"
+#include "base/paths.h"
 #include "html/html_page.h"
 #include "html/page_fragments.h"
 #include "html/url_writer.h"

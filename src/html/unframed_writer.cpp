@@ -1,9 +1,12 @@
 #include "html/unframed_writer.h"
 
-#include "document/paths.h"
+#include "base/paths.h"
 #include "html/cell_attributes.h"
 #include "html/html_page.h"
 #include "html/page_fragments.h"
+#include "html/page_geometry.h"
+#include "html/page_names.h"
+#include "html/page_plan.h"
 #include "html/url_writer.h"
 
 namespace fw {
@@ -103,7 +106,7 @@ void WriteUnframedGallery(const CFolioweaveDoc& doc, bool bView, const OpenFileF
     WriteClosingLines(out, PageKind::kUnframedGallery);
     out.Save(doc.m_strThumbDir + name);
   }
-  if (bView && open) open(NativePath(doc.m_strThumbDir + UnframedPageName(doc, 0)));
+  if (bView && open) open(doc.m_strThumbDir + UnframedPageName(doc, 0));
 }
 
 }  // namespace fw

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/folioweave_doc.h"
-#include "html/page_plan.h"
+#include "html/open_file.h"
 
 namespace fw {
 

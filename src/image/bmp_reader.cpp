@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+#include "base/file_system.h"
+
 namespace fw {
 
 namespace {
@@ -232,8 +234,8 @@ void BmpReader::Reset() {
 
 std::unique_ptr<RasterImage> BmpReader::Read(const std::string& path) {
   Reset();
-  auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
-  if (!file->is_open()) {
+  std::unique_ptr<std::ifstream> file = OpenInputFile(path);
+  if (!file || !file->is_open()) {
     m_nError = kErrorFileHeader;
     return nullptr;
   }

@@ -4,6 +4,8 @@
 #include <new>
 #include <sstream>
 
+#include "base/file_system.h"
+
 namespace fw {
 
 namespace {
@@ -76,12 +78,13 @@ BmpWriter::~BmpWriter() = default;
 
 int BmpWriter::Write(const RasterImage& image, const uint8_t* palette, const std::string& path) {
   m_nError = kErrorNone;
-  std::ofstream* file = new (std::nothrow) std::ofstream(path, std::ios::binary | std::ios::trunc);
-  if (!file) {
+  std::unique_ptr<std::ofstream> opened = OpenOutputFile(path);
+  if (!opened) {
     m_nError = kErrorNoStream;
     return kFailed;
   }
-  m_pStream.reset(file);
+  std::ofstream* file = opened.get();
+  m_pStream = std::move(opened);
   if (WriteStream(image, palette, *file) != kOk) return kFailed;
   // Buffered bytes reach the disk only now, so a full disk shows here.
   file->close();

@@ -2,13 +2,15 @@
 
 #include <new>
 
+#include "base/file_system.h"
+
 namespace fw {
 
 JpegReader::JpegReader() : m_cinfo{}, m_err{}, m_progress{} {}
 JpegReader::~JpegReader() = default;
 
 std::unique_ptr<RasterImage> JpegReader::Read(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "rb");
+  FILE* file = OpenFile(path, "rb");
   if (!file) {
     m_strLastError = "Unable to open file " + path + "\n";
     return nullptr;

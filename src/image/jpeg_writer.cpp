@@ -3,6 +3,8 @@
 #include <new>
 #include <vector>
 
+#include "base/file_system.h"
+
 namespace fw {
 
 JpegWriter::JpegWriter(int quality) : m_cinfo{}, m_err{}, m_nQuality(quality) {}
@@ -20,7 +22,7 @@ bool JpegWriter::CheckImage(const RasterImage& image) {
 
 bool JpegWriter::Write(const RasterImage& image, const std::string& path) {
   if (!CheckImage(image)) return false;
-  FILE* file = std::fopen(path.c_str(), "wb");
+  FILE* file = OpenFile(path, "wb");
   if (!file) {
     m_strLastError = "Unable to create file " + path + "\n";
     return false;

@@ -4,23 +4,13 @@
 
 #include <cstdlib>
 
-#include "document/paths.h"
+#include "base/file_system.h"
 #include "test_support.h"
 
 namespace fw {
 namespace {
 
-// Restores the process-wide new-gallery choice after each test.
-class NewGalleryTest : public ::testing::Test {
- protected:
-  void TearDown() override {
-    g_bChosenDir = 0;
-    g_bAutoLoadImages = 0;
-    g_strChosenDir = HomeDirectory();
-  }
-};
-
-TEST_F(NewGalleryTest, WithoutChosenDirectoryUsesHomeAndTemporaryDirectoryAndDefaults) {
+TEST(NewGallery, WithoutChosenDirectoryUsesHomeAndTemporaryDirectoryAndDefaults) {
   CFolioweaveDoc doc;
   doc.m_images.push_back({"old.jpg", "", ""});
   doc.m_nThumbWidth = 5;
@@ -37,7 +27,7 @@ TEST_F(NewGalleryTest, WithoutChosenDirectoryUsesHomeAndTemporaryDirectoryAndDef
   EXPECT_FALSE(doc.IsModified());
 }
 
-TEST_F(NewGalleryTest, TemporaryDirectoryFollowsTmpdir) {
+TEST(NewGallery, TemporaryDirectoryFollowsTmpdir) {
   const char* old = std::getenv("TMPDIR");
   std::string saved = old ? old : "";
   setenv("TMPDIR", "/var/tmp", 1);
@@ -50,23 +40,24 @@ TEST_F(NewGalleryTest, TemporaryDirectoryFollowsTmpdir) {
     unsetenv("TMPDIR");
 }
 
-TEST_F(NewGalleryTest, ChosenDirectoryWithAutoLoadListsBmpThenJpeg) {
+TEST(NewGallery, ChosenDirectoryWithAutoLoadListsBmpThenJpeg) {
   test::TempDir dir;
   for (const char* name : {"c.jpg", "b.bmp", "A.BMP", "d.jpeg", "notes.txt"})
     test::WriteFile(dir / name, "x");
-  g_bChosenDir = 1;
-  g_strChosenDir = dir.path();
+  NewGalleryChoice choice;
+  choice.m_bChosenDir = true;
+  choice.m_strChosenDir = dir.path();
   CFolioweaveDoc doc;
-  ASSERT_TRUE(doc.OnNewDocument());
+  ASSERT_TRUE(doc.OnNewDocument(choice));
   EXPECT_EQ(doc.m_strThumbDir, dir / "thumbs/");
   EXPECT_TRUE(doc.m_images.empty());
 
-  g_bAutoLoadImages = 1;
-  ASSERT_TRUE(doc.OnNewDocument());
+  choice.m_bAutoLoadImages = true;
+  ASSERT_TRUE(doc.OnNewDocument(choice));
   EXPECT_EQ(doc.m_images, (ImageList{{"A.BMP", "", ""}, {"b.bmp", "", ""}, {"c.jpg", "", ""}}));
 }
 
-TEST_F(NewGalleryTest, RefusedWhileABuildHoldsTheLock) {
+TEST(NewGallery, RefusedWhileABuildHoldsTheLock) {
   CFolioweaveDoc doc;
   doc.m_strTitle = "Kept";
   doc.m_pLock->Lock();
@@ -124,23 +115,6 @@ TEST(SetImageList, ReplacesTheList) {
   ImageList list = {{"a.jpg", "c", "g"}, {"b.jpg", "", ""}};
   doc.SetImageList(list);
   EXPECT_EQ(doc.m_images, list);
-}
-
-}  // namespace
-}  // namespace fw
-
-#include "document/image_list_edit.h"
-
-namespace fw {
-namespace {
-
-TEST(AddImage, StoresInsidePathsRelativeAndSkipsKnownPaths) {
-  ImageList list;
-  EXPECT_TRUE(AddImage(list, "/p/Photos/sub/a.jpg", "A", "/p/photos/"));  // case ignored
-  EXPECT_TRUE(AddImage(list, "/elsewhere/b.jpg", "", "/p/photos/"));
-  EXPECT_FALSE(AddImage(list, "/p/photos/sub/a.jpg", "again", "/p/photos/"));
-  EXPECT_TRUE(AddImage(list, "/p/photos/sub/A.jpg", "", "/p/photos/"));  // another path text
-  EXPECT_EQ(list, (ImageList{{"sub/a.jpg", "A", ""}, {"/elsewhere/b.jpg", "", ""}, {"sub/A.jpg", "", ""}}));
 }
 
 }  // namespace

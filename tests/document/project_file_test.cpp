@@ -4,8 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/file_system.h"
+#include "base/paths.h"
 #include "document/folioweave_doc.h"
-#include "document/paths.h"
 #include "test_support.h"
 
 namespace fw {
@@ -307,7 +308,7 @@ TEST(ProjectFile, NewerVersionsWarnOnceAndReadTheirKnownFields) {
     ASSERT_EQ(q.m_warnings.size(), 1u);
     EXPECT_EQ(q.m_warnings[0],
               "Attempting to read newer Folioweave file version.\nDownload the latest version from " +
-                  g_strMakerAddress + ".");
+                  std::string(kMakerAddress) + ".");
     EXPECT_TRUE(static_cast<const GallerySettings&>(doc) == s);
   }
 }

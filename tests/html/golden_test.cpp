@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "base/file_system.h"
+#include "base/paths.h"
 #include "bmp_bytes.h"
 #include "document/folioweave_doc.h"
-#include "document/paths.h"
 #include "html/framed_writer.h"
-#include "html/page_plan.h"
+#include "html/open_file.h"
+#include "html/page_names.h"
 #include "html/picture_page_writer.h"
 #include "html/unframed_writer.h"
 #include "test_support.h"

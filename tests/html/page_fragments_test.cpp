@@ -104,44 +104,28 @@ TEST(HtmlProbeImage, MeasuresWithTheReaderTheExtensionSelects) {
   }
 }
 
-TEST(HtmlPage, EveryLineBreakBecomesCrLf) {
-  HtmlPage page;
-  page << "<HEAD>";
-  page.MarkHead();
-  page << "\nlf\ncrlf\r\ncr\rend\n\n";
-  EXPECT_EQ(page.Finish(), "<HEAD>\r\nlf\r\ncrlf\r\ncr\r\nend\r\n\r\n");
-}
-
-TEST(HtmlPage, DeclaresUtf8AfterHeadOnlyWithHighBytes) {
-  const std::string meta = std::string(kCharsetMeta) + "\r\n";
+TEST(HtmlGeometry, TitleFrameHeight) {
   struct Row {
-    const char* m_pszBefore;
-    const char* m_pszAfter;
-    std::string m_strPage;
+    int m_nTitleMode;
+    int m_nFrameHeight;
+    int m_nImageCx, m_nImageCy;
+    int m_nHeight;
   } rows[] = {
-      {"<!-- a -->\n", "<TITLE>T</TITLE></HEAD>\n", "<!-- a -->\r\n<HEAD><TITLE>T</TITLE></HEAD>\r\n"},
-      {"<!-- a -->\n", "\n<TITLE>Caf\xC3\xA9</TITLE>\n",
-       "<!-- a -->\r\n<HEAD>" + meta + "\r\n<TITLE>Caf\xC3\xA9</TITLE>\r\n"},
-      {"<!-- \xC3\xA9.html -->\n", "<TITLE>T</TITLE>\n",  // a high byte before the head counts too
-       "<!-- \xC3\xA9.html -->\r\n<HEAD>" + meta + "<TITLE>T</TITLE>\r\n"},
+      {1, 64, 300, 120, 120},  // a taller heading image widens the frame
+      {1, 64, 300, 40, 64},    // a lower one does not
+      {0, 64, 300, 120, 64},   // a text heading keeps the set height
+      {1, -5, 0, 0, -5},       // an unreadable image has no known height
+      {2, 10, 5, 11, 11},      // any mode other than 0 is an image
   };
   for (const Row& row : rows) {
-    HtmlPage page;
-    page << row.m_pszBefore << "<HEAD>";
-    page.MarkHead();
-    page << row.m_pszAfter;
-    EXPECT_EQ(page.Finish(), row.m_strPage);
+    GallerySettings settings;
+    settings.m_nTitleMode = row.m_nTitleMode;
+    settings.m_nFrameHeight = row.m_nFrameHeight;
+    ImageProbe probe;
+    probe.m_nWidth = row.m_nImageCx;
+    probe.m_nHeight = row.m_nImageCy;
+    EXPECT_EQ(TitleFrameHeight(settings, probe), row.m_nHeight) << row.m_nTitleMode << " " << row.m_nImageCy;
   }
-}
-
-TEST(HtmlPage, SaveEmptiesAnExistingFileAndReportsOneThatCannotBeCreated) {
-  test::TempDir dir;
-  test::WriteFile(dir / "page.html", std::string(100, 'x'));
-  HtmlPage page;
-  page << "short\n";
-  EXPECT_TRUE(page.Save(dir / "page.html"));
-  EXPECT_EQ(test::ReadFile(dir / "page.html"), "short\r\n");
-  EXPECT_FALSE(page.Save(dir / "no/such/dir/page.html"));
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
-#include "build/build_gallery.h"
+#include "pipeline/build_gallery.h"
 
-#include "build/build_job.h"
-#include "build/convert_thumbnails.h"
 #include "document/folioweave_doc.h"
 #include "html/framed_writer.h"
-#include "html/page_plan.h"
+#include "html/open_file.h"
+#include "html/page_names.h"
 #include "html/unframed_writer.h"
+#include "pipeline/build_job.h"
+#include "pipeline/convert_thumbnails.h"
 
 namespace fw {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 
-#include "build/build_job.h"
+#include "pipeline/build_job.h"
 
 namespace fw {
 

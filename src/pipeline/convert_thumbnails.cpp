@@ -1,12 +1,13 @@
-#include "build/convert_thumbnails.h"
+#include "pipeline/convert_thumbnails.h"
 
 #include <algorithm>
 
-#include "build/build_job.h"
-#include "build/thumbnail_task.h"
+#include "base/file_system.h"
+#include "base/paths.h"
 #include "document/folioweave_doc.h"
-#include "document/paths.h"
-#include "html/page_plan.h"
+#include "html/page_names.h"
+#include "pipeline/build_job.h"
+#include "pipeline/thumbnail_task.h"
 
 namespace fw {
 

@@ -2,12 +2,11 @@
 
 #include <cstddef>
 #include <string>
-#include <vector>
 
 namespace fw {
 
 // Paths are byte strings. "\\" and "/" both separate wherever a path is split or compared; the
-// program itself builds paths with the native "/".
+// program itself builds paths with the native "/". Nothing here touches the file system.
 inline constexpr char kNativeSeparator = '/';
 
 struct PathParts {
@@ -23,12 +22,6 @@ PathParts SplitPath(const std::string& path);
 bool IsAbsolutePath(const std::string& path);
 bool IsSeparator(char c);
 
-// The form handed to the file system: every "\\" becomes "/".
-std::string NativePath(const std::string& path);
-
-// A relative path is glued to the directory as it stands (no separator is inserted).
-bool ImageFileExists(const std::string& path, const std::string& directory);
-
 // Advances both positions over the leading directories the two share, ignoring letter case.
 void SkipCommonDirs(const std::string& path, std::size_t& pathPos, const std::string& base,
                     std::size_t& basePos);
@@ -43,16 +36,7 @@ RelativeTailResult RelativeTail(const std::string& path, const std::string& base
 std::string MakeRelativePath(const std::string& path, const std::string& base);
 std::string ResolveRelativePath(const std::string& base, const std::string& stored);
 
-// Creates root + every prefix of the sub-path that ends at a separator, and the whole; failures are
-// ignored.
-void CreateDirectoryPath(const std::string& root, const std::string& subPath);
-
-// Names of the files matching prefix + "*" + ext (letter case ignored), sorted by bytes. The
-// prefix is normally a directory ending in a separator.
-std::vector<std::string> ListFilesMatching(const std::string& prefix, const std::string& ext);
-
-// Stand-ins for "C:\\" and the temporary directory; both end in "/".
-std::string HomeDirectory();
-std::string TemporaryDirectory();
+// The directory with a separator at its end.
+std::string WithTrailingSeparator(std::string dir);
 
 }  // namespace fw

@@ -1,10 +1,9 @@
-#include "build/thumbnail_task.h"
+#include "pipeline/thumbnail_task.h"
 
 #include <cstdint>
 #include <memory>
 
 #include "document/folioweave_doc.h"
-#include "document/paths.h"
 #include "html/picture_page_writer.h"
 #include "image/bmp_reader.h"
 #include "image/bmp_writer.h"
@@ -17,7 +16,7 @@ namespace fw {
 namespace {
 
 std::unique_ptr<RasterImage> DecodeSource(const ThumbnailTask& task) {
-  std::string path = NativePath(task.m_strSourcePath);
+  std::string path = task.m_strSourcePath;
   if (!task.m_bSourceIsBmp) return JpegReader().Read(path);
   BmpReader reader;
   std::unique_ptr<RasterImage> image = reader.Read(path);
@@ -41,7 +40,7 @@ std::unique_ptr<RasterImage> GreyToColour(std::unique_ptr<RasterImage> grey) {
 
 // What an existing thumbnail measures, or -1 by -1 when it cannot be read.
 void ReadBackSize(const ThumbnailTask& task, int format, PictureRecord& record) {
-  std::string path = NativePath(task.m_strThumbPath);
+  std::string path = task.m_strThumbPath;
   std::unique_ptr<RasterImage> kept = format == 1 ? JpegReader().Read(path) : BmpReader().Read(path);
   if (!kept) return;
   record.m_nThumbCx = kept->m_nWidth;
@@ -92,7 +91,7 @@ ThumbnailResult ConvertImage(const ThumbnailTask& task, const CFolioweaveDoc& do
   image->ScaleHeight(size.m_nHeight);
   record.m_nThumbCx = image->m_nWidth;
   record.m_nThumbCy = image->m_nHeight;
-  std::string path = NativePath(task.m_strThumbPath);
+  std::string path = task.m_strThumbPath;
   if (doc.m_nThumbFormat == 1)
     JpegWriter(doc.m_nJpegQuality).Write(*image, path);
   else

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "build/build_host.h"
-#include "build/build_job.h"
+#include "pipeline/build_host.h"
+#include "pipeline/build_job.h"
 
 namespace fw::test {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "build/auto_reset_event.h"
-#include "build/build_host.h"
+#include "base/auto_reset_event.h"
+#include "pipeline/build_host.h"
 
 namespace fw {
 

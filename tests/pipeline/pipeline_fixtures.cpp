@@ -1,4 +1,4 @@
-#include "build_fixtures.h"
+#include "pipeline_fixtures.h"
 
 #include <jpeglib.h>
 

@@ -1,7 +1,7 @@
-#include "build/build_runner.h"
+#include "pipeline/build_runner.h"
 
-#include "build/build_gallery.h"
 #include "document/folioweave_doc.h"
+#include "pipeline/build_gallery.h"
 
 namespace fw {
 

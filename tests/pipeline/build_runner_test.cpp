@@ -1,9 +1,9 @@
-#include "build/build_runner.h"
+#include "pipeline/build_runner.h"
 
 #include <gtest/gtest.h>
 
-#include "build_fixtures.h"
 #include "document/folioweave_doc.h"
+#include "pipeline_fixtures.h"
 #include "test_support.h"
 
 namespace fw {

@@ -1,11 +1,11 @@
-#include "build/convert_thumbnails.h"
+#include "pipeline/convert_thumbnails.h"
 
 #include <gtest/gtest.h>
 
-#include "build/build_job.h"
-#include "build/thumbnail_task.h"
-#include "build_fixtures.h"
 #include "document/folioweave_doc.h"
+#include "pipeline/build_job.h"
+#include "pipeline/thumbnail_task.h"
+#include "pipeline_fixtures.h"
 #include "test_support.h"
 
 namespace fw {

@@ -1,0 +1,36 @@
+# The gallery library folioweave_core: base layer, document, images, page writers, build pipeline (and,
+# once it exists, the TWAIN session in src/twain, which cmake/scanner.cmake adds with target_sources).
+# No GUI dependency. The include root is src/, so the layering test (tests/layering) keeps the library
+# from including cli/, app/, ui/ or sane_manager/ headers.
+add_library(folioweave_core STATIC
+  src/base/default_program.cpp
+  src/base/file_system.cpp
+  src/base/paths.cpp
+  src/document/archive.cpp
+  src/document/folioweave_doc.cpp
+  src/document/image_list_edit.cpp
+  src/document/project_file.cpp
+  src/html/cell_attributes.cpp
+  src/html/framed_writer.cpp
+  src/html/html_page.cpp
+  src/html/page_fragments.cpp
+  src/html/page_geometry.cpp
+  src/html/page_names.cpp
+  src/html/page_plan.cpp
+  src/html/picture_page_writer.cpp
+  src/html/unframed_writer.cpp
+  src/html/url_writer.cpp
+  src/image/bmp_reader.cpp
+  src/image/bmp_writer.cpp
+  src/image/jpeg_error.cpp
+  src/image/jpeg_reader.cpp
+  src/image/jpeg_writer.cpp
+  src/image/raster_image.cpp
+  src/image/resample.cpp
+  src/pipeline/build_gallery.cpp
+  src/pipeline/build_runner.cpp
+  src/pipeline/convert_thumbnails.cpp
+  src/pipeline/thumbnail_task.cpp
+)
+target_include_directories(folioweave_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(folioweave_core PUBLIC JPEG::JPEG Threads::Threads)

@@ -1,0 +1,214 @@
+#include "base/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <new>
+
+#include "base/paths.h"
+
+namespace fw {
+
+std::string NativePath(const std::string& path) {
+  std::string native = path;
+  std::replace(native.begin(), native.end(), '\\', '/');
+  return native;
+}
+
+bool CanOpenForReading(const std::string& path) {
+  std::string native = NativePath(path);
+  struct stat st;
+  // A directory opens with fopen on Linux but is no image.
+  if (stat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  std::FILE* f = std::fopen(native.c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+bool ImageFileExists(const std::string& path, const std::string& directory) {
+  return CanOpenForReading(IsAbsolutePath(path) ? path : directory + path);
+}
+
+bool PathExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(NativePath(path), ec);
+}
+
+std::string AbsolutePath(const std::string& path) {
+  return IsAbsolutePath(path) ? path : std::filesystem::absolute(NativePath(path)).string();
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+  return std::fopen(NativePath(path).c_str(), mode);
+}
+
+std::unique_ptr<std::ifstream> OpenInputFile(const std::string& path) {
+  return std::unique_ptr<std::ifstream>(new (std::nothrow) std::ifstream(NativePath(path), std::ios::binary));
+}
+
+std::unique_ptr<std::ofstream> OpenOutputFile(const std::string& path) {
+  return std::unique_ptr<std::ofstream>(
+      new (std::nothrow) std::ofstream(NativePath(path), std::ios::binary | std::ios::trunc));
+}
+
+ReadFileResult ReadWholeFile(const std::string& path, std::uintmax_t maxBytes, std::string* bytes,
+                             std::string* why) {
+  const std::string native = NativePath(path);
+  std::error_code ec;
+  std::uintmax_t size = std::filesystem::file_size(native, ec);
+  if (ec) {
+    *why = ec.message();
+    return ReadFileResult::kFailed;
+  }
+  if (size > maxBytes) {
+    return ReadFileResult::kTooLarge;
+  }
+  std::ifstream in(native, std::ios::binary);
+  if (!in) {
+    *why = std::strerror(errno);
+    return ReadFileResult::kFailed;
+  }
+  bytes->resize(static_cast<std::size_t>(size));
+  in.read(bytes->data(), static_cast<std::streamsize>(size));
+  if (static_cast<std::uintmax_t>(in.gcount()) != size) {
+    *why = "it could not be read to its end";
+    return ReadFileResult::kFailed;
+  }
+  return ReadFileResult::kOk;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* why) {
+  std::string native = NativePath(path);
+  std::error_code ec;
+  if (std::filesystem::is_symlink(native, ec)) {
+    std::filesystem::path target = std::filesystem::canonical(native, ec);
+    if (!ec) native = target.string();
+  }
+  struct stat old;
+  mode_t mode = 0;
+  if (::stat(native.c_str(), &old) == 0) {
+    mode = old.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  std::string temp = native + ".XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  ::fchmod(fd, mode);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *why = std::strerror(errno);
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    *why = std::strerror(errno);
+    ::unlink(temp.c_str());
+    return false;
+  }
+  if (::rename(temp.c_str(), native.c_str()) != 0) {
+    *why = std::strerror(errno);
+    ::unlink(temp.c_str());
+    return false;
+  }
+  // The rename itself must reach the disk too.
+  std::string dir = std::filesystem::path(native).parent_path().string();
+  int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return true;
+}
+
+void CreateDirectoryPath(const std::string& root, const std::string& subPath) {
+  std::string accumulated = root;
+  std::size_t start = 0;
+  while (start < subPath.size()) {
+    std::size_t next = subPath.find_first_of("\\/", start + 1);
+    std::size_t end = next == std::string::npos ? subPath.size() : next;
+    accumulated += subPath.substr(start, end - start);
+    ::mkdir(NativePath(accumulated).c_str(), 0777);
+    start = end;
+  }
+}
+
+namespace {
+
+bool EndsWithNoCase(const std::string& name, const std::string& ext) {
+  if (name.size() < ext.size()) return false;
+  for (std::size_t i = 0; i < ext.size(); ++i) {
+    unsigned char a = static_cast<unsigned char>(name[name.size() - ext.size() + i]);
+    unsigned char b = static_cast<unsigned char>(ext[i]);
+    if (std::tolower(a) != std::tolower(b)) return false;
+  }
+  return true;
+}
+
+bool StartsWithNoCase(const std::string& name, const std::string& prefix) {
+  if (name.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(name[i])) !=
+        std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> ListFilesMatching(const std::string& prefix, const std::string& ext) {
+  // The pattern is prefix + "*" + ext: the directory is what precedes the last separator, and a
+  // prefix without a final separator also restricts the names, as a wildcard listing would.
+  std::string native = NativePath(prefix);
+  std::size_t sep = native.find_last_of('/');
+  std::string directory = sep == std::string::npos ? "" : native.substr(0, sep + 1);
+  std::string namePrefix = sep == std::string::npos ? native : native.substr(sep + 1);
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (!dir) return names;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.size() < namePrefix.size() + ext.size() || !StartsWithNoCase(name, namePrefix) ||
+        !EndsWithNoCase(name, ext))
+      continue;
+    struct stat st;
+    if (::stat((directory + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string HomeDirectory() {
+  const char* home = std::getenv("HOME");
+  return home && *home ? WithTrailingSeparator(home) : "/";
+}
+
+std::string TemporaryDirectory() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp && *tmp ? WithTrailingSeparator(tmp) : "/tmp/";
+}
+
+}  // namespace fw

@@ -1,0 +1,47 @@
+#include "html/page_names.h"
+
+#include "base/paths.h"
+
+namespace fw {
+
+void NameUnnamedPages(CFolioweaveDoc& doc) {
+  for (int i = 0; i < doc.m_nGroupCount && i < static_cast<int>(doc.m_groups.size()); ++i) {
+    if (doc.m_groups[static_cast<std::size_t>(i)].empty())
+      doc.m_groups[static_cast<std::size_t>(i)] = "Page " + std::to_string(i + 1);
+  }
+}
+
+std::string PicturePagePath(const std::string& thumbPath) {
+  PathParts parts = SplitPath(thumbPath);
+  return parts.m_strDrive + parts.m_strDir + parts.m_strBase + ".html";
+}
+
+std::string PageName(const CFolioweaveDoc& doc, int page) {
+  if (page < 0 || page >= static_cast<int>(doc.m_groups.size())) return "";
+  return doc.m_groups[static_cast<std::size_t>(page)];
+}
+
+std::string PageNameSuffix(const CFolioweaveDoc& doc, int page) {
+  if (doc.m_bSeparatePages && doc.m_nGroupCount > 1) return " - " + PageName(doc, page);
+  return "";
+}
+
+std::string NumberedUnframedPageName(int page) { return "gallery_page" + std::to_string(page) + ".html"; }
+
+std::string UnframedPageName(const CFolioweaveDoc& doc, int page) {
+  return doc.m_nGroupCount < 2 ? kGalleryPageName : NumberedUnframedPageName(page);
+}
+
+std::string NumberedMenuPageName(int page) { return "gallery_menu_page" + std::to_string(page) + ".html"; }
+
+std::string MenuFileName(const CFolioweaveDoc& doc, int page) {
+  return doc.m_nGroupCount < 2 ? kMenuPageName : NumberedMenuPageName(page);
+}
+
+std::string ViewPagePath(const CFolioweaveDoc& doc) {
+  if (doc.m_bNoFrames) return doc.m_strThumbDir + UnframedPageName(doc, 0);
+  if (doc.m_bFrames) return doc.m_strThumbDir + kFramesPageName;
+  return "";
+}
+
+}  // namespace fw

@@ -1,0 +1,50 @@
+#include "html/url_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace fw {
+namespace {
+
+std::string Url(const std::string& text) {
+  std::ostringstream out;
+  WriteUrl(out, text);
+  return out.str();
+}
+
+TEST(HtmlWriteUrl, TurnsBackslashesAndEncodesWhatBreaksALink) {
+  struct Row {
+    const char* m_pszText;
+    const char* m_pszUrl;
+  };
+  const Row rows[] = {
+      {"beach_th.jpg", "beach_th.jpg"},                                      // plain names are untouched
+      {"holiday\\beach_th.jpg", "holiday/beach_th.jpg"},                     // backslash becomes slash
+      {"..\\..\\holiday/beach.jpg", "../../holiday/beach.jpg"},              // mixed separators
+      {"C:\\Photos\\beach.jpg", "C:/Photos/beach.jpg"},                      // another drive, absolute
+      {"my photo (1)+&=;,.jpg", "my photo (1)+&=;,.jpg"},                    // other printable ASCII stays
+      {"\xC3\xA9t\xC3\xA9.jpg", "%C3%A9t%C3%A9.jpg"},                        // UTF-8 bytes, upper-case hex
+      {"a#b.jpg", "a%23b.jpg"},                                              // "#" would cut the link
+      {"50%.jpg", "50%25.jpg"},                                              // "%" would start an escape
+      {"it's.jpg", "it%27s.jpg"},                                            // "'" would end a script string
+      {"\"q\"?.jpg", "%22q%22%3F.jpg"},                                      // quote and query mark
+      {"http://example.com/a b?x=1#top", "http://example.com/a b?x=1#top"},  // a web address as typed
+      {"https://h/caf\xC3\xA9", "https://h/caf\xC3\xA9"},                    // also its UTF-8
+      {"file:///home/u/index.html", "file:///home/u/index.html"},            // any scheme
+      {"http://host\\a.html", "http://host/a.html"},                         // backslashes still turn
+      {"C://photos/#1.jpg", "C://photos/%231.jpg"},                          // a drive letter is no scheme
+      {"../x://a#b", "../x://a%23b"},                                        // nor is a relative path
+      {"", ""},
+  };
+  for (const Row& row : rows) EXPECT_EQ(Url(row.m_pszText), row.m_pszUrl) << row.m_pszText;
+}
+
+TEST(HtmlWriteUrl, AltTextEscapesOnlyTheQuote) {
+  std::ostringstream out;
+  WriteAltText(out, "holiday\\say \"hi\" & 50%.jpg");
+  EXPECT_EQ(out.str(), "holiday\\say &quot;hi&quot; & 50%.jpg");
+}
+
+}  // namespace
+}  // namespace fw
