@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Folioweave needs that are missing. Quick when all are there.
-#   install-deps.sh build   compiler, CMake, libjpeg
+#   install-deps.sh build   compiler, CMake, libjpeg, libexif
 #   install-deps.sh test    the above, GoogleTest, and the outside tools the tests compare against
 #   install-deps.sh bench   the above and Google Benchmark
 #   install-deps.sh compare the bench packages and the peer tools bench/compare.sh measures against
 set -euo pipefail
 
 profile=${1:-build}
-packages=(build-essential cmake ninja-build pkg-config libjpeg62-turbo-dev)
+packages=(build-essential cmake ninja-build pkg-config libjpeg62-turbo-dev libexif-dev)
 case "$profile" in
   build) ;;
   test) packages+=(googletest libgtest-dev libgmock-dev imagemagick tidy chromium chromium-driver

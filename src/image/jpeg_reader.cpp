@@ -1,12 +1,14 @@
 #include "image/jpeg_reader.h"
 
+#include <cstring>
 #include <new>
 
 #include "base/file_system.h"
+#include "image/exif_orientation.h"
 
 namespace fw {
 
-JpegReader::JpegReader() : m_cinfo{}, m_err{}, m_progress{} {}
+JpegReader::JpegReader() = default;
 JpegReader::~JpegReader() = default;
 
 std::unique_ptr<RasterImage> JpegReader::Read(const std::string& path) {
@@ -32,67 +34,45 @@ std::unique_ptr<RasterImage> JpegReader::ReadMemory(const uint8_t* data, size_t 
   return image;
 }
 
-void JpegReader::OnProgress(j_common_ptr cinfo) {
-  if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
-    FailJpeg(cinfo, "Too many scans in the JPEG file\n");
-}
+namespace {
+
+// Keeps every row, as stored.
+class FullImageSink : public JpegRowSink {
+ public:
+  int ChooseScale(const JpegHeader& header) override {
+    m_nOrientation = header.m_nOrientation;
+    return 1;
+  }
+  bool Begin(int width, int height, int channels, std::string* error) override {
+    m_pImage = std::make_unique<RasterImage>();
+    if (!m_pImage->Allocate(width, height, channels, 8 * channels)) {
+      *error = "Not enough memory for the image\n";
+      return false;
+    }
+    return true;
+  }
+  void Row(int y, const uint8_t* row) override {
+    std::memcpy(m_pImage->Row(y), row, static_cast<size_t>(m_pImage->m_nWidth) * m_pImage->m_nChannels);
+  }
+  std::unique_ptr<RasterImage> m_pImage;
+  int m_nOrientation = ExifOrientation::kNormal;
+};
+
+}  // namespace
 
 std::unique_ptr<RasterImage> JpegReader::ReadStream(FILE* file) {
-  m_cinfo.err = InitJpegErrorManager(&m_err);
-  bool created = false;
-  try {
-    CallJpeg(m_err, [&] { jpeg_create_decompress(&m_cinfo); });
-    created = true;
-    m_progress.progress_monitor = OnProgress;
-    m_cinfo.progress = &m_progress;
-    CallJpeg(m_err, [&] {
-      jpeg_stdio_src(&m_cinfo, file);
-      jpeg_read_header(&m_cinfo, TRUE);
-      jpeg_calc_output_dimensions(&m_cinfo);
-    });
-
-    const int64_t width = m_cinfo.output_width;
-    const int64_t height = m_cinfo.output_height;
-    const int64_t components = m_cinfo.output_components;
-    const int64_t bytes = width * height * components;
-    if (bytes > m_nMaxImageBytes || bytes > RasterImage::kMaxBytes)
-      throw JPEGException(1, "Image is too large to decode\n");
-    if (m_nMaxImageBytes < RasterImage::kMaxBytes)
-      m_cinfo.mem->max_memory_to_use = 4 * m_nMaxImageBytes + (16 << 20);
-    CallJpeg(m_err, [&] { jpeg_start_decompress(&m_cinfo); });
-
-    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]);
-    if (!pixels) throw JPEGException(1, "Not enough memory for the image\n");
-    const size_t stride = static_cast<size_t>(width * components);
-    bool short_read = false;
-    CallJpeg(m_err, [&] {
-      while (m_cinfo.output_scanline < m_cinfo.output_height) {
-        JSAMPROW row = pixels.get() + m_cinfo.output_scanline * stride;
-        if (jpeg_read_scanlines(&m_cinfo, &row, 1) != 1) {
-          short_read = true;
-          break;
-        }
-      }
-    });
-    if (short_read) m_strLastError = "Unable to scan a line";
-
-    std::unique_ptr<RasterImage> image;
-    if (m_cinfo.output_scanline == m_cinfo.output_height) {
-      image = std::make_unique<RasterImage>();
-      image->Adopt(std::move(pixels), static_cast<int>(width), static_cast<int>(height),
-                   static_cast<int>(components), static_cast<int>(8 * components));
-    }
-    // Finishing an unfinished decompression is itself a library error, which lands in the handler below.
-    CallJpeg(m_err, [&] { jpeg_finish_decompress(&m_cinfo); });
-    jpeg_destroy_decompress(&m_cinfo);
-    return image;
-  } catch (const JPEGException& e) {
-    m_strLastError = e.Text();
-  } catch (const std::bad_alloc&) {
-    m_strLastError = "Not enough memory for the image\n";
+  FullImageSink sink;
+  if (!m_decoder.Decode(file, sink)) {
+    m_strLastError = m_decoder.LastError();
+    return nullptr;
   }
-  if (created) jpeg_destroy_decompress(&m_cinfo);
-  return nullptr;
+  if (sink.m_nOrientation == ExifOrientation::kNormal) return std::move(sink.m_pImage);
+  std::unique_ptr<RasterImage> shown = ExifOrientation::Apply(*sink.m_pImage, sink.m_nOrientation);
+  if (!shown) {
+    m_strLastError = "Not enough memory for the image\n";
+    return nullptr;
+  }
+  return shown;
 }
 
 }  // namespace fw

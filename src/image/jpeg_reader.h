@@ -5,14 +5,15 @@
 #include <memory>
 #include <string>
 
-#include "image/jpeg_error.h"  // and jpeglib.h
+#include "image/jpeg_decoder.h"
 #include "image/raster_image.h"
 
 namespace fw {
 
-// Decodes JPEG files with libjpeg's defaults: R, G, B for colour files, one grey channel for greyscale files,
-// four channels for four-component files (m_nBitsPerPixel is 8 x channels). A library error gives null and
-// its message in LastError; recoverable damage (a file cut short) only warns, and the image is returned.
+// Decodes JPEG files with libjpeg's defaults: R, G, B for colour files (CMYK and YCCK ones converted), one
+// grey channel for greyscale files (m_nBitsPerPixel is 8 x channels), turned as the EXIF orientation says
+// so that the image is the picture a viewer shows. A library error gives null and its message in
+// LastError; recoverable damage (a file cut short) only warns, and the image is returned.
 //
 // Each Read creates the library object anew, so one reader may serve several calls; readers share nothing,
 // so each thread uses its own.
@@ -20,7 +21,7 @@ class JpegReader {
  public:
   // Progressive files with more scans than this are refused: each scan costs a pass over the whole image,
   // so a small hostile file could otherwise keep the decoder busy for minutes.
-  static constexpr int kMaxScans = 1000;
+  static constexpr int kMaxScans = JpegDecoder::kMaxScans;
 
   JpegReader();
   virtual ~JpegReader();
@@ -36,17 +37,12 @@ class JpegReader {
 
   // Images whose pixels would take more bytes than this are refused before decoding, and the library's
   // working memory is held to a few times the same; the default is the 2^31 limit of every image.
-  void SetMaxImageBytes(int64_t bytes) { m_nMaxImageBytes = bytes; }
+  void SetMaxImageBytes(int64_t bytes) { m_decoder.SetMaxImageBytes(bytes); }
 
-  jpeg_decompress_struct m_cinfo;
-  JpegErrorManager m_err;
   std::string m_strLastError;
 
  private:
-  static void OnProgress(j_common_ptr cinfo);
-
-  jpeg_progress_mgr m_progress;
-  int64_t m_nMaxImageBytes = RasterImage::kMaxBytes;
+  JpegDecoder m_decoder;
 };
 
 }  // namespace fw
