@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
         const fw::ImageSize target = sizer({image->m_nWidth, image->m_nHeight});
         image->ScaleWidth(target.m_nWidth);
         image->ScaleHeight(target.m_nHeight);
-      } else if (!fw::ThumbnailReader().Read(argv[i], false, sizer, fast).m_pThumbnail) {
+      } else if (!fw::ThumbnailReader().Read(argv[i], fw::ImageFormat::kJpeg, sizer, fast).m_pThumbnail) {
         ++failed;
       }
     }

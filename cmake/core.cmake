@@ -23,6 +23,7 @@ add_library(folioweave_core STATIC
   src/image/bmp_reader.cpp
   src/image/bmp_writer.cpp
   src/image/exif_orientation.cpp
+  src/image/image_file.cpp
   src/image/jpeg_decoder.cpp
   src/image/jpeg_error.cpp
   src/image/jpeg_reader.cpp

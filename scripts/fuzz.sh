@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and the sanitizers in build-fuzz, then runs each for
-# FUZZ_SECONDS (default 60), seeded from tests/data/image_seed_* and the sample project. Usage:
+# FUZZ_SECONDS (default 60), seeded from the images in tests/data/ and the sample project. Usage:
 # scripts/fuzz.sh [target...] (default: project_fuzz bmp_fuzz jpeg_fuzz). Exits non-zero when a fuzzer finds a crash, leak or timeout; the
 # reproducer is left in build-fuzz/artifacts/.
 set -euo pipefail
@@ -22,8 +22,8 @@ for target in "${targets[@]}"; do
   corpus=$build/corpus/$target
   mkdir -p "$corpus"
   case $target in
-    bmp_fuzz) cp "$root"/tests/data/image_seed_*.bmp "$corpus"/ ;;
-    jpeg_fuzz) cp "$root"/tests/data/image_seed_*.jpg "$corpus"/ ;;
+    bmp_fuzz) cp "$root"/tests/data/*.bmp "$corpus"/ ;;
+    jpeg_fuzz) cp "$root"/tests/data/*.jpg "$corpus"/ ;;
     project_fuzz) cp "$root"/examples/gallery.fwd "$corpus"/ ;;
   esac
   echo "== $target for ${seconds}s"

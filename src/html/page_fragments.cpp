@@ -5,8 +5,7 @@
 
 #include "base/paths.h"
 #include "html/url_writer.h"
-#include "image/bmp_reader.h"
-#include "image/jpeg_reader.h"
+#include "image/image_file.h"
 #include "image/raster_image.h"
 
 namespace fw {
@@ -88,12 +87,8 @@ void WriteBodyTag(std::ostream& out, const GallerySettings& settings, const std:
 
 ImageProbe ProbeImage(const std::string& path, const std::string& thumbDir) {
   ImageProbe probe;
-  std::unique_ptr<RasterImage> image;
-  // Only a lower-case ".bmp" selects the BMP reader, as for the gallery's own images.
-  if (SplitPath(path).m_strExt == ".bmp")
-    image = BmpReader().Read(path);
-  else
-    image = JpegReader().Read(path);
+  // The format is chosen by name as for the gallery's own images.
+  std::unique_ptr<RasterImage> image = ReadImageFile(path);
   if (image) {
     probe.m_nWidth = image->m_nWidth;
     probe.m_nHeight = image->m_nHeight;

@@ -9,13 +9,14 @@
 
 namespace fw {
 
-struct JpegDecoder::Library {
+namespace {
+
+// The library objects of one decompression.
+struct Decompression {
   jpeg_decompress_struct m_cinfo{};
   JpegErrorManager m_err{};
   jpeg_progress_mgr m_progress{};
 };
-
-namespace {
 
 void OnProgress(j_common_ptr cinfo) {
   if (cinfo->is_decompressor &&
@@ -46,7 +47,7 @@ void CmykToRgb(const uint8_t* in, uint8_t* out, int width, bool inverted) {
 
 }  // namespace
 
-JpegDecoder::JpegDecoder() : m_pLibrary(new Library), m_nMaxImageBytes(RasterImage::kMaxBytes) {}
+JpegDecoder::JpegDecoder() : m_nMaxImageBytes(RasterImage::kMaxBytes) {}
 JpegDecoder::~JpegDecoder() = default;
 
 bool JpegDecoder::ReadHeader(FILE* file, JpegHeader* header) { return Run(file, header, nullptr); }
@@ -57,16 +58,16 @@ bool JpegDecoder::Decode(FILE* file, JpegRowSink& sink) {
 }
 
 bool JpegDecoder::Run(FILE* file, JpegHeader* header, JpegRowSink* sink) {
-  jpeg_decompress_struct& cinfo = m_pLibrary->m_cinfo;
-  JpegErrorManager& err = m_pLibrary->m_err;
-  cinfo = {};
+  Decompression state;
+  jpeg_decompress_struct& cinfo = state.m_cinfo;
+  JpegErrorManager& err = state.m_err;
   cinfo.err = InitJpegErrorManager(&err);
   bool created = false;
   try {
     CallJpeg(err, [&] { jpeg_create_decompress(&cinfo); });
     created = true;
-    m_pLibrary->m_progress.progress_monitor = OnProgress;
-    cinfo.progress = &m_pLibrary->m_progress;
+    state.m_progress.progress_monitor = OnProgress;
+    cinfo.progress = &state.m_progress;
     CallJpeg(err, [&] {
       jpeg_stdio_src(&cinfo, file);
       jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);

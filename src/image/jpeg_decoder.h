@@ -56,10 +56,9 @@ class JpegDecoder {
   const std::string& LastError() const { return m_strLastError; }
 
  private:
-  struct Library;
+  // libjpeg's state lives in the .cpp file, made anew for each call.
   bool Run(FILE* file, JpegHeader* header, JpegRowSink* sink);
 
-  std::unique_ptr<Library> m_pLibrary;
   int64_t m_nMaxImageBytes;
   std::string m_strLastError;
 };

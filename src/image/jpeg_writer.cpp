@@ -4,10 +4,21 @@
 #include <vector>
 
 #include "base/file_system.h"
+#include "image/jpeg_error.h"  // and jpeglib.h
 
 namespace fw {
 
-JpegWriter::JpegWriter(int quality) : m_cinfo{}, m_err{}, m_nQuality(quality) {}
+namespace {
+
+// The library objects of one compression.
+struct Compression {
+  jpeg_compress_struct m_cinfo{};
+  JpegErrorManager m_err{};
+};
+
+}  // namespace
+
+JpegWriter::JpegWriter(int quality) : m_nQuality(quality) {}
 JpegWriter::~JpegWriter() = default;
 
 bool JpegWriter::CheckImage(const RasterImage& image) {
@@ -38,37 +49,40 @@ bool JpegWriter::Write(const RasterImage& image, const std::string& path) {
 
 bool JpegWriter::WriteStream(const RasterImage& image, FILE* file) {
   if (!CheckImage(image)) return false;
-  m_cinfo.err = InitJpegErrorManager(&m_err);
+  Compression state;
+  jpeg_compress_struct& cinfo = state.m_cinfo;
+  JpegErrorManager& err = state.m_err;
+  cinfo.err = InitJpegErrorManager(&err);
   bool created = false;
   try {
-    CallJpeg(m_err, [&] { jpeg_create_compress(&m_cinfo); });
+    CallJpeg(err, [&] { jpeg_create_compress(&cinfo); });
     created = true;
-    m_cinfo.image_width = static_cast<JDIMENSION>(image.m_nWidth);
-    m_cinfo.image_height = static_cast<JDIMENSION>(image.m_nHeight);
-    m_cinfo.input_components = 3;
-    m_cinfo.in_color_space = JCS_RGB;
-    CallJpeg(m_err, [&] {
-      jpeg_stdio_dest(&m_cinfo, file);
-      jpeg_set_defaults(&m_cinfo);
-      jpeg_set_quality(&m_cinfo, m_nQuality, TRUE);
-      jpeg_start_compress(&m_cinfo, TRUE);
+    cinfo.image_width = static_cast<JDIMENSION>(image.m_nWidth);
+    cinfo.image_height = static_cast<JDIMENSION>(image.m_nHeight);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    CallJpeg(err, [&] {
+      jpeg_stdio_dest(&cinfo, file);
+      jpeg_set_defaults(&cinfo);
+      jpeg_set_quality(&cinfo, m_nQuality, TRUE);
+      jpeg_start_compress(&cinfo, TRUE);
     });
 
     std::vector<JSAMPROW> rows(static_cast<size_t>(image.m_nHeight));
     for (int y = 0; y < image.m_nHeight; ++y)
       rows[static_cast<size_t>(y)] = const_cast<JSAMPROW>(image.Row(y));
     JDIMENSION written = 0;
-    CallJpeg(m_err, [&] { written = jpeg_write_scanlines(&m_cinfo, rows.data(), m_cinfo.image_height); });
+    CallJpeg(err, [&] { written = jpeg_write_scanlines(&cinfo, rows.data(), cinfo.image_height); });
     bool ok = true;
-    if (written != m_cinfo.image_height) {
+    if (written != cinfo.image_height) {
       char text[96];
       std::snprintf(text, sizeof text, "Only able to scan %u lines out of %d lines\n", written,
                     image.m_nHeight);
       m_strLastError = text;
       ok = false;
     }
-    CallJpeg(m_err, [&] { jpeg_finish_compress(&m_cinfo); });
-    jpeg_destroy_compress(&m_cinfo);
+    CallJpeg(err, [&] { jpeg_finish_compress(&cinfo); });
+    jpeg_destroy_compress(&cinfo);
     return ok;
   } catch (const JPEGException& e) {
     m_strLastError = e.Text();
@@ -76,8 +90,8 @@ bool JpegWriter::WriteStream(const RasterImage& image, FILE* file) {
     m_strLastError = "Not enough memory for the image\n";
   }
   if (created) {
-    jpeg_abort_compress(&m_cinfo);
-    jpeg_destroy_compress(&m_cinfo);
+    jpeg_abort_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
   }
   return false;
 }

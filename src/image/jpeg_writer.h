@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "image/jpeg_error.h"  // and jpeglib.h
 #include "image/raster_image.h"
 
 namespace fw {
@@ -26,13 +25,12 @@ class JpegWriter {
 
   const std::string& LastError() const { return m_strLastError; }
 
-  jpeg_compress_struct m_cinfo;
-  JpegErrorManager m_err;
+  // False, with the reason in LastError, for an image the encoder cannot take (not 24-bit colour).
+  bool CheckImage(const RasterImage& image);
+
+  // libjpeg's state lives in the .cpp file, made anew for each write.
   std::string m_strLastError;
   int m_nQuality;
-
- private:
-  bool CheckImage(const RasterImage& image);
 };
 
 }  // namespace fw

@@ -113,12 +113,10 @@ LinePass::LinePass(int oldSize, int newSize, int filterRadius) : m_nOld(oldSize)
   if (Shrinks()) {
     PlanArea();
   } else {
-    // The enlargement's tables come from the image's own stages, so there is one definition of them.
-    RasterImage stages;
-    stages.m_nFilterRadius = std::max(filterRadius, 0);
-    stages.BuildKernel(static_cast<float>(oldSize) / static_cast<float>(newSize));
-    stages.BuildContributors(oldSize, newSize);
-    m_contributors = std::move(stages.m_pContributors);
+    const int radius = std::max(filterRadius, 0);
+    const std::vector<float> kernel =
+        BuildKernel(radius, static_cast<float>(oldSize) / static_cast<float>(newSize));
+    m_contributors = BuildContributors(kernel, radius, oldSize, newSize);
   }
 }
 
@@ -184,10 +182,10 @@ void LinePass::ShrinkRow(const uint8_t* in, uint8_t* out) const {
 
 void LinePass::EnlargeRow(const uint8_t* in, uint8_t* out) const {
   for (int j = 0; j < m_nNew; ++j) {
-    const std::vector<RasterImage::Contributor>& list = m_contributors[static_cast<size_t>(j)];
+    const std::vector<Contributor>& list = m_contributors[static_cast<size_t>(j)];
     for (int c = 0; c < 3; ++c) {
       double sum = 0;
-      for (const RasterImage::Contributor& tap : list)
+      for (const Contributor& tap : list)
         sum += static_cast<double>(tap.m_fWeight) * in[tap.m_nSource * 3 + c];
       *out++ = Clamp(sum);
     }

@@ -3,13 +3,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/raster_image.h"
+#include "image/resample.h"
 
 namespace fw {
 
 // One line of the width pass, planned once for a pass and then run on each row: the area average when
-// the line shrinks, the truncated sinc when it grows. A row may be run as soon as it is decoded, so a
-// photograph need never be held at full width; the result is the same bytes ScaleWidth gives.
+// the line shrinks, the truncated sinc when it grows. ShrinkWidth and EnlargeWidth run it on every row;
+// a decoder may run it on each row as soon as the row is decoded, so a photograph need never be held at
+// full size, with the same bytes as a result.
 //
 // A plan is read-only once built, so several threads may run one plan on different rows.
 class LinePass {
@@ -29,7 +30,7 @@ class LinePass {
   };
 
   // A line of oldSize pixels becomes newSize pixels; filterRadius is the sinc's (RasterImage's
-  // m_nFilterRadius). Both sizes must be positive.
+  // m_nFilterRadius; a negative one counts as 0). oldSize must be positive; newSize may be 0.
   LinePass(int oldSize, int newSize, int filterRadius);
 
   int OldSize() const { return m_nOld; }
@@ -57,7 +58,7 @@ class LinePass {
   std::vector<AreaSpan> m_spans;
   std::vector<EdgeTerm> m_edges;
   float m_fInv = 0;
-  std::vector<std::vector<RasterImage::Contributor>> m_contributors;
+  ContributorTable m_contributors;
 };
 
 }  // namespace fw

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "image/resample.h"
+
 namespace fw {
 
 namespace {
@@ -96,5 +98,9 @@ std::unique_ptr<RasterImage> RasterImage::FromIndexed(const RasterImage& indexed
   std::memset(out, 0, static_cast<size_t>((int64_t{indexed.m_nWidth} * indexed.m_nHeight - pixels) * 3));
   return image;
 }
+
+void RasterImage::ScaleWidth(int n) { ResampleWidth(*this, n); }
+
+void RasterImage::ScaleHeight(int n) { ResampleHeight(*this, n); }
 
 }  // namespace fw

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace fw {
 
@@ -14,12 +13,6 @@ class RasterImage {
  public:
   // Images are limited to fewer than 2^31 bytes of pixels, so every size fits an int.
   static constexpr int64_t kMaxBytes = (int64_t{1} << 31) - 1;
-
-  // One tap of an enlargement: source position and its weight.
-  struct Contributor {
-    int m_nSource;
-    float m_fWeight;
-  };
 
   RasterImage();
   virtual ~RasterImage();
@@ -47,7 +40,8 @@ class RasterImage {
 
   // In-place resampling of 3-channel images (area average to shrink, truncated sinc to enlarge). No effect on
   // empty or non-colour images, for the current size, for negative sizes, or when the result would reach
-  // 2^31 bytes. A two-dimensional resize is ScaleWidth followed by ScaleHeight.
+  // 2^31 bytes. A two-dimensional resize is ScaleWidth followed by ScaleHeight. The passes are in
+  // image/resample.h.
   void ScaleWidth(int n);
   void ScaleHeight(int n);
 
@@ -58,20 +52,9 @@ class RasterImage {
   int m_nBitsPerPixel = 0;
   int m_nChannels = 0;
   int m_nFilterRadius = 3;
-  // Enlargement filter and its per-output taps; they exist only while an enlargement runs.
-  std::unique_ptr<float[]> m_pKernel;
-  std::vector<std::vector<Contributor>> m_pContributors;
-
-  // The enlargement's stages, public so that their tables can be checked: m_pKernel for taps spaced
-  // `scale` apart, then m_pContributors for each of newSize outputs of a line of oldSize samples.
-  void BuildKernel(float scale);
-  void BuildContributors(int oldSize, int newSize);
 
  private:
   void Clear();
-  void Resample(int n, bool horizontal);
-  void Shrink(int n, bool horizontal);
-  void Enlarge(int n, bool horizontal);
 };
 
 }  // namespace fw

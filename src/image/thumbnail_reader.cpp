@@ -1,14 +1,14 @@
 #include "image/thumbnail_reader.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "base/file_system.h"
-#include "image/bmp_reader.h"
 #include "image/exif_orientation.h"
 #include "image/jpeg_decoder.h"
-#include "image/jpeg_reader.h"
 #include "image/line_pass.h"
 
 namespace fw {
@@ -22,17 +22,6 @@ bool SizeIsPossible(ImageSize size) {
 
 ImageSize Shown(int width, int height, int orientation) {
   return ExifOrientation::SwapsAxes(orientation) ? ImageSize{height, width} : ImageSize{width, height};
-}
-
-std::unique_ptr<RasterImage> ToColour(std::unique_ptr<RasterImage> image) {
-  if (!image || image->m_nChannels != 1 || image->m_nBitsPerPixel != 8) return image;
-  auto colour = std::make_unique<RasterImage>();
-  uint8_t* out = colour->Allocate(image->m_nWidth, image->m_nHeight, 3, 24);
-  if (!out) return image;
-  const uint8_t* in = image->m_pBits.get();
-  for (int i = 0; i < image->m_nSize; ++i) out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = in[i];
-  colour->m_nFilterRadius = image->m_nFilterRadius;
-  return colour;
 }
 
 // Resamples each decoded row into the width pass's result, which is all that is kept of the picture:
@@ -215,23 +204,11 @@ int ThumbnailReader::FastScale(ImageSize picture, ImageSize thumbnail) {
   return 1;
 }
 
-ThumbnailReader::Result ThumbnailReader::ReadWhole(const std::string& path, bool isBmp, const Sizer& sizer) {
+ThumbnailReader::Result ThumbnailReader::ReadWhole(const std::string& path, ImageFormat format,
+                                                   const Sizer& sizer) {
   Result result;
-  std::unique_ptr<RasterImage> image;
-  if (isBmp) {
-    BmpReader reader;
-    image = reader.Read(path);
-    if (image && image->m_nBitsPerPixel < 24)
-      image = RasterImage::FromIndexed(*image, reader.Palette(), reader.PaletteEntries());
-    if (!image) m_strLastError = "Cannot read the bitmap\n";
-  } else {
-    JpegReader reader;
-    image = reader.Read(path);
-    if (!image) m_strLastError = reader.LastError();
-  }
-  image = ToColour(std::move(image));
+  std::unique_ptr<RasterImage> image = ReadColourImageFile(path, format, &result.m_error);
   if (!image) return result;
-  result.m_bDecoded = true;
   result.m_picture = {image->m_nWidth, image->m_nHeight};
   const ImageSize target = sizer(result.m_picture);
   if (!SizeIsPossible(target)) return result;
@@ -241,25 +218,24 @@ ThumbnailReader::Result ThumbnailReader::ReadWhole(const std::string& path, bool
   return result;
 }
 
-ThumbnailReader::Result ThumbnailReader::Read(const std::string& path, bool isBmp, const Sizer& sizer,
+ThumbnailReader::Result ThumbnailReader::Read(const std::string& path, ImageFormat format, const Sizer& sizer,
                                               bool fast) {
-  if (isBmp) return ReadWhole(path, true, sizer);
+  if (format == ImageFormat::kBmp) return ReadWhole(path, format, sizer);
+  Result result;
   FILE* file = OpenFile(path, "rb");
   if (!file) {
-    m_strLastError = "Unable to open file " + path + "\n";
-    return {};
+    result.m_error = MakeImageError(kImageCannotOpen, std::strerror(errno));
+    return result;
   }
   StreamingSink sink(sizer, fast);
   JpegDecoder decoder;
   const bool ok = decoder.Decode(file, sink);
   std::fclose(file);
-  if (sink.m_bRefused) return ReadWhole(path, false, sizer);
-  Result result;
+  if (sink.m_bRefused) return ReadWhole(path, format, sizer);
   if (!ok) {
-    m_strLastError = decoder.LastError();
+    result.m_error = MakeImageError(kImageUndecodable, decoder.LastError());
     return result;
   }
-  result.m_bDecoded = true;
   result.m_picture = sink.m_picture;
   if (sink.m_pRows) {
     sink.m_pRows->ScaleHeight(sink.m_target.m_nHeight);
@@ -268,48 +244,52 @@ ThumbnailReader::Result ThumbnailReader::Read(const std::string& path, bool isBm
   return result;
 }
 
-bool ThumbnailReader::ReadSize(const std::string& path, bool isBmp, ImageSize* size) {
-  FILE* file = OpenFile(path, "rb");
-  if (!file) {
-    m_strLastError = "Unable to open file " + path + "\n";
+namespace {
+
+// The size a BMP's header gives; false when it is not one of the two headers the reader decodes.
+bool ReadBmpSize(FILE* file, ImageSize* size) {
+  uint8_t header[26];
+  if (std::fread(header, 1, sizeof header, file) != sizeof header || header[0] != 'B' || header[1] != 'M')
+    return false;
+  auto u16 = [&](int at) { return static_cast<uint16_t>(header[at] | header[at + 1] << 8); };
+  auto u32 = [&](int at) {
+    return static_cast<uint32_t>(u16(at) | static_cast<uint32_t>(u16(at + 2)) << 16);
+  };
+  const uint32_t headerSize = u32(14);
+  int64_t width = 0, height = 0;
+  if (headerSize == 12) {
+    width = static_cast<int16_t>(u16(18));
+    height = static_cast<int16_t>(u16(20));
+  } else if (headerSize == 40) {
+    width = static_cast<int32_t>(u32(18));
+    height = static_cast<int32_t>(u32(22));
+  } else {
     return false;
   }
-  bool ok = false;
-  if (isBmp) {
-    uint8_t header[26];
-    ok = std::fread(header, 1, sizeof header, file) == sizeof header && header[0] == 'B' && header[1] == 'M';
-    if (ok) {
-      auto u16 = [&](int at) { return static_cast<uint16_t>(header[at] | header[at + 1] << 8); };
-      auto u32 = [&](int at) {
-        return static_cast<uint32_t>(u16(at) | static_cast<uint32_t>(u16(at + 2)) << 16);
-      };
-      const uint32_t headerSize = u32(14);
-      int64_t width = 0, height = 0;
-      if (headerSize == 12) {
-        width = static_cast<int16_t>(u16(18));
-        height = static_cast<int16_t>(u16(20));
-      } else if (headerSize == 40) {
-        width = static_cast<int32_t>(u32(18));
-        height = static_cast<int32_t>(u32(22));
-      } else {
-        ok = false;
-      }
-      height = std::llabs(height);
-      ok = ok && width >= 0 && height <= INT32_MAX;
-      if (ok) *size = {static_cast<int>(width), static_cast<int>(height)};
-    }
-    if (!ok) m_strLastError = "Not a bitmap file\n";
+  height = std::llabs(height);
+  if (width < 0 || height > INT32_MAX) return false;
+  *size = {static_cast<int>(width), static_cast<int>(height)};
+  return true;
+}
+
+}  // namespace
+
+ImageError ThumbnailReader::ReadSize(const std::string& path, ImageFormat format, ImageSize* size) {
+  FILE* file = OpenFile(path, "rb");
+  if (!file) return MakeImageError(kImageCannotOpen, std::strerror(errno));
+  ImageError error;
+  if (format == ImageFormat::kBmp) {
+    if (!ReadBmpSize(file, size)) error = MakeImageError(kImageUndecodable, "Not a bitmap file");
   } else {
     JpegDecoder decoder;
     JpegHeader header;
-    ok = decoder.ReadHeader(file, &header);
-    if (ok)
+    if (decoder.ReadHeader(file, &header))
       *size = Shown(header.m_nWidth, header.m_nHeight, header.m_nOrientation);
     else
-      m_strLastError = decoder.LastError();
+      error = MakeImageError(kImageUndecodable, decoder.LastError());
   }
   std::fclose(file);
-  return ok;
+  return error;
 }
 
 }  // namespace fw

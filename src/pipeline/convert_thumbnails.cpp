@@ -34,10 +34,10 @@ ThumbnailTask PlanImage(CFolioweaveDoc& doc, const ImageEntry& entry) {
   ThumbnailTask task;
   task.m_strSourcePath = absolute ? entry.m_strPath : doc.m_strImageDir + entry.m_strPath;
   task.m_strCaption = entry.m_strCaption;
-  task.m_bSourceIsBmp = parts.m_strExt == ".bmp";
+  task.m_sourceFormat = ImageFormatOf(entry.m_strPath);
   std::string subDir = absolute || ClimbsOut(parts.m_strDir) ? "" : parts.m_strDir;
   std::string suffix = doc.m_strThumbSuffix;
-  const char* ext = doc.m_nThumbFormat == 1 ? ".jpg" : ".bmp";
+  const char* ext = ThumbnailFormatOf(doc) == ImageFormat::kJpeg ? ".jpg" : ".bmp";
   if (ClimbsOut(subDir + parts.m_strBase + suffix + ext)) {
     subDir.clear();
     std::replace_if(suffix.begin(), suffix.end(), IsSeparator, '_');

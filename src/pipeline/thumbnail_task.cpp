@@ -5,43 +5,16 @@
 
 #include "document/folioweave_doc.h"
 #include "html/picture_page_writer.h"
-#include "image/bmp_reader.h"
-#include "image/bmp_writer.h"
-#include "image/jpeg_reader.h"
-#include "image/jpeg_writer.h"
+#include "image/image_file.h"
 #include "image/raster_image.h"
 
 namespace fw {
 
 namespace {
 
-std::unique_ptr<RasterImage> DecodeSource(const ThumbnailTask& task) {
-  std::string path = task.m_strSourcePath;
-  if (!task.m_bSourceIsBmp) return JpegReader().Read(path);
-  BmpReader reader;
-  std::unique_ptr<RasterImage> image = reader.Read(path);
-  if (image && image->m_nBitsPerPixel < 24)
-    return RasterImage::FromIndexed(*image, reader.Palette(), reader.PaletteEntries());
-  return image;
-}
-
-// Grey JPEGs (black-and-white photographs) would otherwise get no thumbnail at all: the resampler
-// and the JPEG writer take colour only.
-std::unique_ptr<RasterImage> GreyToColour(std::unique_ptr<RasterImage> grey) {
-  if (!grey || grey->m_nChannels != 1 || grey->m_nBitsPerPixel != 8) return grey;
-  auto colour = std::make_unique<RasterImage>();
-  uint8_t* out = colour->Allocate(grey->m_nWidth, grey->m_nHeight, 3, 24);
-  if (!out) return grey;
-  const uint8_t* in = grey->Row(0);
-  for (int i = 0; i < grey->m_nSize; ++i) out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = in[i];
-  colour->m_nFilterRadius = grey->m_nFilterRadius;
-  return colour;
-}
-
 // What an existing thumbnail measures, or -1 by -1 when it cannot be read.
-void ReadBackSize(const ThumbnailTask& task, int format, PictureRecord& record) {
-  std::string path = task.m_strThumbPath;
-  std::unique_ptr<RasterImage> kept = format == 1 ? JpegReader().Read(path) : BmpReader().Read(path);
+void ReadBackSize(const ThumbnailTask& task, ImageFormat format, PictureRecord& record) {
+  std::unique_ptr<RasterImage> kept = ReadImageFile(task.m_strThumbPath, format);
   if (!kept) return;
   record.m_nThumbCx = kept->m_nWidth;
   record.m_nThumbCy = kept->m_nHeight;
@@ -55,6 +28,10 @@ bool SizeIsPossible(ThumbnailSize size) {
 }
 
 }  // namespace
+
+ImageFormat ThumbnailFormatOf(const CFolioweaveDoc& doc) {
+  return doc.m_nThumbFormat == 1 ? ImageFormat::kJpeg : ImageFormat::kBmp;
+}
 
 ThumbnailSize ComputeThumbnailSize(int width, int height, const CFolioweaveDoc& doc) {
   uint32_t w = static_cast<uint32_t>(width);
@@ -73,7 +50,7 @@ ThumbnailSize ComputeThumbnailSize(int width, int height, const CFolioweaveDoc& 
 ThumbnailResult ConvertImage(const ThumbnailTask& task, const CFolioweaveDoc& doc) {
   ThumbnailResult result{task.m_record, false};
   PictureRecord& record = result.m_record;
-  std::unique_ptr<RasterImage> image = GreyToColour(DecodeSource(task));
+  std::unique_ptr<RasterImage> image = ReadColourImageFile(task.m_strSourcePath, task.m_sourceFormat);
   if (!image) return result;
   result.m_bDecoded = true;
 
@@ -82,7 +59,7 @@ ThumbnailResult ConvertImage(const ThumbnailTask& task, const CFolioweaveDoc& do
   if (NeedsPicturePages(doc)) WritePicturePage(doc, record, task.m_strCaption);
 
   if (!task.m_bWrite) {
-    ReadBackSize(task, doc.m_nThumbFormat, record);
+    ReadBackSize(task, ThumbnailFormatOf(doc), record);
     return result;
   }
   ThumbnailSize size = ComputeThumbnailSize(image->m_nWidth, image->m_nHeight, doc);
@@ -91,11 +68,7 @@ ThumbnailResult ConvertImage(const ThumbnailTask& task, const CFolioweaveDoc& do
   image->ScaleHeight(size.m_nHeight);
   record.m_nThumbCx = image->m_nWidth;
   record.m_nThumbCy = image->m_nHeight;
-  std::string path = task.m_strThumbPath;
-  if (doc.m_nThumbFormat == 1)
-    JpegWriter(doc.m_nJpegQuality).Write(*image, path);
-  else
-    BmpWriter().Write(*image, nullptr, path);
+  WriteThumbnailFile(*image, task.m_strThumbPath, ThumbnailFormatOf(doc), doc.m_nJpegQuality);
   return result;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "document/picture_record.h"
+#include "image/image_file.h"
 
 namespace fw {
 
@@ -14,9 +15,9 @@ struct ThumbnailTask {
   std::string m_strSourcePath;
   std::string m_strThumbPath;
   std::string m_strCaption;
-  bool m_bSourceIsBmp = false;  // the extension is exactly ".bmp"
-  bool m_bWrite = true;         // false: the existing thumbnail is kept and read back for its size
-  PictureRecord m_record;       // names and group filled in, sizes -1
+  ImageFormat m_sourceFormat = ImageFormat::kJpeg;  // by the source's name
+  bool m_bWrite = true;    // false: the existing thumbnail is kept and read back for its size
+  PictureRecord m_record;  // names and group filled in, sizes -1
 };
 
 struct ThumbnailResult {
@@ -25,6 +26,9 @@ struct ThumbnailResult {
 };
 
 ThumbnailResult ConvertImage(const ThumbnailTask& task, const CFolioweaveDoc& doc);
+
+// m_nThumbFormat 1 is JPEG, anything else BMP.
+ImageFormat ThumbnailFormatOf(const CFolioweaveDoc& doc);
 
 struct ThumbnailSize {
   int m_nWidth;

@@ -16,7 +16,7 @@
 
 #include "base/file_system.h"
 #include "base/paths.h"
-#include "bmp_bytes.h"
+#include "bmp_fixture.h"
 #include "document/folioweave_doc.h"
 #include "html/framed_writer.h"
 #include "html/open_file.h"
@@ -150,7 +150,7 @@ GoldenCase LoadCase(const std::string& inputPath, const std::string& root, CFoli
       std::string path;
       int width = 0, height = 0;
       fields >> path >> width >> height;
-      test::WriteFile(path, test::BmpBytes(width, height));
+      test::WriteBytes(path, test::Bmp24Bytes(width, height));
     } else if (key == "view") {
       golden.m_bView = value == "1";
     } else if (key == "opens") {

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "bmp_bytes.h"
+#include "bmp_fixture.h"
 #include "html/html_page.h"
 #include "test_support.h"
 
@@ -80,9 +80,9 @@ TEST(HtmlHeading, TextOrImage) {
 TEST(HtmlProbeImage, MeasuresWithTheReaderTheExtensionSelects) {
   test::TempDir dir;
   const std::string thumbs = dir.path() + "photos/thumbs/";
-  test::WriteFile(dir.path() + "photos/title.bmp", test::BmpBytes(30, 12));
-  test::WriteFile(dir.path() + "photos/TITLE.BMP", test::BmpBytes(30, 12));
-  test::WriteFile(thumbs + "t.bmp", test::BmpBytes(7, 5));
+  test::WriteBytes(dir.path() + "photos/title.bmp", test::Bmp24Bytes(30, 12));
+  test::WriteBytes(dir.path() + "photos/TITLE.BMP", test::Bmp24Bytes(30, 12));
+  test::WriteBytes(thumbs + "t.bmp", test::Bmp24Bytes(7, 5));
   struct Row {
     std::string m_strPath;
     int m_nCx, m_nCy;

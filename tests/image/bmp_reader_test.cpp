@@ -5,7 +5,7 @@
 #include <climits>
 #include <vector>
 
-#include "bmp_test_util.h"
+#include "bmp_fixture.h"
 #include "test_support.h"
 
 namespace fw {

@@ -5,6 +5,11 @@
 #include <cstring>
 #include <vector>
 
+// The test writes its own odd files with libjpeg; jpeglib.h needs FILE and size_t first.
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
+
 #include "image/bmp_writer.h"
 #include "image/jpeg_reader.h"
 #include "image/jpeg_writer.h"

@@ -1,3 +1,5 @@
+#include "image/resample.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -72,15 +74,16 @@ TEST(ImageResample, LongUniformRunsKeepTheirValue) {
 }
 
 TEST(ImageResample, KernelAndContributorsForDoubling) {
-  RasterImage image;
-  image.BuildKernel(0.5f);
+  const int radius = RasterImage().m_nFilterRadius;
+  const std::vector<float> built = BuildKernel(radius, 0.5f);
   const float kernel[] = {-0.212207f, 0, 0.63662f, 1, 0.63662f, 0, -0.212207f};
-  for (int i = 0; i < 7; ++i) EXPECT_NEAR(image.m_pKernel[i], kernel[i], 5e-7) << "tap " << i - 3;
+  ASSERT_EQ(built.size(), 7u);
+  for (int i = 0; i < 7; ++i) EXPECT_NEAR(built[i], kernel[i], 5e-7) << "tap " << i - 3;
 
-  image.BuildContributors(2, 4);
-  ASSERT_EQ(image.m_pContributors.size(), 4u);
+  const ContributorTable contributors = BuildContributors(built, radius, 2, 4);
+  ASSERT_EQ(contributors.size(), 4u);
   // Output 0: taps -3 .. -1 fall at -2, -1, -1 and are dropped; the source pixels repeat.
-  const auto& list = image.m_pContributors[0];
+  const auto& list = contributors[0];
   ASSERT_EQ(list.size(), 4u);
   const int sources[] = {0, 0, 1, 1};
   const float weights[] = {0.702043f, 0.446935f, 0, -0.148978f};

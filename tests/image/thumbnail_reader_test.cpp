@@ -155,8 +155,8 @@ TEST(ImageThumbnailReader, StreamingMatchesTheWholeDecode) {
       const std::string what = std::string(c.why) + ", orientation " + std::to_string(orientation);
       const std::string path = Write(dir, "photo.jpg", Encode(c.width, c.height, c.kind, orientation));
       ThumbnailReader reader;
-      ThumbnailReader::Result result = reader.Read(path, false, c.sizer, false);
-      ASSERT_TRUE(result.m_bDecoded) << what << ": " << reader.LastError();
+      ThumbnailReader::Result result = reader.Read(path, ImageFormat::kJpeg, c.sizer, false);
+      ASSERT_TRUE(result.m_error.IsOk()) << what << ": " << result.m_error.m_strText;
       ASSERT_NE(result.m_pThumbnail, nullptr) << what;
       const bool swap = orientation >= 5;
       EXPECT_EQ(result.m_picture.m_nWidth, swap ? c.height : c.width) << what;
@@ -218,7 +218,7 @@ TEST(ImageThumbnailReader, JpegReaderAppliesTheExifOrientation) {
     EXPECT_GT(corner[0], 230) << orientation;
 
     ImageSize size;
-    ASSERT_TRUE(ThumbnailReader().ReadSize(path, false, &size));
+    ASSERT_TRUE(ThumbnailReader().ReadSize(path, ImageFormat::kJpeg, &size).IsOk());
     EXPECT_EQ(size.m_nWidth, image->m_nWidth) << orientation;
     EXPECT_EQ(size.m_nHeight, image->m_nHeight) << orientation;
   }
@@ -272,8 +272,8 @@ TEST(ImageThumbnailReader, FastModeDecodesAtTheLargestReductionThatKeepsTwiceThe
   test::TempDir dir;
   const std::string path = Write(dir, "photo.jpg", Encode(1024, 768, Kind::kBaseline, 6));
   ThumbnailReader reader;
-  auto fast = reader.Read(path, false, SixtyFourWide, true);
-  auto exact = reader.Read(path, false, SixtyFourWide, false);
+  auto fast = reader.Read(path, ImageFormat::kJpeg, SixtyFourWide, true);
+  auto exact = reader.Read(path, ImageFormat::kJpeg, SixtyFourWide, false);
   ASSERT_NE(fast.m_pThumbnail, nullptr);
   ASSERT_NE(exact.m_pThumbnail, nullptr);
   EXPECT_EQ(fast.m_picture.m_nWidth, 768) << "the picture keeps its full size";
@@ -287,23 +287,39 @@ TEST(ImageThumbnailReader, FastModeDecodesAtTheLargestReductionThatKeepsTwiceThe
 
 TEST(ImageThumbnailReader, ReportsWhatCannotBeRead) {
   test::TempDir dir;
-  ThumbnailReader reader;
-  EXPECT_FALSE(reader.Read(dir / "missing.jpg", false, SixtyFourWide, false).m_bDecoded);
   const std::string junk = Write(dir, "junk.jpg", Bytes(100, 7));
-  EXPECT_FALSE(reader.Read(junk, false, SixtyFourWide, false).m_bDecoded);
-  EXPECT_FALSE(reader.LastError().empty());
-  ImageSize size;
-  EXPECT_FALSE(reader.ReadSize(junk, false, &size));
-  EXPECT_FALSE(reader.ReadSize(junk, true, &size));
+  struct Case {
+    std::string path;
+    ImageFormat format;
+    int code;
+  } cases[] = {
+      {dir / "missing.jpg", ImageFormat::kJpeg, kImageCannotOpen},
+      {dir / "missing.bmp", ImageFormat::kBmp, kImageCannotOpen},
+      {junk, ImageFormat::kJpeg, kImageUndecodable},
+      {junk, ImageFormat::kBmp, kImageUndecodable},
+  };
+  ThumbnailReader reader;
+  for (const Case& c : cases) {
+    const std::string what = c.path + (c.format == ImageFormat::kBmp ? " as BMP" : " as JPEG");
+    ThumbnailReader::Result result = reader.Read(c.path, c.format, SixtyFourWide, false);
+    EXPECT_EQ(result.m_error.m_nCode, c.code) << what;
+    EXPECT_FALSE(result.m_error.m_strText.empty()) << what;
+    EXPECT_EQ(result.m_pThumbnail, nullptr) << what;
+    ImageSize size{-5, -5};
+    const ImageError error = reader.ReadSize(c.path, c.format, &size);
+    EXPECT_EQ(error.m_nCode, c.code) << what;
+    EXPECT_FALSE(error.m_strText.empty()) << what;
+    EXPECT_EQ(size.m_nWidth, -5) << what << ": the size is left alone";
+  }
   // A size of 0 gives no thumbnail, but the source still decodes.
   const std::string photo = Write(dir, "photo.jpg", Encode(50, 40, Kind::kBaseline, 0));
   auto none = reader.Read(
-      photo, false,
+      photo, ImageFormat::kJpeg,
       [](ImageSize) {
         return ImageSize{0, 10};
       },
       false);
-  EXPECT_TRUE(none.m_bDecoded);
+  EXPECT_TRUE(none.m_error.IsOk());
   EXPECT_EQ(none.m_pThumbnail, nullptr);
   EXPECT_EQ(none.m_picture.m_nWidth, 50);
 }

@@ -40,6 +40,20 @@ for dir in "$src"/*/; do
   done < <(grep -HE '^\s*#\s*include "' -r "$dir" --include='*.h' --include='*.cpp' || true)
 done
 
+# libjpeg and its setjmp stay inside the JPEG codec's .cpp files and its private error header.
+while IFS= read -r file; do
+  case ${file#"$src"/} in
+    image/*.cpp | image/jpeg_error.h) ;;
+    *) fail "${file#"$2"/}: only src/image/*.cpp may include <jpeglib.h> or <csetjmp>" ;;
+  esac
+done < <(grep -lE '#\s*include <(jpeglib\.h|csetjmp|setjmp\.h)>' -r "$src" || true)
+while IFS= read -r file; do
+  case ${file#"$src"/} in
+    image/*.cpp) ;;
+    *) fail "${file#"$2"/}: only src/image/*.cpp may include image/jpeg_error.h" ;;
+  esac
+done < <(grep -lE '#\s*include "image/jpeg_error\.h"' -r "$src" || true)
+
 # SANE is linked by the scanner's manager library alone.
 while IFS= read -r file; do
   case ${file#"$src"/} in

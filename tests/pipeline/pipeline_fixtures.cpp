@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "bmp_fixture.h"
 #include "image/bmp_reader.h"
-#include "image/bmp_writer.h"
 #include "image/jpeg_reader.h"
 #include "image/jpeg_writer.h"
 #include "image/raster_image.h"
+#include "test_support.h"
 
 namespace fw::test {
 
@@ -62,7 +63,7 @@ void MakeJpeg(const std::string& path, int width, int height, int channels) {
 
 void MakeBmp(const std::string& path, int width, int height) {
   MakeParent(path);
-  BmpWriter().Write(*Gradient(width, height, 3), nullptr, path);
+  WriteBytes(path, Bmp24Bytes(width, height, Gradient(width, height, 3)->Row(0)));
 }
 
 std::pair<int, int> ImageSize(const std::string& path) {

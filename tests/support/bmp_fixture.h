@@ -1,6 +1,6 @@
 #pragma once
 
-// Builds bitmap files byte by byte for the codec tests, so that every fixture shows its layout.
+// The tests' one builder of bitmap files, byte by byte, so that every fixture shows its layout.
 
 #include <cstdint>
 #include <vector>
@@ -60,6 +60,27 @@ inline std::vector<uint8_t> CountingTable(int entries, int entrySize = 4) {
     if (entrySize == 4) t.push_back(0);
   }
   return t;
+}
+
+// A 24-bit bottom-up bitmap of the given size: the R, G, B pixels are rows top-down without padding,
+// or every byte 0x40 when none are given.
+inline std::vector<uint8_t> Bmp24Bytes(int width, int height, const uint8_t* rgb = nullptr) {
+  const size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+  BmpParts parts;
+  parts.width = width;
+  parts.height = height;
+  parts.bits = 24;
+  parts.pixels.assign(rowBytes * static_cast<size_t>(height), rgb ? 0 : 0x40);
+  for (int y = 0; rgb && y < height; ++y) {
+    const uint8_t* in = rgb + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) * 3;
+    uint8_t* out = parts.pixels.data() + static_cast<size_t>(y) * rowBytes;
+    for (int x = 0; x < width; ++x, in += 3, out += 3) {
+      out[0] = in[2];
+      out[1] = in[1];
+      out[2] = in[0];
+    }
+  }
+  return MakeBmp(parts);
 }
 
 }  // namespace fw::test

@@ -1,0 +1,170 @@
+#include "image/image_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "base/file_system.h"
+#include "base/paths.h"
+#include "image/bmp_reader.h"
+#include "image/bmp_writer.h"
+#include "image/jpeg_reader.h"
+#include "image/jpeg_writer.h"
+
+namespace fw {
+
+namespace {
+
+void SetError(ImageError* error, int code, std::string text) {
+  if (error) *error = MakeImageError(code, std::move(text));
+}
+
+const char* BmpErrorText(int error) {
+  switch (error) {
+    case BmpReader::kErrorNoStream:
+      return "Not enough memory to read the file";
+    case BmpReader::kErrorFileHeader:
+      return "The file is too short for a bitmap";
+    case BmpReader::kErrorBadHeader:
+      return "Not a bitmap file";
+    case BmpReader::kErrorCoreHeader:
+    case BmpReader::kErrorInfoHeader:
+      return "The bitmap header is cut short";
+    case BmpReader::kErrorColourTable:
+      return "The bitmap colour table is cut short";
+    case BmpReader::kErrorUnsupported:
+      return "The bitmap's bit count or compression is not supported";
+    case BmpReader::kErrorImpossibleSize:
+      return "The bitmap's size is impossible";
+    default:
+      return "";
+  }
+}
+
+// Grey JPEGs (black-and-white photographs) would otherwise get no thumbnail at all: the resampler
+// and the JPEG writer take colour only.
+std::unique_ptr<RasterImage> GreyToColour(std::unique_ptr<RasterImage> grey) {
+  if (!grey || grey->m_nChannels != 1 || grey->m_nBitsPerPixel != 8) return grey;
+  auto colour = std::make_unique<RasterImage>();
+  uint8_t* out = colour->Allocate(grey->m_nWidth, grey->m_nHeight, 3, 24);
+  if (!out) return grey;
+  const uint8_t* in = grey->Row(0);
+  for (int i = 0; i < grey->m_nSize; ++i) out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = in[i];
+  colour->m_nFilterRadius = grey->m_nFilterRadius;
+  return colour;
+}
+
+std::unique_ptr<RasterImage> ReadJpeg(const std::string& path, ImageError* error) {
+  std::FILE* file = OpenFile(path, "rb");
+  if (!file) {
+    SetError(error, kImageCannotOpen, std::strerror(errno));
+    return nullptr;
+  }
+  JpegReader reader;
+  std::unique_ptr<RasterImage> image = reader.ReadStream(file);
+  std::fclose(file);
+  if (!image) SetError(error, kImageUndecodable, reader.LastError());
+  return image;
+}
+
+std::unique_ptr<RasterImage> ReadBmp(const std::string& path, bool bColour, ImageError* error) {
+  BmpReader reader;
+  std::unique_ptr<RasterImage> image = reader.Read(path);
+  if (!image) {
+    // A file that did not open leaves the reader without a stream.
+    if (!reader.m_pStream)
+      SetError(error, kImageCannotOpen, std::strerror(errno));
+    else
+      SetError(error, kImageUndecodable, BmpErrorText(reader.m_nError));
+    return nullptr;
+  }
+  if (bColour && image->m_nBitsPerPixel < 24) {
+    image = RasterImage::FromIndexed(*image, reader.Palette(), reader.PaletteEntries());
+    if (!image) SetError(error, kImageUndecodable, "Not enough memory for the image");
+  }
+  return image;
+}
+
+}  // namespace
+
+ImageFormat ImageFormatOf(const std::string& path) {
+  return SplitPath(path).m_strExt == ".bmp" ? ImageFormat::kBmp : ImageFormat::kJpeg;
+}
+
+const char* ImageErrorText(int code) {
+  switch (code) {
+    case kImageOk:
+      return "No error";
+    case kImageCannotOpen:
+      return "The file cannot be opened";
+    case kImageUndecodable:
+      return "The file cannot be decoded";
+    case kImageCannotWrite:
+      return "The file cannot be written";
+    case kImageUnsupported:
+      return "The image cannot be encoded in this format";
+    default:
+      return "Unknown error";
+  }
+}
+
+ImageError MakeImageError(int code, std::string text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  ImageError error;
+  error.m_nCode = code;
+  error.m_strText = text.empty() ? ImageErrorText(code) : std::move(text);
+  return error;
+}
+
+std::unique_ptr<RasterImage> ReadImageFile(const std::string& path, ImageFormat format, ImageError* error) {
+  return format == ImageFormat::kBmp ? ReadBmp(path, false, error) : ReadJpeg(path, error);
+}
+
+std::unique_ptr<RasterImage> ReadColourImageFile(const std::string& path, ImageFormat format,
+                                                 ImageError* error) {
+  if (format == ImageFormat::kBmp) return ReadBmp(path, true, error);
+  return GreyToColour(ReadJpeg(path, error));
+}
+
+ImageError WriteThumbnailFile(const RasterImage& image, const std::string& path, ImageFormat format,
+                              int jpegQuality) {
+  ImageError error;
+  if (format == ImageFormat::kJpeg) {
+    JpegWriter writer(jpegQuality);
+    // An image the encoder refuses gets no file at all.
+    if (!writer.CheckImage(image)) {
+      SetError(&error, kImageUnsupported, writer.LastError());
+      return error;
+    }
+    std::FILE* file = OpenFile(path, "wb");
+    if (!file) {
+      SetError(&error, kImageCannotOpen, std::strerror(errno));
+      return error;
+    }
+    const bool ok = writer.WriteStream(image, file);
+    // A full disk may show only when the last buffered bytes are written.
+    const bool closed = std::fclose(file) == 0;
+    if (!ok)
+      SetError(&error, kImageCannotWrite, writer.LastError());
+    else if (!closed)
+      SetError(&error, kImageCannotWrite, std::strerror(errno));
+    return error;
+  }
+  std::unique_ptr<std::ofstream> file = OpenOutputFile(path);
+  if (!file || !file->is_open()) {
+    SetError(&error, kImageCannotOpen, file ? std::strerror(errno) : "Not enough memory to write the file");
+    return error;
+  }
+  BmpWriter writer;
+  const int result = writer.WriteStream(image, nullptr, *file);
+  // Buffered bytes reach the disk only now, so a full disk shows here.
+  file->close();
+  if (file->fail())
+    SetError(&error, kImageCannotWrite, "");
+  else if (result != BmpWriter::kOk)
+    SetError(&error, kImageUnsupported, "");
+  return error;
+}
+
+}  // namespace fw

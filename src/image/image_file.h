@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "image/raster_image.h"
+
+namespace fw {
+
+// The one face the rest of the program sees of the image files: read a picture, write a thumbnail,
+// one error form. The codecs (BmpReader, BmpWriter, JpegReader, JpegWriter) stay behind it.
+
+enum class ImageFormat { kJpeg, kBmp };
+
+// Exactly ".bmp" (letter case counts) means BMP; every other name is read as JPEG.
+ImageFormat ImageFormatOf(const std::string& path);
+
+enum ImageErrorCode {
+  kImageOk = 0,
+  kImageCannotOpen = 1,   // the file cannot be opened or created
+  kImageUndecodable = 2,  // not an image of its format, damaged, too large or out of memory
+  kImageCannotWrite = 3,  // the file was opened but not written in full
+  kImageUnsupported = 4,  // an image the writer cannot encode
+};
+
+// A code and, for a failure, the reason in words (the codec's own where it gave one).
+struct ImageError {
+  int m_nCode = kImageOk;
+  std::string m_strText;
+
+  bool IsOk() const { return m_nCode == kImageOk; }
+};
+
+// The generic text of a code, for a failure whose codec gave no words.
+const char* ImageErrorText(int code);
+
+// A failure of the code with the codec's words (a trailing newline dropped), or the generic text when
+// it gave none.
+ImageError MakeImageError(int code, std::string text);
+
+// Decodes an image file as its format says: R, G, B, or 1 channel for grey JPEGs and indexed BMPs
+// (palette indices), as the codecs deliver. Null on failure, with *error set when given.
+std::unique_ptr<RasterImage> ReadImageFile(const std::string& path, ImageFormat format,
+                                           ImageError* error = nullptr);
+inline std::unique_ptr<RasterImage> ReadImageFile(const std::string& path, ImageError* error = nullptr) {
+  return ReadImageFile(path, ImageFormatOf(path), error);
+}
+
+// As ReadImageFile, but in 24-bit colour as thumbnails are made from: indexed BMPs through their
+// palette, grey JPEGs with the grey level in all three channels.
+std::unique_ptr<RasterImage> ReadColourImageFile(const std::string& path, ImageFormat format,
+                                                 ImageError* error = nullptr);
+
+// Writes a 24-bit colour image as a thumbnail file: JPEG at the quality (0 to 100) or an
+// uncompressed BMP. A failure may leave a partial file behind.
+ImageError WriteThumbnailFile(const RasterImage& image, const std::string& path, ImageFormat format,
+                              int jpegQuality);
+
+}  // namespace fw

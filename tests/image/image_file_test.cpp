@@ -1,0 +1,116 @@
+#include "image/image_file.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace fw {
+namespace {
+
+TEST(ImageFile, FormatIsBmpOnlyForAnExactBmpExtension) {
+  struct Row {
+    const char* m_pszPath;
+    ImageFormat m_format;
+  } rows[] = {
+      {"a.bmp", ImageFormat::kBmp},      {"photos\\a.bmp", ImageFormat::kBmp},
+      {"A.BMP", ImageFormat::kJpeg},     {"a.Bmp", ImageFormat::kJpeg},
+      {"a.jpg", ImageFormat::kJpeg},     {"a.bmp.jpg", ImageFormat::kJpeg},
+      {"dir.bmp/a", ImageFormat::kJpeg}, {"a", ImageFormat::kJpeg},
+      {".bmp", ImageFormat::kBmp},       {"", ImageFormat::kJpeg},
+  };
+  for (const Row& row : rows) EXPECT_EQ(ImageFormatOf(row.m_pszPath), row.m_format) << row.m_pszPath;
+}
+
+TEST(ImageFile, ReadsEachFormatAndGivesColourOnRequest) {
+  struct Row {
+    const char* m_pszName;
+    int m_nWidth, m_nHeight, m_nChannels;
+  } rows[] = {
+      {"bmp_4bit_9x5.bmp", 9, 5, 1},
+      {"bmp_24bit_7x3.bmp", 7, 3, 3},
+      {"jpeg_baseline_grey_24x16.jpg", 24, 16, 1},
+      {"jpeg_progressive_colour_24x16.jpg", 24, 16, 3},
+  };
+  for (const Row& row : rows) {
+    const std::string path = test::DataPath(row.m_pszName);
+    ImageError error;
+    std::unique_ptr<RasterImage> image = ReadImageFile(path, &error);
+    ASSERT_NE(image, nullptr) << row.m_pszName << ": " << error.m_strText;
+    EXPECT_TRUE(error.IsOk());
+    EXPECT_EQ(image->m_nWidth, row.m_nWidth) << row.m_pszName;
+    EXPECT_EQ(image->m_nHeight, row.m_nHeight) << row.m_pszName;
+    EXPECT_EQ(image->m_nChannels, row.m_nChannels) << row.m_pszName;
+    std::unique_ptr<RasterImage> colour = ReadColourImageFile(path, ImageFormatOf(path));
+    ASSERT_NE(colour, nullptr) << row.m_pszName;
+    EXPECT_EQ(colour->m_nChannels, 3) << row.m_pszName;
+    EXPECT_EQ(colour->m_nBitsPerPixel, 24) << row.m_pszName;
+  }
+}
+
+TEST(ImageFile, ReadFailuresSayWhy) {
+  test::TempDir dir;
+  test::WriteFile(dir / "bmp.jpg", "BM not a JPEG");
+  test::WriteFile(dir / "short.bmp", "BM");
+  test::WriteFile(dir / "text.bmp", "not a bitmap at all");
+  struct Row {
+    std::string m_strPath;
+    int m_nCode;
+    const char* m_pszText;
+  } rows[] = {
+      {dir / "missing.jpg", kImageCannotOpen, "No such file or directory"},
+      {dir / "missing.bmp", kImageCannotOpen, "No such file or directory"},
+      {dir / "bmp.jpg", kImageUndecodable, "Not a JPEG file: starts with 0x42 0x4d"},
+      {dir / "short.bmp", kImageUndecodable, "The file is too short for a bitmap"},
+      {dir / "text.bmp", kImageUndecodable, "Not a bitmap file"},
+  };
+  for (const Row& row : rows) {
+    ImageError error;
+    EXPECT_EQ(ReadImageFile(row.m_strPath, &error), nullptr) << row.m_strPath;
+    EXPECT_EQ(error.m_nCode, row.m_nCode) << row.m_strPath;
+    EXPECT_EQ(error.m_strText, row.m_pszText) << row.m_strPath;
+  }
+}
+
+TEST(ImageFile, WritesThumbnailsInEitherFormat) {
+  test::TempDir dir;
+  std::unique_ptr<RasterImage> picture =
+      ReadColourImageFile(test::DataPath("bmp_24bit_7x3.bmp"), ImageFormat::kBmp);
+  ASSERT_NE(picture, nullptr);
+  for (ImageFormat format : {ImageFormat::kJpeg, ImageFormat::kBmp}) {
+    const std::string path = dir / (format == ImageFormat::kJpeg ? "t.jpg" : "t.bmp");
+    ImageError error = WriteThumbnailFile(*picture, path, format, 75);
+    ASSERT_TRUE(error.IsOk()) << error.m_strText;
+    std::unique_ptr<RasterImage> back = ReadImageFile(path, format);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->m_nWidth, 7);
+    EXPECT_EQ(back->m_nHeight, 3);
+  }
+}
+
+TEST(ImageFile, WriteFailuresSayWhy) {
+  test::TempDir dir;
+  std::unique_ptr<RasterImage> colour =
+      ReadColourImageFile(test::DataPath("bmp_24bit_7x3.bmp"), ImageFormat::kBmp);
+  std::unique_ptr<RasterImage> grey = ReadImageFile(test::DataPath("jpeg_baseline_grey_24x16.jpg"));
+  ASSERT_NE(colour, nullptr);
+  ASSERT_NE(grey, nullptr);
+  for (ImageFormat format : {ImageFormat::kJpeg, ImageFormat::kBmp}) {
+    ImageError error = WriteThumbnailFile(*colour, dir / "missing/t", format, 75);
+    EXPECT_EQ(error.m_nCode, kImageCannotOpen);
+    EXPECT_EQ(error.m_strText, "No such file or directory");
+  }
+  // The JPEG encoder takes colour only, and refuses before it creates the file.
+  ImageError error = WriteThumbnailFile(*grey, dir / "grey.jpg", ImageFormat::kJpeg, 75);
+  EXPECT_EQ(error.m_nCode, kImageUnsupported);
+  EXPECT_EQ(error.m_strText, "Image must be a 24-bit per pixel image to use this JPEG compression algorithm");
+  EXPECT_FALSE(test::FileExists(dir / "grey.jpg"));
+}
+
+TEST(ImageFile, EveryCodeHasAText) {
+  for (int code : {kImageOk, kImageCannotOpen, kImageUndecodable, kImageCannotWrite, kImageUnsupported})
+    EXPECT_STRNE(ImageErrorText(code), "Unknown error") << code;
+  EXPECT_STREQ(ImageErrorText(99), "Unknown error");
+}
+
+}  // namespace
+}  // namespace fw
