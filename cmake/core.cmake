@@ -35,6 +35,7 @@ add_library(folioweave_core STATIC
   src/pipeline/build_gallery.cpp
   src/pipeline/build_runner.cpp
   src/pipeline/convert_thumbnails.cpp
+  src/pipeline/parallel_convert.cpp
   src/pipeline/thumbnail_task.cpp
 )
 target_include_directories(folioweave_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
