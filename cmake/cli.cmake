@@ -1,8 +1,11 @@
-# The command-line front end, a thin main over the library.
+# The command-line front end, a thin main over the library, with its manual page and bash completion.
+find_package(CLI11 CONFIG REQUIRED)
 add_executable(folioweave-cli
   src/cli/add_command.cpp
   src/cli/build_command.cpp
   src/cli/cli_common.cpp
+  src/cli/edit_commands.cpp
+  src/cli/keys_command.cpp
   src/cli/main.cpp
   src/cli/new_command.cpp
   src/cli/set_command.cpp
@@ -10,5 +13,10 @@ add_executable(folioweave-cli
   src/cli/show_command.cpp
   src/cli/terminal_host.cpp
 )
-target_link_libraries(folioweave-cli PRIVATE folioweave_core)
+target_link_libraries(folioweave-cli PRIVATE folioweave_core CLI11::CLI11)
+target_compile_definitions(folioweave-cli PRIVATE FOLIOWEAVE_VERSION="${PROJECT_VERSION}")
 install(TARGETS folioweave-cli)
+include(GNUInstallDirs)
+install(FILES src/cli/folioweave-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES src/cli/folioweave-cli.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME folioweave-cli)

@@ -4,12 +4,14 @@
 # from including cli/, app/, ui/ or sane_manager/ headers.
 add_library(folioweave_core STATIC
   src/base/default_program.cpp
+  src/base/file_lock.cpp
   src/base/file_system.cpp
   src/base/paths.cpp
   src/document/archive.cpp
   src/document/folioweave_doc.cpp
   src/document/image_list_edit.cpp
   src/document/project_file.cpp
+  src/document/setting_rules.cpp
   src/html/cell_attributes.cpp
   src/html/framed_writer.cpp
   src/html/html_page.cpp
@@ -36,6 +38,7 @@ add_library(folioweave_core STATIC
   src/pipeline/build_runner.cpp
   src/pipeline/convert_thumbnails.cpp
   src/pipeline/parallel_convert.cpp
+  src/pipeline/source_files.cpp
   src/pipeline/thumbnail_task.cpp
 )
 target_include_directories(folioweave_core PUBLIC ${PROJECT_SOURCE_DIR}/src)

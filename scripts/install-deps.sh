@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Folioweave needs that are missing. Quick when all are there.
-#   install-deps.sh build   compiler, CMake, libjpeg, libexif
-#   install-deps.sh test    the above, GoogleTest, and the outside tools the tests compare against
+#   install-deps.sh build   compiler, CMake, libjpeg, libexif, Qt 6 Widgets, CLI11
+#   install-deps.sh test    the above, GoogleTest, the outside tools the tests compare against, and an
+#                           X server (Xvfb, xdotool) for driving the desktop program
 #   install-deps.sh bench   the above and Google Benchmark
 #   install-deps.sh compare the bench packages and the peer tools bench/compare.sh measures against
 set -euo pipefail
 
 profile=${1:-build}
-packages=(build-essential cmake ninja-build pkg-config libjpeg62-turbo-dev libexif-dev)
+packages=(build-essential cmake ninja-build pkg-config libjpeg62-turbo-dev libexif-dev qt6-base-dev libcli11-dev)
 case "$profile" in
   build) ;;
   test) packages+=(googletest libgtest-dev libgmock-dev imagemagick tidy chromium chromium-driver
-                   python3 python3-selenium) ;;
+                   python3 python3-selenium xvfb xauth xdotool) ;;
   bench) packages+=(libbenchmark-dev) ;;
   compare) packages+=(libbenchmark-dev libjpeg-turbo-progs libvips-tools imagemagick time) ;;
   fuzz) packages+=(clang libclang-rt-14-dev) ;;

@@ -10,7 +10,7 @@ extern char** environ;
 
 namespace fw {
 
-bool OpenWithDefaultProgram(const std::string& path) {
+bool OpenWithDefaultProgram(const std::string& path, int* pid) {
   const std::string native = NativePath(path);
   const char* argv[] = {"xdg-open", native.c_str(), nullptr};
   // A build blocks SIGINT and SIGTERM to wait for them; the program must not inherit that.
@@ -24,9 +24,10 @@ bool OpenWithDefaultProgram(const std::string& path) {
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = 0;
-  int failed = posix_spawnp(&pid, "xdg-open", nullptr, &attr, const_cast<char* const*>(argv), environ);
+  pid_t child = 0;
+  int failed = posix_spawnp(&child, "xdg-open", nullptr, &attr, const_cast<char* const*>(argv), environ);
   posix_spawnattr_destroy(&attr);
+  if (failed == 0 && pid) *pid = child;
   return failed == 0;
 }
 

@@ -8,6 +8,7 @@ namespace fw {
 // desktop session xdg-open runs the program itself until it is closed. The program is spawned
 // directly, never through a shell, so that no file name can become a command, and it starts with
 // no signal blocked whatever the caller blocks. False when xdg-open cannot be started.
-bool OpenWithDefaultProgram(const std::string& path);
+// *pid, when given, receives the started xdg-open's process id for a caller that wants its outcome.
+bool OpenWithDefaultProgram(const std::string& path, int* pid = nullptr);
 
 }  // namespace fw

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -23,24 +24,38 @@ std::string NativePath(const std::string& path) {
   return native;
 }
 
-bool CanOpenForReading(const std::string& path) {
-  std::string native = NativePath(path);
+bool IsRegularFile(const std::string& path) {
   struct stat st;
-  // A directory opens with fopen on Linux but is no image.
-  if (stat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  std::FILE* f = std::fopen(native.c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
+  return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool ImageFileExists(const std::string& path, const std::string& directory) {
-  return CanOpenForReading(IsAbsolutePath(path) ? path : directory + path);
+  return IsRegularFile(IsAbsolutePath(path) ? path : directory + path);
+}
+
+std::string ComparablePath(const std::string& path) {
+  return std::filesystem::path(NativePath(AbsolutePath(path))).lexically_normal().string();
+}
+
+bool IdentifyFile(const std::string& path, FileId* id) {
+  struct stat st;
+  if (::stat(NativePath(path).c_str(), &st) != 0) return false;
+  id->m_nDevice = static_cast<std::uint64_t>(st.st_dev);
+  id->m_nInode = static_cast<std::uint64_t>(st.st_ino);
+  return true;
 }
 
 bool PathExists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::exists(NativePath(path), ec);
+}
+
+bool IsModifiedAfter(const std::string& path, const std::string& other) {
+  struct stat a {};
+  struct stat b {};
+  if (stat(NativePath(path).c_str(), &a) != 0 || stat(NativePath(other).c_str(), &b) != 0) return false;
+  if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec > b.st_mtim.tv_sec;
+  return a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
 }
 
 std::string AbsolutePath(const std::string& path) {
@@ -51,7 +66,28 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
   return std::fopen(NativePath(path).c_str(), mode);
 }
 
+std::FILE* OpenFileForReading(const std::string& path) {
+  int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (!file) ::close(fd);
+  return file;
+}
+
 std::unique_ptr<std::ifstream> OpenInputFile(const std::string& path) {
+  // A stream cannot be opened without blocking, so anything but a regular file is left unopened.
+  struct stat st;
+  if (::stat(NativePath(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return std::unique_ptr<std::ifstream>(new (std::nothrow) std::ifstream());
+  }
   return std::unique_ptr<std::ifstream>(new (std::nothrow) std::ifstream(NativePath(path), std::ios::binary));
 }
 
@@ -86,7 +122,33 @@ ReadFileResult ReadWholeFile(const std::string& path, std::uintmax_t maxBytes, s
   return ReadFileResult::kOk;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* why) {
+namespace {
+
+// A temporary name beside the target. It is kept short, so that a target whose own name is as long as
+// the file system allows still gets one.
+int CreateTemporaryBeside(const std::string& target, std::string* temp) {
+  const std::size_t slash = target.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char tag[32];
+    std::snprintf(tag, sizeof tag, ".%06x",
+                  (static_cast<unsigned>(::getpid()) * 7919u + counter++ * 104729u +
+                   static_cast<unsigned>(std::rand())) &
+                      0xFFFFFF);
+    *temp = dir + name.substr(0, 200) + tag;
+    // The kernel applies the umask to 0666, as for any new file.
+    int fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* why,
+                         WriteSync sync) {
   std::string native = NativePath(path);
   std::error_code ec;
   if (std::filesystem::is_symlink(native, ec)) {
@@ -94,43 +156,38 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
     if (!ec) native = target.string();
   }
   struct stat old;
-  mode_t mode = 0;
-  if (::stat(native.c_str(), &old) == 0) {
-    mode = old.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  std::string temp = native + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
+  const bool bExisting = ::stat(native.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  std::string temp;
+  int fd = CreateTemporaryBeside(native, &temp);
   if (fd < 0) {
     *why = std::strerror(errno);
     return false;
   }
-  ::fchmod(fd, mode);
+  auto fail = [&](int error) {
+    *why = std::strerror(error);
+    ::unlink(temp.c_str());
+    return false;
+  };
+  if (bExisting) ::fchmod(fd, old.st_mode & 07777);
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      *why = std::strerror(errno);
+      const int error = n < 0 ? errno : ENOSPC;
       ::close(fd);
-      ::unlink(temp.c_str());
-      return false;
+      return fail(error);
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    *why = std::strerror(errno);
-    ::unlink(temp.c_str());
-    return false;
+  if (sync == WriteSync::kSync && ::fsync(fd) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return fail(error);
   }
-  if (::rename(temp.c_str(), native.c_str()) != 0) {
-    *why = std::strerror(errno);
-    ::unlink(temp.c_str());
-    return false;
-  }
+  if (::close(fd) != 0) return fail(errno);
+  if (::rename(temp.c_str(), native.c_str()) != 0) return fail(errno);
+  if (sync == WriteSync::kNoSync) return true;
   // The rename itself must reach the disk too.
   std::string dir = std::filesystem::path(native).parent_path().string();
   int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
@@ -192,8 +249,9 @@ std::vector<std::string> ListFilesMatching(const std::string& prefix, const std:
     if (name.size() < namePrefix.size() + ext.size() || !StartsWithNoCase(name, namePrefix) ||
         !EndsWithNoCase(name, ext))
       continue;
+    // Only regular files are images: a FIFO named like one would block whoever opens it.
     struct stat st;
-    if (::stat((directory + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    if (::stat((directory + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     names.push_back(name);
   }
   ::closedir(dir);

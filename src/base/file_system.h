@@ -16,19 +16,40 @@ namespace fw {
 // The form handed to the file system: every "\\" becomes "/". Only this layer calls it.
 std::string NativePath(const std::string& path);
 
-// A regular file or anything else that is not a directory and opens for reading.
-bool CanOpenForReading(const std::string& path);
+// Only a regular file (or a link to one) counts: opening a FIFO named like an image would block, and
+// a file that exists but cannot be read still counts, so that the build reports it.
+bool IsRegularFile(const std::string& path);
 // A relative path is glued to the directory as it stands (no separator is inserted).
 bool ImageFileExists(const std::string& path, const std::string& directory);
+
+// The path in native form, made absolute, with "." and ".." pieces and doubled separators resolved by
+// name: two spellings of one path compare equal.
+std::string ComparablePath(const std::string& path);
+
+// A file's device and inode, which tell a file reached by two names (a link) from another.
+struct FileId {
+  std::uint64_t m_nDevice = 0;
+  std::uint64_t m_nInode = 0;
+  auto operator<=>(const FileId&) const = default;
+};
+// False when nothing is at the path.
+bool IdentifyFile(const std::string& path, FileId* id);
 // Anything at all at the path (a dangling link does not count).
 bool PathExists(const std::string& path);
+
+// True when both files exist and the first was modified after the second.
+bool IsModifiedAfter(const std::string& path, const std::string& other);
 
 // An absolute path as it stands; a relative one made absolute against the working directory.
 std::string AbsolutePath(const std::string& path);
 
 // Opens with fopen; null when it cannot. The caller closes the file.
 std::FILE* OpenFile(const std::string& path, const char* mode);
-// Binary streams; null only when the stream object itself cannot be made, so test is_open().
+// Opens a regular file for reading without ever blocking on a FIFO or device; null with errno set
+// (EINVAL for anything that is not a regular file) when it cannot. The caller closes the file.
+std::FILE* OpenFileForReading(const std::string& path);
+// Binary streams; null only when the stream object itself cannot be made, so test is_open(). An input
+// file that is not a regular file is not opened.
 std::unique_ptr<std::ifstream> OpenInputFile(const std::string& path);
 std::unique_ptr<std::ofstream> OpenOutputFile(const std::string& path);  // created or emptied
 
@@ -38,10 +59,14 @@ enum class ReadFileResult { kOk, kFailed, kTooLarge };
 ReadFileResult ReadWholeFile(const std::string& path, std::uintmax_t maxBytes, std::string* bytes,
                              std::string* why);
 
-// Writes a temporary file beside the target, flushes it to the disk and renames it over the target, so
-// that a failure half-way leaves the previous file whole. A target reached through a symbolic link is
-// written where the link points and keeps its mode.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* why);
+// Writes a temporary file beside the target and renames it over the target, so that a failure or a
+// kill half-way leaves the previous file whole. With kSync the file and the rename are flushed to the
+// disk first (a project file); generated files skip that, since a build remakes them. A new file gets
+// 0666 less the umask, an existing one keeps its mode; a target reached through a symbolic link is
+// written where the link points.
+enum class WriteSync { kSync, kNoSync };
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* why,
+                         WriteSync sync = WriteSync::kSync);
 
 // Creates root + every prefix of the sub-path that ends at a separator, and the whole; failures are
 // ignored.

@@ -1,45 +1,104 @@
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <iostream>
 
+#include "base/file_lock.h"
 #include "cli/commands.h"
 #include "document/folioweave_doc.h"
 #include "document/image_list_edit.h"
 
 namespace fw::cli {
 
-// Appends images as the Thumbnails page's Add does, and saves.
-int RunAdd(const Args& args) {
-  std::string file;
-  std::vector<std::string> images;
-  std::string caption;
-  std::string group;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--caption" || a == "--group") {
-      if (i + 1 == args.size()) return UsageError("add: " + a + " needs a value");
-      (a == "--caption" ? caption : group) = args[++i];
-    } else if (!a.empty() && a[0] == '-' && a != "-") {
-      return UsageError("add: unknown option " + a);
-    } else if (file.empty()) {
-      file = a;
-    } else {
-      images.push_back(a);
+namespace {
+
+namespace fs = std::filesystem;
+
+// The kinds the desktop's Add dialog offers.
+bool HasImageExtension(const fs::path& path) {
+  std::string ext = path.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".jpg" || ext == ".jpeg" || ext == ".bmp";
+}
+
+struct Found {
+  std::string m_strPath;   // absolute
+  std::string m_strGroup;  // name of the folder it was found in
+};
+
+std::string FolderName(const fs::path& file) { return file.parent_path().filename().string(); }
+
+// A folder's images in name order, then (with bRecursive) its subfolders' in name order. Links to
+// folders are not followed, so no loop can catch the walk.
+void ListFolder(const fs::path& dir, bool bRecursive, std::vector<Found>* found) {
+  std::vector<fs::path> files;
+  std::vector<fs::path> dirs;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
+    std::error_code kind;
+    if (entry.is_symlink(kind) ? false : entry.is_directory(kind)) {
+      dirs.push_back(entry.path());
+    } else if (entry.is_regular_file(kind) && HasImageExtension(entry.path())) {
+      files.push_back(entry.path());
     }
   }
-  if (file.empty() || images.empty())
-    return UsageError("add: a project file and at least one image are needed");
+  std::sort(files.begin(), files.end());
+  std::sort(dirs.begin(), dirs.end());
+  for (const fs::path& file : files) found->push_back({file.string(), FolderName(file)});
+  if (!bRecursive) return;
+  for (const fs::path& sub : dirs) ListFolder(sub, true, found);
+}
+
+// Every image the arguments name; false with the message printed when one is not an image file.
+bool Collect(const AddOptions& options, std::vector<Found>* found) {
+  for (const std::string& arg : options.m_images) {
+    fs::path path(AbsolutePath(arg));
+    std::error_code ec;
+    fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status)) {
+      UsageError("add: " + arg + ": no such file");
+      return false;
+    }
+    if (fs::is_directory(status)) {
+      std::size_t before = found->size();
+      ListFolder(path.lexically_normal(), options.m_bRecursive, found);
+      if (found->size() == before) std::cerr << arg << " holds no .jpg, .jpeg or .bmp file\n";
+      continue;
+    }
+    if (!fs::is_regular_file(status)) {
+      UsageError("add: " + arg + " is not a regular file");
+      return false;
+    }
+    if (!HasImageExtension(path)) {
+      UsageError("add: " + arg + " is not a JPEG or BMP file (its name must end in .jpg, .jpeg or .bmp)");
+      return false;
+    }
+    found->push_back({path.string(), FolderName(path)});
+  }
+  return true;
+}
+
+}  // namespace
+
+// Appends images as the Thumbnails page's Add does, and saves.
+int RunAdd(const AddOptions& options) {
+  std::vector<Found> found;
+  if (!Collect(options, &found)) return kExitUsage;
   CFolioweaveDoc doc;
-  if (!OpenProject(file, doc)) return kExitUsage;
+  FileLock lock;
+  if (!OpenProjectToChange(options.m_strFile, doc, lock)) return kExitUsage;
   int added = 0;
-  for (const std::string& image : images) {
-    if (AddImage(doc.m_images, AbsolutePath(image), caption, doc.m_strImageDir)) {
-      doc.m_images.back().m_strGroup = group;
+  for (const Found& image : found) {
+    if (AddImage(doc.m_images, image.m_strPath, options.m_strCaption, doc.m_strImageDir)) {
+      const std::string& group = options.m_bGroupByFolder ? image.m_strGroup : options.m_strGroup;
+      SetImageGroup(doc.m_images, doc.m_images.back().m_strPath, group);
       ++added;
     } else {
-      std::cerr << image << " is already in the gallery\n";
+      std::cerr << image.m_strPath << " is already in the gallery\n";
     }
   }
-  if (!SaveProject(file, doc)) return kExitUsage;
-  std::cout << file << ": " << added << " added, " << doc.m_images.size() << " in all\n";
+  if (!SaveProject(options.m_strFile, doc)) return kExitUsage;
+  std::cout << options.m_strFile << ": " << added << " added, " << doc.m_images.size() << " in all\n";
   return kExitOk;
 }
 

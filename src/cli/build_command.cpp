@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <ctime>
 #include <iostream>
 
+#include "base/file_lock.h"
 #include "base/file_system.h"
 #include "cli/commands.h"
 #include "cli/terminal_host.h"
@@ -14,41 +16,6 @@
 namespace fw::cli {
 
 namespace {
-
-struct BuildOptions {
-  std::string m_strFile;
-  OverwritePolicy m_overwrite = OverwritePolicy::kAsk;
-  bool m_bView = false;
-  bool m_bSave = false;
-};
-
-int ParseBuildOptions(const Args& args, BuildOptions* options) {
-  for (const std::string& a : args) {
-    if (a.rfind("--overwrite=", 0) == 0) {
-      std::string v = a.substr(12);
-      if (v == "ask")
-        options->m_overwrite = OverwritePolicy::kAsk;
-      else if (v == "all")
-        options->m_overwrite = OverwritePolicy::kAll;
-      else if (v == "none")
-        options->m_overwrite = OverwritePolicy::kNone;
-      else
-        return UsageError("build: --overwrite takes ask, all or none, not \"" + v + "\"");
-    } else if (a == "--view") {
-      options->m_bView = true;
-    } else if (a == "--save") {
-      options->m_bSave = true;
-    } else if (!a.empty() && a[0] == '-') {
-      return UsageError("build: unknown option " + a);
-    } else if (options->m_strFile.empty()) {
-      options->m_strFile = a;
-    } else {
-      return UsageError("build: only one project file may be given");
-    }
-  }
-  if (options->m_strFile.empty()) return UsageError("build: a project file is needed");
-  return kExitOk;
-}
 
 // Runs the build on its worker while this thread waits for SIGINT or SIGTERM, which act as the
 // progress dialog's Cancel; a second one ends the program at once.
@@ -84,12 +51,18 @@ std::string ReadProjectBytes(const std::string& file) {
 
 }  // namespace
 
-int RunBuild(const Args& args) {
-  BuildOptions options;
-  if (int status = ParseBuildOptions(args, &options); status != kExitOk) return status;
+int RunBuild(const BuildOptions& options) {
+  OverwritePolicy policy = options.m_strOverwrite == "all"       ? OverwritePolicy::kAll
+                           : options.m_strOverwrite == "none"    ? OverwritePolicy::kNone
+                           : options.m_strOverwrite == "changed" ? OverwritePolicy::kNone
+                                                                 : OverwritePolicy::kAsk;
 
   CFolioweaveDoc doc;
-  if (!OpenProject(options.m_strFile, doc)) return kExitUsage;
+  // --save writes the project back at the end: no other command may change it meanwhile.
+  FileLock lock;
+  if (options.m_bSave ? !OpenProjectToChange(options.m_strFile, doc, lock)
+                      : !OpenProject(options.m_strFile, doc))
+    return kExitUsage;
   doc.RemoveMissingImages();
   // Loading may relocate, make paths relative or upgrade groups, and dropping may shorten the list:
   // whatever it was, the project then no longer stores as the file it came from.
@@ -97,20 +70,35 @@ int RunBuild(const Args& args) {
   doc.Serialize(current);
   bool changed = current.Bytes() != ReadProjectBytes(options.m_strFile);
 
-  TerminalHost host(options.m_overwrite, BuildRunner::StepCount(doc));
+  TerminalHost host(policy, BuildRunner::StepCount(doc));
   BuildRunner runner(host);
+  runner.SetRemakeChanged(options.m_strOverwrite == "changed");
   RunWorker(runner, doc, options.m_bView);
   host.EndProgress();
 
   if (options.m_bSave && changed && !SaveProject(options.m_strFile, doc)) return kExitUsage;
+  lock.Unlock();
+  const BuildJob& job = runner.Job();
   // A cancel that came while the pages were being written no longer stops them: that build completed.
-  if (!runner.Job().m_bCompleted) {
+  if (!job.m_bCompleted) {
     std::cerr << "Interrupted: " << doc.m_pictures.size() << " of " << doc.m_images.size()
               << " thumbnails made, no pages written\n";
     return kExitInterrupted;
   }
-  std::cout << ViewPagePath(doc) << "\n";
-  return runner.Job().m_nFailedImages > 0 ? kExitImageFailed : kExitOk;
+  if (host.KeptForWantOfTerminal() && job.m_nKeptThumbnails > 0) {
+    std::cerr << "Kept " << job.m_nKeptThumbnails << " existing thumbnail"
+              << (job.m_nKeptThumbnails == 1 ? "" : "s")
+              << " (no terminal to ask on); --overwrite=changed remakes those that are out of date, "
+                 "--overwrite=all remakes all\n";
+  }
+  host.ReportViewer();
+  // A page that could not be written is not printed; every failed file has had its message.
+  const std::string page = ViewPagePath(doc);
+  if (std::find(job.m_failedFiles.begin(), job.m_failedFiles.end(), page) == job.m_failedFiles.end())
+    std::cout << page << "\n";
+  return job.m_nFailedImages > 0 || !job.m_failedFiles.empty() || job.m_nSettingProblems > 0
+             ? kExitImageFailed
+             : kExitOk;
 }
 
 }  // namespace fw::cli

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "base/file_lock.h"
 #include "base/paths.h"
 #include "cli/cli_questions.h"
 #include "cli/commands.h"
@@ -24,6 +25,17 @@ bool OpenProject(const std::string& file, CFolioweaveDoc& doc) {
   if (doc.OnOpenDocument(AbsolutePath(file), questions, &err)) return true;
   std::cerr << err << "\n";
   return false;
+}
+
+bool OpenProjectToChange(const std::string& file, CFolioweaveDoc& doc, FileLock& lock) {
+  std::string why;
+  if (lock.Lock(AbsolutePath(file), false, &why) == FileLock::Result::kBusy) {
+    std::cerr << "Waiting for another command to finish with " << file << "\n";
+    lock.Lock(AbsolutePath(file), true, &why);
+  }
+  // A file that cannot be locked (missing, or on a file system without locks) is left for the open
+  // to judge.
+  return OpenProject(file, doc);
 }
 
 bool SaveProject(const std::string& file, CFolioweaveDoc& doc) {

@@ -5,7 +5,8 @@
 
 namespace fw {
 class CFolioweaveDoc;
-}
+class FileLock;
+}  // namespace fw
 
 namespace fw::cli {
 
@@ -17,17 +18,48 @@ inline constexpr int kExitInterrupted = 130;
 
 using Args = std::vector<std::string>;
 
-int RunNew(const Args& args);
-int RunShow(const Args& args);
-int RunSet(const Args& args);
-int RunAdd(const Args& args);
-int RunBuild(const Args& args);
+struct NewOptions {
+  std::string m_strDir;
+  std::string m_strFile;
+  bool m_bNoAutoLoad = false;
+  bool m_bForce = false;
+};
+
+struct BuildOptions {
+  std::string m_strFile;
+  std::string m_strOverwrite = "ask";  // ask, all, none or changed
+  bool m_bView = false;
+  bool m_bSave = false;
+};
+
+struct AddOptions {
+  std::string m_strFile;
+  Args m_images;  // files and folders
+  std::string m_strCaption;
+  std::string m_strGroup;
+  bool m_bRecursive = false;
+  bool m_bGroupByFolder = false;
+};
+
+int RunNew(const NewOptions& options);
+int RunBuild(const BuildOptions& options);
+int RunShow(const std::string& file, bool bJson);
+int RunSet(const std::string& file, const Args& assignments);
+int RunAdd(const AddOptions& options);
+int RunKeys(bool bNamesOnly);
+int RunCaption(const std::string& file, const std::string& image, const std::string& text);
+int RunGroup(const std::string& file, const std::string& name, const Args& images);
+int RunRemove(const std::string& file, const Args& images);
+int RunMove(const std::string& file, const Args& images, int toPosition);
 
 // Prints "folioweave-cli: MESSAGE" and returns kExitUsage.
 int UsageError(const std::string& message);
 
 // Opens FILE as File > Open does, printing the error on failure.
 bool OpenProject(const std::string& file, CFolioweaveDoc& doc);
+// Takes FILE's lock (waiting, after a notice, while another command holds it), then opens it; the
+// lock is to be held until the changed project is saved.
+bool OpenProjectToChange(const std::string& file, CFolioweaveDoc& doc, FileLock& lock);
 bool SaveProject(const std::string& file, CFolioweaveDoc& doc);
 
 // An absolute form of a path typed relative to the working directory.

@@ -1,59 +1,54 @@
+#include <filesystem>
 #include <iostream>
 
 #include "base/file_system.h"
 #include "base/paths.h"
 #include "cli/commands.h"
 #include "document/folioweave_doc.h"
+#include "document/setting_rules.h"
 
 namespace fw::cli {
 
 // File > New with DIR chosen in the Gallery Properties dialog, then saved.
-int RunNew(const Args& args) {
-  std::string dir;
-  std::string file;
-  bool autoLoad = true;
-  bool force = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "-o") {
-      if (++i == args.size()) return UsageError("-o needs a file name");
-      file = args[i];
-    } else if (a == "--no-auto-load") {
-      autoLoad = false;
-    } else if (a == "--force") {
-      force = true;
-    } else if (!a.empty() && a[0] == '-') {
-      return UsageError("new: unknown option " + a);
-    } else if (dir.empty()) {
-      dir = a;
-    } else {
-      return UsageError("new: only one directory may be given");
-    }
-  }
-
+int RunNew(const NewOptions& options) {
+  namespace fs = std::filesystem;
+  std::string dir = options.m_strDir;
   NewGalleryChoice choice;
   if (!dir.empty()) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+      return UsageError("new: " + dir + (fs::exists(dir, ec) ? " is not a folder" : ": no such folder"));
+    }
     // The folder browser hands back absolute folders; a typed relative one means the same.
-    dir = AbsolutePath(dir);
-    if (!IsSeparator(dir.back())) dir += kNativeSeparator;
+    dir = CompleteDirectory(AbsolutePath(dir));
     choice.m_bChosenDir = true;
     choice.m_strChosenDir = dir;
-    choice.m_bAutoLoadImages = autoLoad;
+    choice.m_bAutoLoadImages = !options.m_bNoAutoLoad;
   }
+  std::string file = options.m_strFile;
   if (file.empty()) file = dir.empty() ? "gallery.fwd" : dir + "gallery.fwd";
 
-  if (!force && PathExists(AbsolutePath(file))) {
+  if (!options.m_bForce && PathExists(AbsolutePath(file))) {
     return UsageError(file + " exists; use --force to replace it");
   }
+  std::error_code ec;
+  fs::path folder = fs::path(AbsolutePath(file)).parent_path();
+  if (!fs::is_directory(folder, ec))
+    return UsageError("new: cannot save " + file + ": the folder " + folder.string() + " does not exist");
   CFolioweaveDoc doc;
   doc.OnNewDocument(choice);
-  std::string err;
-  if (!doc.OnSaveDocument(AbsolutePath(file), &err)) {
-    std::cerr << err << "\n";
-    return kExitUsage;
-  }
-  std::cout << file << ": " << doc.m_images.size() << " image" << (doc.m_images.size() == 1 ? "" : "s")
-            << "\n";
+  if (!SaveProject(file, doc)) return kExitUsage;
+  std::size_t n = doc.m_images.size();
+  std::cout << file << ": new gallery";
+  if (!choice.m_bChosenDir)
+    std::cout << " with no images (folioweave-cli add " << file << " IMAGE... adds some)\n";
+  else if (options.m_bNoAutoLoad)
+    std::cout << " of " << dir << ", images not loaded as asked (folioweave-cli add " << file
+              << " IMAGE... adds some)\n";
+  else if (n == 0)
+    std::cout << ": " << dir << " holds no .jpg or .bmp file\n";
+  else
+    std::cout << " of " << n << " image" << (n == 1 ? "" : "s") << " from " << dir << "\n";
   return kExitOk;
 }
 

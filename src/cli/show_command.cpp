@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/setting_keys.h"
 #include "document/folioweave_doc.h"
+#include "document/setting_rules.h"
 
 namespace fw::cli {
 
@@ -13,7 +14,11 @@ namespace {
 // Length of the well-formed UTF-8 sequence starting at text[i], or 0 when there is none.
 std::size_t Utf8SequenceLength(const std::string& text, std::size_t i) {
   unsigned char c = static_cast<unsigned char>(text[i]);
-  std::size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+  // 0x80 to 0xC1 and 0xF5 to 0xFF never start a sequence.
+  std::size_t length = c >= 0xF0 && c <= 0xF4   ? 4
+                       : c >= 0xE0 && c <= 0xEF ? 3
+                       : c >= 0xC2 && c <= 0xDF ? 2
+                                                : 0;
   if (length == 0 || i + length > text.size()) return 0;
   unsigned char second = static_cast<unsigned char>(text[i + 1]);
   // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
@@ -73,24 +78,17 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
-std::string ValueText(const SettingKey& key, const GallerySettings& s, bool json) {
-  return std::visit(
-      [&](auto member) -> std::string {
-        const auto& value = s.*member;
-        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, std::string>) {
-          return json ? JsonString(value) : value;
-        } else {
-          return std::to_string(value);
-        }
-      },
-      key.m_member);
+std::string JsonValue(const SettingRule& rule, const GallerySettings& s) {
+  if (std::holds_alternative<std::string GallerySettings::*>(rule.m_member))
+    return JsonString(TextValue(rule, s));
+  return std::to_string(NumberValue(rule, s));
 }
 
 void PrintJson(const CFolioweaveDoc& doc) {
   std::ostringstream out;
   out << "{\n  \"version\": \"" << doc.m_nFileMajor << "." << doc.m_nFileMinor << "\"";
-  for (const SettingKey& key : SettingKeys())
-    out << ",\n  \"" << key.m_pszName << "\": " << ValueText(key, doc, true);
+  for (const SettingRule& rule : SettingRules())
+    out << ",\n  \"" << rule.m_pszName << "\": " << JsonValue(rule, doc);
   out << ",\n  \"m_bImagesMoved\": " << doc.m_bImagesMoved << ",\n  \"m_images\": [";
   for (std::size_t i = 0; i < doc.m_images.size(); ++i) {
     const ImageEntry& e = doc.m_images[i];
@@ -102,42 +100,58 @@ void PrintJson(const CFolioweaveDoc& doc) {
   std::cout << out.str();
 }
 
-void PrintText(const CFolioweaveDoc& doc) {
-  std::cout << "version=" << doc.m_nFileMajor << "." << doc.m_nFileMinor << "\n";
-  for (const SettingKey& key : SettingKeys())
-    std::cout << key.m_pszName << "=" << ValueText(key, doc, false) << "\n";
-  std::cout << "m_bImagesMoved=" << doc.m_bImagesMoved << "\n";
-  for (const ImageEntry& e : doc.m_images) {
-    std::cout << "image=" << e.m_strPath;
-    if (!e.m_strCaption.empty()) std::cout << "\tcaption=" << e.m_strCaption;
-    if (!e.m_strGroup.empty()) std::cout << "\tgroup=" << e.m_strGroup;
-    std::cout << "\n";
+// Line breaks and tabs shown as \n and \t, so that each image stays on one line.
+std::string OneLine(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\t')
+      out += "\\t";
+    else
+      out += c;
   }
+  return out;
+}
+
+void PrintText(const std::string& file, const CFolioweaveDoc& doc) {
+  std::ostringstream out;
+  out << file << ": Folioweave gallery, project file version " << doc.m_nFileMajor << "." << doc.m_nFileMinor
+      << "\n";
+  for (SettingPage page : {SettingPage::kThumbnails, SettingPage::kImageOptions, SettingPage::kHtmlOptions}) {
+    out << "\n" << SettingPageTitle(page) << "\n";
+    for (const SettingRule& rule : SettingRules()) {
+      if (rule.m_page != page) continue;
+      char head[64];
+      std::snprintf(head, sizeof head, "  %-22s %-20s ", rule.m_pszLabel, rule.m_pszName);
+      out << head << OneLine(DisplayValue(rule, doc));
+      std::string problem = CheckSetting(rule, doc);
+      if (!problem.empty()) out << "   <- not allowed: must be " << DescribeAllowed(rule);
+      out << "\n";
+    }
+  }
+  if (doc.m_bImagesMoved)
+    out << "\n(m_bImagesMoved = 1: images were not where the project said and were found beside it)\n";
+  out << "\nImages (" << doc.m_images.size() << ")\n";
+  for (std::size_t i = 0; i < doc.m_images.size(); ++i) {
+    const ImageEntry& e = doc.m_images[i];
+    out << "  " << i + 1 << "  " << OneLine(e.m_strPath);
+    if (!e.m_strGroup.empty()) out << "   group: " << OneLine(e.m_strGroup);
+    if (!e.m_strCaption.empty()) out << "   caption: " << OneLine(e.m_strCaption);
+    out << "\n";
+  }
+  std::cout << out.str();
 }
 
 }  // namespace
 
-int RunShow(const Args& args) {
-  std::string file;
-  bool json = false;
-  for (const std::string& a : args) {
-    if (a == "--json") {
-      json = true;
-    } else if (!a.empty() && a[0] == '-') {
-      return UsageError("show: unknown option " + a);
-    } else if (file.empty()) {
-      file = a;
-    } else {
-      return UsageError("show: only one project file may be given");
-    }
-  }
-  if (file.empty()) return UsageError("show: a project file is needed");
+int RunShow(const std::string& file, bool bJson) {
   CFolioweaveDoc doc;
   if (!OpenProject(file, doc)) return kExitUsage;
-  if (json)
+  if (bJson)
     PrintJson(doc);
   else
-    PrintText(doc);
+    PrintText(file, doc);
   return kExitOk;
 }
 

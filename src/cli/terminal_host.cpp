@@ -1,7 +1,9 @@
 #include "cli/terminal_host.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <iostream>
 
 #include "base/default_program.h"
@@ -11,7 +13,10 @@ namespace fw::cli {
 TerminalHost::TerminalHost(OverwritePolicy policy, int nSteps)
     : m_policy(policy), m_bPromptable(isatty(0) && isatty(2)), m_bBar(isatty(2)), m_nSteps(nSteps) {
   // Without a terminal to answer on, asking means keeping what is there.
-  if (m_policy == OverwritePolicy::kAsk && !m_bPromptable) m_policy = OverwritePolicy::kNone;
+  if (m_policy == OverwritePolicy::kAsk && !m_bPromptable) {
+    m_policy = OverwritePolicy::kNone;
+    m_bAskWithoutTerminal = true;
+  }
 }
 
 void TerminalHost::DrawBar() {
@@ -48,17 +53,23 @@ int TerminalHost::AskOverwrite(const std::string& caption, const std::string& te
   if (m_policy == OverwritePolicy::kAll) return kOverwriteYesToAll;
   if (m_policy == OverwritePolicy::kNone) return kOverwriteNoToAll;
   ClearBar();
+  std::cerr << caption << ": " << text << "\n";
   for (;;) {
-    std::cerr << caption << ": " << text << " [y]es, yes to [a]ll, [n]o, n[o] to all: " << std::flush;
+    std::cerr << "[y]es, yes to [a]ll, [n]o, n[o] to all: " << std::flush;
     std::string answer;
     if (!std::getline(std::cin, answer)) {
-      std::cerr << "\n";
-      return kOverwriteNo;  // closing the box any other way counts as No
+      // End of input answers every question to come, as closing a stream of answers means.
+      std::cerr << "\nNo To All\n";
+      m_policy = OverwritePolicy::kNone;
+      return kOverwriteNoToAll;
     }
+    for (char& c : answer) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (answer == "y" || answer == "yes") return kOverwriteYes;
-    if (answer == "a" || answer == "all") return kOverwriteYesToAll;
+    if (answer == "a" || answer == "all" || answer == "yes to all") return kOverwriteYesToAll;
     if (answer == "n" || answer == "no" || answer.empty()) return kOverwriteNo;
-    if (answer == "o" || answer == "none") return kOverwriteNoToAll;
+    if (answer == "o" || answer == "none" || answer == "no to all") return kOverwriteNoToAll;
+    std::cerr << "Please answer y to overwrite it, a to overwrite it and every other, n (or Enter) to keep "
+                 "it, or o to keep it and every other.\n";
   }
 }
 
@@ -70,10 +81,35 @@ void TerminalHost::ShowError(const std::string& text) {
 }
 
 void TerminalHost::OpenPage(const std::string& path) {
-  if (OpenWithDefaultProgram(path)) return;
+  int pid = -1;
+  bool started = OpenWithDefaultProgram(path, &pid);
   std::lock_guard<std::mutex> lock(m_mutex);
+  if (started) {
+    m_nViewerPid = pid;
+    m_strViewedPage = path;
+    return;
+  }
   ClearBar();
   std::cerr << "Cannot start xdg-open; open " << path << " in a web browser\n";
+}
+
+void TerminalHost::ReportViewer() {
+  if (m_nViewerPid < 0) return;
+  // xdg-open that finds a program hands over within moments, or runs it for as long as it is open.
+  for (int tick = 0; tick < 40; ++tick) {
+    int status = 0;
+    pid_t done = waitpid(m_nViewerPid, &status, WNOHANG);
+    if (done < 0) return;
+    if (done == m_nViewerPid) {
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+      std::cerr << "Cannot open " << m_strViewedPage << " in a web browser: xdg-open "
+                << (WIFEXITED(status) ? "failed with status " + std::to_string(WEXITSTATUS(status))
+                                      : std::string("was ended"))
+                << "; open the page in a browser yourself\n";
+      return;
+    }
+    usleep(50 * 1000);
+  }
 }
 
 }  // namespace fw::cli

@@ -25,6 +25,11 @@ class TerminalHost : public BuildHost {
 
   // Clears the progress bar's line before the program's last words.
   void EndProgress();
+  // "ask" was asked for and acts as "none" because there is no terminal to answer on.
+  bool KeptForWantOfTerminal() const { return m_bAskWithoutTerminal; }
+  // After a build that opened a page: says so when the opener failed at once (xdg-open found no
+  // browser); one still running after a short while is taken to have started one.
+  void ReportViewer();
 
  private:
   void DrawBar();
@@ -33,6 +38,9 @@ class TerminalHost : public BuildHost {
   OverwritePolicy m_policy;
   bool m_bPromptable;  // stdin and stderr are terminals
   bool m_bBar;         // stderr is a terminal
+  bool m_bAskWithoutTerminal = false;
+  int m_nViewerPid = -1;  // the opener started for --view
+  std::string m_strViewedPage;
   int m_nSteps;
   int m_nDone = 0;
   std::mutex m_mutex;

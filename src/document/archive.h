@@ -26,6 +26,7 @@ class ArchiveReader {
   bool ReadInt(int32_t* value);
   bool ReadString(std::string* text);
   std::size_t Remaining() const { return m_nSize - m_nPos; }
+  std::size_t Size() const { return m_nSize; }
 
   // Why the last failed read failed.
   const std::string& Error() const { return m_strError; }

@@ -9,7 +9,7 @@
 
 namespace fw {
 
-CFolioweaveDoc::CFolioweaveDoc() : m_pLock(std::make_unique<DocumentLock>(m_lock)) {}
+CFolioweaveDoc::CFolioweaveDoc() = default;
 
 CFolioweaveDoc::~CFolioweaveDoc() = default;
 
@@ -19,6 +19,11 @@ void CFolioweaveDoc::ResetSettings() {
   defaults.m_strImageDir = m_strImageDir;
   defaults.m_images = std::move(m_images);
   static_cast<GallerySettings&>(*this) = std::move(defaults);
+}
+
+bool CFolioweaveDoc::BeginBuild() {
+  bool expected = false;
+  return m_bBuildRunning.compare_exchange_strong(expected, true);
 }
 
 bool CFolioweaveDoc::OnNewDocument(const NewGalleryChoice& choice) {
@@ -193,8 +198,10 @@ bool CFolioweaveDoc::OnOpenDocument(const std::string& path, LoadQuestions& ques
   ArchiveReader ar(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   if (!Serialize(ar, questions, &why)) {
     m_strProjectDir = previousProjectDir;
-    *err = "Cannot read project file " + path + ": it is not a Folioweave project file or it is damaged (" +
-           why + ").";
+    *err = why == kNotProjectReason
+               ? path + " is not a Folioweave project file."
+               : "Cannot read project file " + path +
+                     ": it is not a Folioweave project file or it is damaged (" + why + ").";
     return false;
   }
   m_pictures.clear();

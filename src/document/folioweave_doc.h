@@ -1,11 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
-#include "document/document_lock.h"
 #include "document/gallery_settings.h"
 #include "document/load_questions.h"
 #include "document/new_gallery_choice.h"
@@ -23,8 +23,8 @@ inline constexpr const char* kMakerAddress = "https://folioweave.org/";
 // for a build (picture records, group table) with the lock that guards them.
 //
 // Threads: the UI thread owns the document; the build worker reads it and writes m_pictures and
-// m_groups while it holds m_pLock. The UI thread never waits for the lock: it asks IsBuildRunning()
-// and then leaves the document alone.
+// m_groups while it holds the build lock. The UI thread never waits for the lock: it asks
+// IsBuildRunning() and then leaves the document alone.
 class CFolioweaveDoc : public GallerySettings {
  public:
   CFolioweaveDoc();
@@ -51,7 +51,14 @@ class CFolioweaveDoc : public GallerySettings {
   void SetModifiedFlag(bool bModified = true) { m_bModified = bModified; }
   bool IsModified() const { return m_bModified; }
 
-  bool IsBuildRunning() const { return m_pLock->IsAcquired(); }
+  // True from the moment a build is started until after its worker's last act, without a gap between
+  // the conversion and the pages.
+  bool IsBuildRunning() const { return m_bBuildRunning.load(); }
+  // Claims the document for one build; false when a build runs already. The claimer calls EndBuild.
+  bool BeginBuild();
+  void EndBuild() { m_bBuildRunning.store(false); }
+  // Held by the build worker while it writes the picture records and the group table.
+  [[nodiscard]] std::unique_lock<std::mutex> LockForBuild() { return std::unique_lock<std::mutex>(m_lock); }
   void SetImageList(const ImageList& list);
   // False when it removed entries (and marked the document modified).
   bool RemoveMissingImages();
@@ -71,14 +78,13 @@ class CFolioweaveDoc : public GallerySettings {
   GroupTable m_groups;
   int m_nGroupCount = 0;
 
-  std::mutex m_lock;
-  std::unique_ptr<DocumentLock> m_pLock;
-
   // Set by a view so that saving applies edits still pending in its pages.
   std::function<void()> m_applyChanges;
 
  private:
   bool m_bModified = false;
+  std::atomic<bool> m_bBuildRunning{false};
+  std::mutex m_lock;
 };
 
 }  // namespace fw

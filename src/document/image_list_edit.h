@@ -1,15 +1,47 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "document/image_entry.h"
 
 namespace fw {
 
-// Appends an image as the Thumbnails page does: relative to the image directory when the file lies
-// inside it, else the full path; a path text already in the list is not added again. Returns
-// whether it added.
+// Editing an image list as the Thumbnails page and the command line do. An entry is found by its
+// path text, byte for byte, and the first match counts.
+
+// Appends an image: relative to the image directory when the file lies inside it, else the full
+// path; a path text already in the list is not added again. Returns whether it added.
 bool AddImage(ImageList& list, const std::string& path, const std::string& caption,
               const std::string& imageDir);
+
+// Removes the first entry with that path; returns whether there was one.
+bool RemoveImage(ImageList& list, const std::string& path);
+
+// The caption of the first entry with that path; "" if there is none.
+std::string GetImageCaption(const ImageList& list, const std::string& path);
+
+// Set the caption or group of the first entry with that path; true only when the text changed.
+bool SetImageCaption(ImageList& list, const std::string& path, const std::string& caption);
+bool SetImageGroup(ImageList& list, const std::string& path, const std::string& group);
+
+// Re-expresses every entry for a new image directory: files inside it become relative to it, all
+// others full paths, so each entry keeps naming the same file.
+void RebaseImages(ImageList& list, const std::string& oldDir, const std::string& newDir);
+
+// Moves the entries at the given indices (any order; duplicates and indices out of range are
+// ignored) to form one block, in their former order, that starts at position toPosition of the
+// list as it is after the move. A position past the end appends the block.
+void MoveImages(ImageList& list, const std::vector<int>& indices, int toPosition);
+
+// The drag-and-drop form: the entries at the given indices move, in their former order, as one
+// block to just below the entry at dropIndex (to the top for -1; to the end when dropIndex is past
+// the last entry or below -1). When the target is itself one of them it keeps its place in the
+// block, which then follows the last entry before the target that does not move.
+void MoveImagesBelow(ImageList& list, const std::vector<int>& indices, int dropIndex);
+
+// The order MoveImagesBelow leaves behind, as old row indices, for a list of nRows rows; the
+// reorderable list control applies it to its rows.
+std::vector<int> DropOrder(int nRows, const std::vector<int>& indices, int dropIndex);
 
 }  // namespace fw

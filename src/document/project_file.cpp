@@ -34,6 +34,20 @@ class FieldReader {
   bool m_bOk = true;
 };
 
+// A flag or a choice is set by a check box, a radio button or a small number typed to the command
+// line. Beyond this it is no setting but other bytes read as one (a misplaced field, a damaged file).
+constexpr int kMaxChoice = 32767;
+
+bool IsPossibleChoice(int value) { return value >= -kMaxChoice - 1 && value <= kMaxChoice; }
+
+// What the loaded list may take: tiny crafted records would otherwise cost some fifty bytes of memory
+// per byte of file. A real project (names of a few letters) stays far below.
+constexpr std::size_t kMemoryPerByte = 8;
+constexpr std::size_t kMemorySlack = std::size_t{16} << 20;
+
+// The heap bytes a string takes beyond the object itself (short ones live inside it).
+std::size_t HeapBytes(const std::string& text) { return text.capacity() > 15 ? text.capacity() + 1 : 0; }
+
 }  // namespace
 
 void StoreProject(const GallerySettings& s, const std::string& projectDir, ArchiveWriter& ar) {
@@ -90,10 +104,12 @@ bool ParseProject(ArchiveReader& ar, ProjectFileData* data, std::string* why) {
   GallerySettings& s = data->m_settings;
   in.Int(data->m_nMajor).Int(data->m_nMinor);
   if (!in.Ok()) return fail(ar.Error());
-  // No version 0 was ever written, so such a start means this is some other kind of file.
-  if (data->m_nMajor < 1 || data->m_nMinor < 0)
-    return fail("version " + std::to_string(data->m_nMajor) + "." + std::to_string(data->m_nMinor) +
-                " does not exist");
+  // No version 0 was ever written, nor will a version number run into the millions: such a start
+  // means this is some other kind of file, whose bytes say nothing about a version.
+  if (data->m_nMajor < 1 || data->m_nMinor < 0 || data->m_nMajor > kMaxPlausibleVersion ||
+      data->m_nMinor > kMaxPlausibleVersion) {
+    return fail(kNotProjectReason);
+  }
 
   int count = 0;
   in.String(s.m_strThumbDir)
@@ -104,12 +120,19 @@ bool ParseProject(ArchiveReader& ar, ProjectFileData* data, std::string* why) {
   in.Int(s.m_nThumbWidth).Int(s.m_bUseWidth).Int(s.m_nJpegQuality).Int(count);
   if (!in.Ok()) return fail(ar.Error());
   s.m_images.clear();
+  if (count < 0) return fail("the image count is negative");
   // Each record takes at least two bytes, so a count beyond that cannot be real.
-  if (count > 0 && static_cast<std::size_t>(count) > ar.Remaining() / 2)
+  if (static_cast<std::size_t>(count) > ar.Remaining() / 2)
     return fail("the image count is larger than the file can hold");
+  const std::size_t budget = kMemoryPerByte * ar.Size() + kMemorySlack;
+  std::size_t used = static_cast<std::size_t>(count) * sizeof(ImageEntry);
+  if (used > budget) return fail("the image list is larger than such a file can hold");
+  s.m_images.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     ImageEntry entry;
     if (!in.String(entry.m_strPath).String(entry.m_strCaption).Ok()) return fail(ar.Error());
+    used += HeapBytes(entry.m_strPath) + HeapBytes(entry.m_strCaption);
+    if (used > budget) return fail("the image list is larger than such a file can hold");
     s.m_images.push_back(std::move(entry));
   }
   in.Int(s.m_nCaptionLocation).Int(s.m_nImageControl).Int(s.m_nVertSpacing).Int(s.m_nHorzSpacing);
@@ -126,9 +149,20 @@ bool ParseProject(ArchiveReader& ar, ProjectFileData* data, std::string* why) {
   if (data->Has(3)) in.Int(s.m_nFrameHeight);
   data->m_bHasGroups = data->Has(4);
   if (data->m_bHasGroups) {
-    for (ImageEntry& entry : s.m_images) in.String(entry.m_strGroup);
+    for (ImageEntry& entry : s.m_images) {
+      if (!in.String(entry.m_strGroup).Ok()) break;
+      used += HeapBytes(entry.m_strGroup);
+      if (used > budget) return fail("the image list is larger than such a file can hold");
+    }
   }
   if (!in.Ok()) return fail(ar.Error());
+  const int choices[] = {s.m_nThumbFormat,  s.m_bUseHeight,       s.m_bUseWidth,  s.m_nCaptionLocation,
+                         s.m_nImageControl, s.m_nVertAlign,       s.m_nHorzAlign, s.m_bFrames,
+                         s.m_bNoFrames,     s.m_nPageWidthChoice, s.m_nTitleMode, s.m_bSeparatePages};
+  for (int choice : choices) {
+    if (!IsPossibleChoice(choice))
+      return fail("a setting holds " + std::to_string(choice) + ", which none can");
+  }
   return true;
 }
 

@@ -62,6 +62,10 @@ namespace fw {
 
 inline constexpr int kProjectMajor = 1;
 inline constexpr int kProjectMinor = 4;
+// A larger major or minor number is taken for another kind of file.
+inline constexpr int kMaxPlausibleVersion = 0xFFFF;
+// The reason ParseProject gives for a stream that does not start as a project file at all.
+inline constexpr const char* kNotProjectReason = "it is not a Folioweave project file";
 
 // The stream's contents as stored, before any image is located again.
 struct ProjectFileData {
@@ -80,7 +84,9 @@ struct ProjectFileData {
 
 void StoreProject(const GallerySettings& settings, const std::string& projectDir, ArchiveWriter& ar);
 
-// False with *why set when the stream is not a whole project file.
+// False with *why set when the stream is not a whole project file, or holds what no project can: a
+// negative image count, a flag or choice far outside its values (see kMaxChoice), or an image list
+// that would take more memory than kMemoryPerByte per byte of the stream (plus kMemorySlack).
 bool ParseProject(ArchiveReader& ar, ProjectFileData* data, std::string* why);
 
 }  // namespace fw

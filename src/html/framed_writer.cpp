@@ -11,14 +11,14 @@
 
 namespace fw {
 
-static void WriteTitlePage(const CFolioweaveDoc& doc, const ImageProbe& heading) {
+static void WriteTitlePage(const CFolioweaveDoc& doc, const ImageProbe& heading, const SavePageFn& save) {
   HtmlPage out;
   WriteOpeningLines(out, kHeaderPageName, PageKind::kTitlePage);
   WriteHead(out, PageKind::kTitlePage, doc.m_strTitle, doc);
   WriteBodyTag(out, doc, doc.m_strThumbDir, false);
   WriteHeading(out, doc, heading);
   WriteClosingLines(out, PageKind::kTitlePage);
-  out.Save(doc.m_strThumbDir + kHeaderPageName);
+  save(out, doc.m_strThumbDir + kHeaderPageName);
 }
 
 static void WriteMenuTableStart(std::ostream& out, uint32_t menuWidth) {
@@ -26,7 +26,7 @@ static void WriteMenuTableStart(std::ostream& out, uint32_t menuWidth) {
 }
 
 static void WritePreviousPageReference(std::ostream& out, const CFolioweaveDoc& doc) {
-  WriteUrl(out, MakeRelativePath(doc.m_strPrevPage, doc.m_strThumbDir));
+  WriteTypedUrl(out, MakeRelativePath(doc.m_strPrevPage, doc.m_strThumbDir));
 }
 
 static void WriteMenuRow(std::ostream& out, const CFolioweaveDoc& doc, const PictureRecord& record,
@@ -40,7 +40,7 @@ static void WriteMenuRow(std::ostream& out, const CFolioweaveDoc& doc, const Pic
   out << "</TD></TR>\n";
 }
 
-static void WriteMenu(const CFolioweaveDoc& doc, int page, uint32_t menuWidth) {
+static void WriteMenu(const CFolioweaveDoc& doc, int page, uint32_t menuWidth, const SavePageFn& save) {
   const std::string name = MenuFileName(doc, page);
   const bool bIndex = doc.m_nGroupCount > 1;
   HtmlPage out;
@@ -60,10 +60,10 @@ static void WriteMenu(const CFolioweaveDoc& doc, int page, uint32_t menuWidth) {
     out << "\" TARGET=\"_top\">Back</A></TD></TR>\n";
   }
   WriteClosingLines(out, PageKind::kMenu);
-  out.Save(doc.m_strThumbDir + name);
+  save(out, doc.m_strThumbDir + name);
 }
 
-static void WriteMenuIndex(const CFolioweaveDoc& doc, uint32_t menuWidth) {
+static void WriteMenuIndex(const CFolioweaveDoc& doc, uint32_t menuWidth, const SavePageFn& save) {
   const bool bBack = !doc.m_strPrevPage.empty();
   HtmlPage out;
   WriteOpeningLines(out, kMenuPageName, PageKind::kMenuIndex);
@@ -93,19 +93,20 @@ static void WriteMenuIndex(const CFolioweaveDoc& doc, uint32_t menuWidth) {
     out << "\" TARGET=\"_top\">Back</A></TD></TR>\n";
   }
   WriteClosingLines(out, PageKind::kMenuIndex);
-  out.Save(doc.m_strThumbDir + kMenuPageName);
+  save(out, doc.m_strThumbDir + kMenuPageName);
 }
 
-static void WriteBlankPage(const CFolioweaveDoc& doc) {
+static void WriteBlankPage(const CFolioweaveDoc& doc, const SavePageFn& save) {
   HtmlPage out;
   WriteOpeningLines(out, kBlankPageName, PageKind::kBlankPage);
   WriteHead(out, PageKind::kBlankPage, doc.m_strTitle, doc);
   WriteBodyTag(out, doc, doc.m_strThumbDir, true);
   WriteClosingLines(out, PageKind::kBlankPage);
-  out.Save(doc.m_strThumbDir + kBlankPageName);
+  save(out, doc.m_strThumbDir + kBlankPageName);
 }
 
-static void WriteFramesetPage(const CFolioweaveDoc& doc, int titleHeight, uint32_t menuWidth) {
+static void WriteFramesetPage(const CFolioweaveDoc& doc, int titleHeight, uint32_t menuWidth,
+                              const SavePageFn& save) {
   HtmlPage out;
   WriteOpeningLines(out, kFramesPageName, PageKind::kFramesetPage);
   WriteHead(out, PageKind::kFramesetPage, doc.m_strTitle, doc);
@@ -118,17 +119,18 @@ static void WriteFramesetPage(const CFolioweaveDoc& doc, int titleHeight, uint32
       << "\" NAME=\"MenuWindow\" MARGINHEIGHT=0 MARGINWIDTH=0 SCROLLING=\"YES\" NORESIZE>\n";
   out << "<FRAME SRC=\"" << kBlankPageName << "\" NAME=\"PicWindow\" NORESIZE>\n";
   WriteClosingLines(out, PageKind::kFramesetPage);
-  out.Save(doc.m_strThumbDir + kFramesPageName);
+  save(out, doc.m_strThumbDir + kFramesPageName);
 }
 
-void WriteFramedGallery(const CFolioweaveDoc& doc, bool bView, const OpenFileFn& open) {
+void WriteFramedGallery(const CFolioweaveDoc& doc, bool bView, const OpenFileFn& open,
+                        const SavePageFn& save) {
   const ImageProbe heading = ProbeHeading(doc);
-  WriteTitlePage(doc, heading);
+  WriteTitlePage(doc, heading, save);
   const uint32_t menuWidth = MenuWidth(doc);
-  for (int page = 0; page < PageCount(doc); ++page) WriteMenu(doc, page, menuWidth);
-  if (doc.m_nGroupCount > 1) WriteMenuIndex(doc, menuWidth);
-  WriteBlankPage(doc);
-  WriteFramesetPage(doc, TitleFrameHeight(doc, heading), menuWidth);
+  for (int page = 0; page < PageCount(doc); ++page) WriteMenu(doc, page, menuWidth, save);
+  if (doc.m_nGroupCount > 1) WriteMenuIndex(doc, menuWidth, save);
+  WriteBlankPage(doc, save);
+  WriteFramesetPage(doc, TitleFrameHeight(doc, heading), menuWidth, save);
   if (bView && !doc.m_bNoFrames && open) open(doc.m_strThumbDir + kFramesPageName);
 }
 

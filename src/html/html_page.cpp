@@ -32,12 +32,11 @@ std::string HtmlPage::Finish() const {
   return ToCrLf(text);
 }
 
-bool HtmlPage::Save(const std::string& path) const {
-  std::unique_ptr<std::ofstream> file = OpenOutputFile(path);
-  if (!file || !*file) return false;
-  const std::string bytes = Finish();
-  file->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(*file);
+bool HtmlPage::Save(const std::string& path, std::string* why) const {
+  std::string reason;
+  if (WriteFileAtomically(path, Finish(), &reason, WriteSync::kNoSync)) return true;
+  if (why) *why = reason;
+  return false;
 }
 
 }  // namespace fw

@@ -17,8 +17,9 @@ class HtmlPage : public std::ostringstream {
   // The bytes that Save writes.
   std::string Finish() const;
 
-  // Creates or empties the file and writes the page; false when the file cannot be created.
-  bool Save(const std::string& path) const;
+  // Writes the page beside its file and renames it into place, so that a failure leaves the previous
+  // page whole; false, with the reason in *why when given, when the page cannot be written in full.
+  bool Save(const std::string& path, std::string* why = nullptr) const;
 
  private:
   std::size_t m_nHeadEnd = std::string::npos;

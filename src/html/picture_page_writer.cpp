@@ -11,14 +11,16 @@ bool NeedsPicturePages(const GallerySettings& settings) {
   return settings.m_nImageControl == 2 || settings.m_nCaptionLocation == 2 || settings.m_bFrames;
 }
 
-void WritePicturePage(const CFolioweaveDoc& doc, const PictureRecord& record, const std::string& caption) {
+void WritePicturePage(const CFolioweaveDoc& doc, const PictureRecord& record, const std::string& caption,
+                      const SavePageFn& save) {
   const std::string path = doc.m_strThumbDir + record.m_strPageRel;
   const PathParts parts = SplitPath(path);
   const std::string baseDir = parts.m_strDrive + parts.m_strDir;
 
   HtmlPage out;
   WriteOpeningLines(out, record.m_strPageRel, PageKind::kPicturePage);
-  WriteHead(out, PageKind::kPicturePage, record.m_strPageRel, doc);
+  // The title is a file name, never markup.
+  WriteHead(out, PageKind::kPicturePage, NameAsText(record.m_strPageRel), doc);
   WriteBodyTag(out, doc, baseDir, false);
   out << "<CENTER><IMG SRC=\"";
   WriteUrl(out, MakeRelativePath(record.m_strPicturePath, baseDir));
@@ -26,7 +28,7 @@ void WritePicturePage(const CFolioweaveDoc& doc, const PictureRecord& record, co
       << " HEIGHT=" << static_cast<uint32_t>(record.m_nPictureCy) << " BORDER=0 ALT=\"\">";
   if (doc.m_nCaptionLocation == 2 && !caption.empty()) out << "\n<BR>\n\t" << caption << "\n";
   WriteClosingLines(out, PageKind::kPicturePage);
-  out.Save(path);
+  save(out, path);
 }
 
 }  // namespace fw

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "document/folioweave_doc.h"
+#include "html/save_page.h"
 
 namespace fw {
 
@@ -11,10 +12,11 @@ bool NeedsPicturePages(const GallerySettings& settings);
 
 // Writes m_strThumbDir + record.m_strPageRel: the full-size picture, centred, with the caption
 // below it when captions go with the picture. The record's picture path, picture size and page
-// path must be filled in; its directory must exist. Replaces an existing page; a page that cannot
-// be created is skipped silently.
+// path must be filled in; its directory must exist. Replaces an existing page; the page goes
+// through save, which reports it when it cannot be written.
 //
 // Called by the conversion pass on the build worker, with the document lock held.
-void WritePicturePage(const CFolioweaveDoc& doc, const PictureRecord& record, const std::string& caption);
+void WritePicturePage(const CFolioweaveDoc& doc, const PictureRecord& record, const std::string& caption,
+                      const SavePageFn& save = SavePageQuietly);
 
 }  // namespace fw

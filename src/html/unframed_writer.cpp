@@ -29,7 +29,7 @@ static void WriteNavigationBar(std::ostream& out, const CFolioweaveDoc& doc, int
   }
   if (bBack) {
     out << "\t\t\t<TD><A HREF=\"";
-    WriteUrl(out, MakeRelativePath(doc.m_strPrevPage, doc.m_strThumbDir));
+    WriteTypedUrl(out, MakeRelativePath(doc.m_strPrevPage, doc.m_strThumbDir));
     out << "\">Back</A></TD>\n";
   }
   out << "\t\t</TR>\n\t</TABLE>\n";
@@ -91,7 +91,8 @@ static void WriteThumbnailTable(std::ostream& out, const CFolioweaveDoc& doc, in
   if (n > 0) out << "\t\t</TR>\n";
 }
 
-void WriteUnframedGallery(const CFolioweaveDoc& doc, bool bView, const OpenFileFn& open) {
+void WriteUnframedGallery(const CFolioweaveDoc& doc, bool bView, const OpenFileFn& open,
+                          const SavePageFn& save) {
   const ImageProbe heading = ProbeHeading(doc);
   for (int page = 0; page < PageCount(doc); ++page) {
     const std::string name = UnframedPageName(doc, page);
@@ -104,7 +105,7 @@ void WriteUnframedGallery(const CFolioweaveDoc& doc, bool bView, const OpenFileF
     WriteNavigationBar(out, doc, page);
     WriteThumbnailTable(out, doc, page);
     WriteClosingLines(out, PageKind::kUnframedGallery);
-    out.Save(doc.m_strThumbDir + name);
+    save(out, doc.m_strThumbDir + name);
   }
   if (bView && open) open(doc.m_strThumbDir + UnframedPageName(doc, 0));
 }

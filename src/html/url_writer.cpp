@@ -18,12 +18,22 @@ bool IsWebAddress(const std::string& text) {
 }
 
 static bool NeedsEncoding(unsigned char c) {
-  return c >= 0x80 || c == '"' || c == '#' || c == '%' || c == '\'' || c == '?';
+  return c >= 0x80 || c == '"' || c == '#' || c == '%' || c == '&' || c == '\'' || c == '<' || c == '>' ||
+         c == '?';
 }
 
-void WriteUrl(std::ostream& out, const std::string& text) {
+// A relative path whose first piece holds a ":" would be read by a browser as a scheme ("http:/" as
+// a folder): "./" keeps it a path. A drive ("C:") is left as it is.
+static bool NeedsDotSlash(const std::string& text) {
+  const std::size_t end = text.find_first_of("\\/");
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos || colon >= end) return false;
+  return !(colon == 1 && std::isalpha(static_cast<unsigned char>(text[0])));
+}
+
+static void WriteEncoded(std::ostream& out, const std::string& text, bool bEncode) {
   static const char kHex[] = "0123456789ABCDEF";
-  const bool bEncode = !IsWebAddress(text);
+  if (bEncode && NeedsDotSlash(text)) out << "./";
   for (char ch : text) {
     unsigned char c = static_cast<unsigned char>(ch);
     if (c == '\\') {
@@ -34,6 +44,28 @@ void WriteUrl(std::ostream& out, const std::string& text) {
       out << ch;
     }
   }
+}
+
+void WriteUrl(std::ostream& out, const std::string& text) { WriteEncoded(out, text, true); }
+
+void WriteTypedUrl(std::ostream& out, const std::string& text) {
+  WriteEncoded(out, text, !IsWebAddress(text));
+}
+
+std::string NameAsText(const std::string& name) {
+  std::string text;
+  text.reserve(name.size());
+  for (char ch : name) {
+    if (ch == '<')
+      text += "&lt;";
+    else if (ch == '>')
+      text += "&gt;";
+    else if (ch == '&')
+      text += "&amp;";
+    else
+      text += ch;
+  }
+  return text;
 }
 
 void WriteScriptUrl(std::ostream& out, const std::string& text) {
@@ -51,6 +83,8 @@ void WriteAltText(std::ostream& out, const std::string& text) {
   for (char ch : text) {
     if (ch == '"')
       out << "&quot;";
+    else if (ch == '&')
+      out << "&amp;";
     else
       out << ch;
   }

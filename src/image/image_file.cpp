@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "base/file_system.h"
 #include "base/paths.h"
@@ -56,7 +58,7 @@ std::unique_ptr<RasterImage> GreyToColour(std::unique_ptr<RasterImage> grey) {
 }
 
 std::unique_ptr<RasterImage> ReadJpeg(const std::string& path, ImageError* error) {
-  std::FILE* file = OpenFile(path, "rb");
+  std::FILE* file = OpenFileForReading(path);
   if (!file) {
     SetError(error, kImageCannotOpen, std::strerror(errno));
     return nullptr;
@@ -127,9 +129,35 @@ std::unique_ptr<RasterImage> ReadColourImageFile(const std::string& path, ImageF
   return GreyToColour(ReadJpeg(path, error));
 }
 
+std::unique_ptr<RasterImage> ReadWholeImageFile(const std::string& path, ImageFormat format) {
+  if (format == ImageFormat::kJpeg) {
+    std::FILE* file = OpenFileForReading(path);
+    if (!file) return nullptr;
+    JpegReader reader;
+    std::unique_ptr<RasterImage> image = reader.ReadStream(file);
+    std::fclose(file);
+    return reader.WarningCount() == 0 ? std::move(image) : nullptr;
+  }
+  // A bitmap states its file size; one that is shorter was cut.
+  std::string bytes;
+  std::string why;
+  if (ReadWholeFile(path, static_cast<std::uintmax_t>(RasterImage::kMaxBytes) + 4096, &bytes, &why) !=
+          ReadFileResult::kOk ||
+      bytes.size() < 6)
+    return nullptr;
+  const auto byte = [&](std::size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])); };
+  const uint32_t stated = byte(2) | byte(3) << 8 | byte(4) << 16 | byte(5) << 24;
+  if (stated > bytes.size()) return nullptr;
+  BmpReader reader;
+  return reader.ReadMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
 ImageError WriteThumbnailFile(const RasterImage& image, const std::string& path, ImageFormat format,
                               int jpegQuality) {
   ImageError error;
+  // Encoded in memory and then written beside the target and renamed, so that a killed build or a
+  // full disk never leaves a cut-short thumbnail that a later build would keep.
+  std::string bytes;
   if (format == ImageFormat::kJpeg) {
     JpegWriter writer(jpegQuality);
     // An image the encoder refuses gets no file at all.
@@ -137,33 +165,32 @@ ImageError WriteThumbnailFile(const RasterImage& image, const std::string& path,
       SetError(&error, kImageUnsupported, writer.LastError());
       return error;
     }
-    std::FILE* file = OpenFile(path, "wb");
-    if (!file) {
-      SetError(&error, kImageCannotOpen, std::strerror(errno));
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = open_memstream(&buffer, &size);
+    if (!memory) {
+      SetError(&error, kImageCannotWrite, "Not enough memory to write the file");
       return error;
     }
-    const bool ok = writer.WriteStream(image, file);
-    // A full disk may show only when the last buffered bytes are written.
-    const bool closed = std::fclose(file) == 0;
-    if (!ok)
-      SetError(&error, kImageCannotWrite, writer.LastError());
-    else if (!closed)
-      SetError(&error, kImageCannotWrite, std::strerror(errno));
-    return error;
+    const bool ok = writer.WriteStream(image, memory);
+    const bool closed = std::fclose(memory) == 0;
+    if (ok && closed) bytes.assign(buffer, size);
+    std::free(buffer);
+    if (!ok || !closed) {
+      SetError(&error, kImageCannotWrite, ok ? "Not enough memory to write the file" : writer.LastError());
+      return error;
+    }
+  } else {
+    std::ostringstream memory(std::ios::binary);
+    BmpWriter writer;
+    if (writer.WriteStream(image, nullptr, memory) != BmpWriter::kOk) {
+      SetError(&error, kImageUnsupported, "");
+      return error;
+    }
+    bytes = std::move(memory).str();
   }
-  std::unique_ptr<std::ofstream> file = OpenOutputFile(path);
-  if (!file || !file->is_open()) {
-    SetError(&error, kImageCannotOpen, file ? std::strerror(errno) : "Not enough memory to write the file");
-    return error;
-  }
-  BmpWriter writer;
-  const int result = writer.WriteStream(image, nullptr, *file);
-  // Buffered bytes reach the disk only now, so a full disk shows here.
-  file->close();
-  if (file->fail())
-    SetError(&error, kImageCannotWrite, "");
-  else if (result != BmpWriter::kOk)
-    SetError(&error, kImageUnsupported, "");
+  std::string why;
+  if (!WriteFileAtomically(path, bytes, &why, WriteSync::kNoSync)) SetError(&error, kImageCannotOpen, why);
   return error;
 }
 

@@ -51,8 +51,12 @@ inline std::unique_ptr<RasterImage> ReadImageFile(const std::string& path, Image
 std::unique_ptr<RasterImage> ReadColourImageFile(const std::string& path, ImageFormat format,
                                                  ImageError* error = nullptr);
 
+// Reads a thumbnail that an earlier build wrote, only when the file is whole: a file cut short (by a
+// build that was killed, or a full disk) gives null, so that it is made again.
+std::unique_ptr<RasterImage> ReadWholeImageFile(const std::string& path, ImageFormat format);
+
 // Writes a 24-bit colour image as a thumbnail file: JPEG at the quality (0 to 100) or an
-// uncompressed BMP. A failure may leave a partial file behind.
+// uncompressed BMP. The file is replaced in one step: a failure leaves what was there before.
 ImageError WriteThumbnailFile(const RasterImage& image, const std::string& path, ImageFormat format,
                               int jpegQuality);
 

@@ -62,6 +62,7 @@ bool JpegDecoder::Run(FILE* file, JpegHeader* header, JpegRowSink* sink) {
   jpeg_decompress_struct& cinfo = state.m_cinfo;
   JpegErrorManager& err = state.m_err;
   cinfo.err = InitJpegErrorManager(&err);
+  m_nWarnings = 0;
   bool created = false;
   try {
     CallJpeg(err, [&] { jpeg_create_decompress(&cinfo); });
@@ -80,6 +81,7 @@ bool JpegDecoder::Run(FILE* file, JpegHeader* header, JpegRowSink* sink) {
     header->m_nChannels = cinfo.num_components == 1 ? 1 : 3;
     header->m_nOrientation = OrientationOf(cinfo);
     if (!sink) {
+      m_nWarnings = err.m_mgr.num_warnings;
       jpeg_destroy_decompress(&cinfo);
       return true;
     }
@@ -126,6 +128,7 @@ bool JpegDecoder::Run(FILE* file, JpegHeader* header, JpegRowSink* sink) {
     if (shortRead) m_strLastError = "Unable to scan a line";
     // Finishing an unfinished decompression is itself a library error, which lands in the handler below.
     CallJpeg(err, [&] { jpeg_finish_decompress(&cinfo); });
+    m_nWarnings = err.m_mgr.num_warnings;
     jpeg_destroy_decompress(&cinfo);
     return true;
   } catch (const JPEGException& e) {

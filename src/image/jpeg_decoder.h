@@ -54,12 +54,15 @@ class JpegDecoder {
   bool Decode(FILE* file, JpegRowSink& sink);
 
   const std::string& LastError() const { return m_strLastError; }
+  // The library's warnings during the last call: a file cut short decodes, with at least one.
+  long WarningCount() const { return m_nWarnings; }
 
  private:
   // libjpeg's state lives in the .cpp file, made anew for each call.
   bool Run(FILE* file, JpegHeader* header, JpegRowSink* sink);
 
   int64_t m_nMaxImageBytes;
+  long m_nWarnings = 0;
   std::string m_strLastError;
 };
 

@@ -34,6 +34,8 @@ class JpegReader {
   std::unique_ptr<RasterImage> ReadStream(FILE* file);
 
   const std::string& LastError() const { return m_strLastError; }
+  // The library's warnings during the last read: a file cut short decodes, with at least one.
+  long WarningCount() const { return m_decoder.WarningCount(); }
 
   // Images whose pixels would take more bytes than this are refused before decoding, and the library's
   // working memory is held to a few times the same; the default is the 2^31 limit of every image.

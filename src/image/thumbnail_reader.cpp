@@ -222,7 +222,7 @@ ThumbnailReader::Result ThumbnailReader::Read(const std::string& path, ImageForm
                                               bool fast) {
   if (format == ImageFormat::kBmp) return ReadWhole(path, format, sizer);
   Result result;
-  FILE* file = OpenFile(path, "rb");
+  FILE* file = OpenFileForReading(path);
   if (!file) {
     result.m_error = MakeImageError(kImageCannotOpen, std::strerror(errno));
     return result;
@@ -275,7 +275,7 @@ bool ReadBmpSize(FILE* file, ImageSize* size) {
 }  // namespace
 
 ImageError ThumbnailReader::ReadSize(const std::string& path, ImageFormat format, ImageSize* size) {
-  FILE* file = OpenFile(path, "rb");
+  FILE* file = OpenFileForReading(path);
   if (!file) return MakeImageError(kImageCannotOpen, std::strerror(errno));
   ImageError error;
   if (format == ImageFormat::kBmp) {

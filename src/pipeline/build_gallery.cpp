@@ -1,26 +1,36 @@
 #include "pipeline/build_gallery.h"
 
 #include "document/folioweave_doc.h"
+#include "document/setting_rules.h"
 #include "html/framed_writer.h"
 #include "html/open_file.h"
 #include "html/page_names.h"
 #include "html/unframed_writer.h"
+#include "pipeline/build_claim.h"
 #include "pipeline/build_job.h"
 #include "pipeline/convert_thumbnails.h"
+#include "pipeline/source_files.h"
 
 namespace fw {
 
 bool BuildGallery(BuildJob& job) {
   CFolioweaveDoc& doc = *job.m_pDoc;
-  if (doc.IsBuildRunning()) return true;
+  BuildClaim claim(job);
+  if (!claim.Held()) return true;
+  // A project written by hand or by another program may hold values no page lets one choose.
+  std::vector<std::string> problems = CheckSettings(doc);
+  job.m_nSettingProblems = static_cast<int>(problems.size());
+  for (const std::string& problem : problems) job.m_pProgress->ShowError(problem);
   if (!ConvertThumbnails(job)) return false;
 
-  DocumentLockGuard lock(*doc.m_pLock);
+  std::unique_lock<std::mutex> lock = doc.LockForBuild();
   NameUnnamedPages(doc);
   BuildHost* host = job.m_pProgress;
   OpenFileFn open = [host](const std::string& path) { host->OpenPage(path); };
-  if (doc.m_bNoFrames) WriteUnframedGallery(doc, job.m_bView, open);
-  if (doc.m_bFrames) WriteFramedGallery(doc, job.m_bView, open);
+  const SourceFiles sources(doc);
+  const SavePageFn save = GuardedPageSaver(job, sources);
+  if (doc.m_bNoFrames) WriteUnframedGallery(doc, job.m_bView, open, save);
+  if (doc.m_bFrames) WriteFramedGallery(doc, job.m_bView, open, save);
   return true;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "base/auto_reset_event.h"
 #include "pipeline/build_host.h"
 
@@ -8,16 +11,29 @@ namespace fw {
 class CFolioweaveDoc;
 
 // One build, owned by whoever started it (the progress dialog) and handed to the worker by address.
-// m_bView and m_pDoc are written before the worker starts and only read afterwards.
+// m_bView, m_pDoc and m_bClaimed are written before the worker starts and only read afterwards.
 struct BuildJob {
   BuildHost* m_pProgress = nullptr;  // where the worker's notices and questions go
   AutoResetEvent m_evCancel;         // set by the UI thread, tested by the worker before each image
   AutoResetEvent m_evDone;           // set by the worker as its last act
   bool m_bView = false;              // open the result when the pages are written
+  // An existing thumbnail that the overwrite answer keeps is still remade when its source is newer
+  // than it or its size is not the one the settings give.
+  bool m_bRemakeChanged = false;
   CFolioweaveDoc* m_pDoc = nullptr;
+  bool m_bClaimed = false;  // the document is claimed for this job (CFolioweaveDoc::BeginBuild)
   // Results, read once m_evDone is set.
-  int m_nFailedImages = 0;    // sources that did not decode
-  bool m_bCompleted = false;  // false: cancelled during the conversion, no pages written
+  int m_nFailedImages = 0;                 // sources that did not decode
+  std::vector<std::string> m_failedFiles;  // thumbnails and pages that could not be written
+  int m_nSettingProblems = 0;              // settings outside their rules, each reported at the start
+  int m_nKeptThumbnails = 0;               // existing thumbnails left as they were
+  bool m_bCompleted = false;               // false: cancelled during the conversion, no pages written
+
+  // "Cannot write file PATH: REASON" through the host, once per file, and counted.
+  void FailWrite(const std::string& path, const std::string& reason) {
+    m_pProgress->ShowError("Cannot write file " + path + ": " + reason);
+    m_failedFiles.push_back(path);
+  }
 };
 
 }  // namespace fw

@@ -18,9 +18,16 @@ void BuildRunner::StartBuild(CFolioweaveDoc& doc, bool bView) {
   m_job.m_evDone.Reset();
   m_job.m_pDoc = &doc;
   m_job.m_bView = bView;
+  // Claimed here, on the UI thread, so that the document shows a running build from this moment; a
+  // document another build holds gets a worker that leaves it alone.
+  m_job.m_bClaimed = doc.BeginBuild();
   m_bFinished.store(false);
   m_worker = std::thread([this] {
     BuildThreadProc(&m_job);
+    if (m_job.m_bClaimed) {
+      m_job.m_bClaimed = false;
+      m_job.m_pDoc->EndBuild();
+    }
     m_bFinished.store(true);
   });
 }

@@ -27,6 +27,8 @@ class BuildRunner {
   static int StepCount(const CFolioweaveDoc& doc);
 
   void StartBuild(CFolioweaveDoc& doc, bool bView);
+  // For the builds started from now on: see BuildJob::m_bRemakeChanged.
+  void SetRemakeChanged(bool bRemake) { m_job.m_bRemakeChanged = bRemake; }
   // Asks a running worker to cancel and waits until it has ended (it finishes its current image,
   // or its pages when it is past the conversion).
   void StopWorker();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/file_system.h"
 #include "document/folioweave_doc.h"
 #include "html/picture_page_writer.h"
 #include "image/image_file.h"
@@ -12,12 +13,13 @@ namespace fw {
 
 namespace {
 
-// What an existing thumbnail measures, or -1 by -1 when it cannot be read.
-void ReadBackSize(const ThumbnailTask& task, ImageFormat format, PictureRecord& record) {
-  std::unique_ptr<RasterImage> kept = ReadImageFile(task.m_strThumbPath, format);
-  if (!kept) return;
+// What an existing thumbnail measures; false when it cannot be read whole.
+bool ReadBackSize(const ThumbnailTask& task, ImageFormat format, PictureRecord& record) {
+  std::unique_ptr<RasterImage> kept = ReadWholeImageFile(task.m_strThumbPath, format);
+  if (!kept) return false;
   record.m_nThumbCx = kept->m_nWidth;
   record.m_nThumbCy = kept->m_nHeight;
+  return true;
 }
 
 // A thumbnail of more pixels than an image may hold is not made.
@@ -47,8 +49,8 @@ ThumbnailSize ComputeThumbnailSize(int width, int height, const CFolioweaveDoc& 
   return {width, height};
 }
 
-ThumbnailResult ConvertImage(const ThumbnailTask& task, const CFolioweaveDoc& doc) {
-  ThumbnailResult result{task.m_record, false};
+ThumbnailResult ConvertImage(const ThumbnailTask& task, const CFolioweaveDoc& doc, const SavePageFn& save) {
+  ThumbnailResult result{task.m_record, false, {}};
   PictureRecord& record = result.m_record;
   std::unique_ptr<RasterImage> image = ReadColourImageFile(task.m_strSourcePath, task.m_sourceFormat);
   if (!image) return result;
@@ -56,19 +58,27 @@ ThumbnailResult ConvertImage(const ThumbnailTask& task, const CFolioweaveDoc& do
 
   record.m_nPictureCx = image->m_nWidth;
   record.m_nPictureCy = image->m_nHeight;
-  if (NeedsPicturePages(doc)) WritePicturePage(doc, record, task.m_strCaption);
+  if (NeedsPicturePages(doc)) WritePicturePage(doc, record, task.m_strCaption, save);
 
-  if (!task.m_bWrite) {
-    ReadBackSize(task, ThumbnailFormatOf(doc), record);
-    return result;
-  }
+  if (task.m_bRefused) return result;
   ThumbnailSize size = ComputeThumbnailSize(image->m_nWidth, image->m_nHeight, doc);
+  if (!task.m_bWrite && ReadBackSize(task, ThumbnailFormatOf(doc), record)) {
+    bool stale = record.m_nThumbCx != size.m_nWidth || record.m_nThumbCy != size.m_nHeight ||
+                 IsModifiedAfter(task.m_strSourcePath, task.m_strThumbPath);
+    if (!task.m_bRemakeIfChanged || !stale) {
+      result.m_bKept = true;
+      return result;
+    }
+    record.m_nThumbCx = -1;
+    record.m_nThumbCy = -1;
+  }
   if (!SizeIsPossible(size)) return result;
   image->ScaleWidth(size.m_nWidth);
   image->ScaleHeight(size.m_nHeight);
   record.m_nThumbCx = image->m_nWidth;
   record.m_nThumbCy = image->m_nHeight;
-  WriteThumbnailFile(*image, task.m_strThumbPath, ThumbnailFormatOf(doc), doc.m_nJpegQuality);
+  result.m_thumbError =
+      WriteThumbnailFile(*image, task.m_strThumbPath, ThumbnailFormatOf(doc), doc.m_nJpegQuality);
   return result;
 }
 

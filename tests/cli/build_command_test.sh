@@ -19,19 +19,25 @@ out=$("$cli" build "$g" </dev/null)
 [ -f "$photos/thumbs/a_th.jpg" ] && [ -f "$photos/thumbs/b_th.jpg" ] || fail "thumbnails missing"
 
 # Without a terminal, ask keeps existing thumbnails; all replaces them.
-echo old > "$photos/thumbs/a_th.jpg"
+old="$src/tests/data/jpeg_baseline_colour_24x16.jpg"
+cp "$old" "$photos/thumbs/a_th.jpg"
 "$cli" build "$g" </dev/null >/dev/null
-[ "$(cat "$photos/thumbs/a_th.jpg")" = old ] || fail "ask without a terminal replaced a thumbnail"
+cmp -s "$old" "$photos/thumbs/a_th.jpg" || fail "ask without a terminal replaced a thumbnail"
 "$cli" build "$g" --overwrite=none >/dev/null
-[ "$(cat "$photos/thumbs/a_th.jpg")" = old ] || fail "none replaced a thumbnail"
+cmp -s "$old" "$photos/thumbs/a_th.jpg" || fail "none replaced a thumbnail"
 "$cli" build "$g" --overwrite=all >/dev/null
-[ "$(cat "$photos/thumbs/a_th.jpg")" != old ] || fail "all kept a thumbnail"
+cmp -s "$old" "$photos/thumbs/a_th.jpg" && fail "all kept a thumbnail"
+
+# A kept thumbnail that is not whole (a build killed while writing it) is made again.
+head -c 300 "$photos/thumbs/b_th.jpg" > "$photos/thumbs/a_th.jpg"
+"$cli" build "$g" --overwrite=none >/dev/null
+grep -q 'a_th.jpg" WIDTH=64 HEIGHT=' "$photos/thumbs/gallery.html" || fail "a cut thumbnail was kept"
 
 # An undecodable source: reported on stderr, pages still written, status 1.
 echo "no picture" > "$photos/c.jpg"
 "$cli" add "$g" "$photos/c.jpg" >/dev/null
 rm "$photos/thumbs/gallery.html"
-status=0; err=$("$cli" build "$g" 2>&1 >/dev/null) || status=$?
+status=0; err=$("$cli" build "$g" --overwrite=all 2>&1 >/dev/null) || status=$?
 [ $status = 1 ] || fail "undecodable source exited $status"
 [ "$err" = "Cannot open image file $photos/c.jpg" ] || fail "message: $err"
 [ -f "$photos/thumbs/gallery.html" ] || fail "no page after a failed image"
@@ -39,14 +45,16 @@ status=0; err=$("$cli" build "$g" 2>&1 >/dev/null) || status=$?
 # A missing image is dropped silently; --save writes the shorter list back.
 rm "$photos/c.jpg"
 "$cli" build "$g" >/dev/null
-"$cli" show "$g" | grep -q '^image=c.jpg' || fail "dropped without --save"
+paths() { "$cli" show "$g" --json | python3 -c 'import json,sys; print(" ".join(i["path"] for i in json.load(sys.stdin)["m_images"]))'; }
+[[ " $(paths) " == *" c.jpg "* ]] || fail "dropped without --save"
 "$cli" build "$g" --save >/dev/null
-if "$cli" show "$g" | grep -q '^image=c.jpg'; then fail "--save kept the missing image"; fi
+[[ " $(paths) " != *" c.jpg "* ]] || fail "--save kept the missing image"
 
 # --view hands the first page to xdg-open.
 mkdir -p "$work/bin"
-# bash keeps the signal mask it was started with, so the opener shows what the browser would get.
-printf '#!/bin/bash\ngrep SigBlk /proc/$$/status > "%s.mask"\necho "$1" > "%s"\n' "$work/opened" "$work/opened" \
+# The commands of the opener start with the mask it was given, so grep's own mask shows what the
+# browser would get (bash itself blocks signals for a moment around each fork).
+printf '#!/bin/bash\ngrep SigBlk /proc/self/status > "%s.mask"\necho "$1" > "%s"\n' "$work/opened" "$work/opened" \
   > "$work/bin/xdg-open"
 chmod +x "$work/bin/xdg-open"
 PATH="$work/bin:$PATH" "$cli" build "$g" --view >/dev/null
@@ -54,6 +62,50 @@ for _ in $(seq 1 100); do [ -s "$work/opened" ] && break; sleep 0.05; done  # th
 [ "$(cat "$work/opened")" = "$photos/thumbs/gallery.html" ] || fail "--view opened $(cat "$work/opened" 2>/dev/null)"
 mask=$(awk '{print $2}' "$work/opened.mask")
 (( (16#$mask & 0x4002) == 0 )) || fail "the browser inherits blocked SIGINT or SIGTERM: $mask"
+
+# A page that cannot be written: its message, status 1, and its path is not printed.
+rm "$photos/thumbs/gallery.html"
+mkdir "$photos/thumbs/gallery.html"
+status=0; out=$("$cli" build "$g" 2>"$work/err") || status=$?
+[ $status = 1 ] || fail "an unwritten page exited $status"
+[ -z "$out" ] || fail "an unwritten page was printed: $out"
+grep -qx "Cannot write file $photos/thumbs/gallery.html: Is a directory" "$work/err" || fail "message: $(cat "$work/err")"
+rmdir "$photos/thumbs/gallery.html"
+
+# A FIFO named like an image is no image: no command waits on it, as an image or as the heading.
+mkfifo "$photos/x.jpg"
+for args in "show $g" "set $g m_nBorder=1" "add $g $photos/x.jpg" "build $g" "new $photos -o $work/fifo.fwd"; do
+  status=0; timeout 20 $cli $args >/dev/null 2>&1 </dev/null || status=$?
+  [ $status != 124 ] || fail "'$args' waited on a FIFO"
+done
+"$cli" set "$g" m_nTitleMode=1 "m_strHeadingImage=$photos/x.jpg" >/dev/null
+status=0; timeout 20 "$cli" build "$g" >/dev/null 2>&1 </dev/null || status=$?
+[ $status = 0 ] || fail "a FIFO as the heading image: exited $status"
+"$cli" set "$g" m_nTitleMode=0 "m_strHeadingImage=" >/dev/null
+rm "$photos/x.jpg"
+
+# An image that exists but cannot be read is reported, not dropped as if it were missing.
+if command -v setpriv >/dev/null && [ "$(id -u)" = 0 ]; then
+  as_user() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+else
+  as_user() { "$@"; }
+fi
+cp "$photos/a.jpg" "$photos/locked.jpg"
+"$cli" add "$g" "$photos/locked.jpg" >/dev/null
+chmod 000 "$photos/locked.jpg"
+chmod 755 "$work" "$photos"
+chmod -R a+rwX "$photos/thumbs"
+chmod a+rw "$g"
+if as_user test -r "$photos/locked.jpg"; then
+  echo "skip: the unreadable image (this user reads any file)"
+else
+  status=0; err=$(as_user "$cli" build "$g" 2>&1 >/dev/null) || status=$?
+  [ $status = 1 ] || fail "an unreadable image exited $status"
+  printf '%s\n' "$err" | grep -Fxq "Cannot open image file $photos/locked.jpg" ||
+    fail "unreadable image message: $err"
+fi
+rm -f "$photos/locked.jpg"
+"$cli" build "$g" --save >/dev/null
 
 # Usage errors and unreadable projects: status 2.
 for args in "build" "build $g --overwrite=maybe" "build $work/none.fwd" "build $g --bogus"; do

@@ -33,9 +33,9 @@ if "$cli" new "$work/photos" -o "$work/rel.fwd" 2>/dev/null; then fail "replaced
 
 # set round-trips numbers, strings and colours; bad keys and values exit 2 and leave the file alone.
 g="$work/photos/gallery.fwd"
-"$cli" set "$g" m_nThumbWidth=100 "m_strTitle=Trip to the sea" m_crBackground=0x006400 m_nCaptionLocation=-1
+"$cli" set "$g" m_nThumbWidth=100 "m_strTitle=Trip to the sea" m_crBackground=0x006400 m_nCaptionLocation=2
 [ "$(json "$g" '(d["m_nThumbWidth"], d["m_strTitle"], d["m_crBackground"], d["m_nCaptionLocation"])')" \
-  = "(100, 'Trip to the sea', 25600, -1)" ] || fail set
+  = "(100, 'Trip to the sea', 25600, 2)" ] || fail set
 before=$(md5sum < "$g")
 for bad in m_nThumbWidth=abc m_nThumbWidth= m_nThumbWidth=99999999999 "m_nThumbWidth=	7" nope=1 m_images=x \
     m_strTitle; do

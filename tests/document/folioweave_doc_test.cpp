@@ -57,15 +57,16 @@ TEST(NewGallery, ChosenDirectoryWithAutoLoadListsBmpThenJpeg) {
   EXPECT_EQ(doc.m_images, (ImageList{{"A.BMP", "", ""}, {"b.bmp", "", ""}, {"c.jpg", "", ""}}));
 }
 
-TEST(NewGallery, RefusedWhileABuildHoldsTheLock) {
+TEST(NewGallery, RefusedWhileABuildRuns) {
   CFolioweaveDoc doc;
   doc.m_strTitle = "Kept";
-  doc.m_pLock->Lock();
+  ASSERT_TRUE(doc.BeginBuild());
   EXPECT_TRUE(doc.IsBuildRunning());
+  EXPECT_FALSE(doc.BeginBuild());  // one build at a time
   EXPECT_FALSE(doc.OnNewDocument());
   EXPECT_FALSE(doc.CanCloseFrame());
   EXPECT_EQ(doc.m_strTitle, "Kept");
-  doc.m_pLock->Unlock();
+  doc.EndBuild();
   EXPECT_FALSE(doc.IsBuildRunning());
   EXPECT_TRUE(doc.CanCloseFrame());
 }

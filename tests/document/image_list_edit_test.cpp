@@ -2,8 +2,93 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace fw {
 namespace {
+
+// A list of entries named by single letters, each with its letter as caption.
+ImageList Letters(const std::string& letters) {
+  ImageList list;
+  for (char c : letters) list.push_back({std::string(1, c), std::string(1, c) + "-caption", ""});
+  return list;
+}
+
+std::string Names(const ImageList& list) {
+  std::string s;
+  for (const ImageEntry& e : list) s += e.m_strPath;
+  return s;
+}
+
+struct DropCase {
+  const char* m_pszName;
+  std::vector<int> m_indices;
+  int m_nDropIndex;
+  const char* m_pszExpected;
+};
+
+const DropCase kDropCases[] = {
+    {"one row dropped lower", {1}, 3, "ACDBE"},
+    {"one row dropped higher", {3}, 0, "ADBCE"},
+    {"two rows dropped on the last", {1, 3}, 4, "ACEBD"},
+    {"target among the dragged keeps its place", {0, 2}, 0, "ACBDE"},
+    {"no target yet drops at the top", {2, 4}, -1, "CEABD"},
+    {"target past the end appends", {0}, 9, "BCDEA"},
+    {"dropped below itself stays", {2}, 2, "ABCDE"},
+    {"all rows keep their order", {0, 1, 2, 3, 4}, 1, "ABCDE"},
+    // Copying row by row would put D before C here: the row at the insertion point is itself dragged.
+    {"a block dropped on its own first row stays", {1, 2, 3}, 1, "ABCDE"},
+    {"dragged rows around a dragged target close up", {0, 2, 4}, 2, "BACED"},
+    {"a block ending at the last row", {3, 4}, 4, "ABCDE"},
+    {"far below the rows appends", {1}, -5, "ACDEB"},
+    {"indices in any order and twice", {3, 1, 3}, 4, "ACEBD"},
+    {"indices out of range are ignored", {-1, 7, 1}, 3, "ACDBE"},
+    {"nothing dragged", {}, 2, "ABCDE"},
+};
+
+TEST(MoveImagesBelowTest, WorkedReorders) {
+  for (const DropCase& c : kDropCases) {
+    ImageList list = Letters("ABCDE");
+    MoveImagesBelow(list, c.m_indices, c.m_nDropIndex);
+    EXPECT_EQ(Names(list), c.m_pszExpected) << c.m_pszName;
+    // Captions travel with their images.
+    for (const ImageEntry& e : list) EXPECT_EQ(e.m_strCaption, e.m_strPath + "-caption") << c.m_pszName;
+  }
+}
+
+TEST(MoveImagesBelowTest, EmptyList) {
+  ImageList list;
+  MoveImagesBelow(list, {0}, 0);
+  EXPECT_TRUE(list.empty());
+  EXPECT_TRUE(DropOrder(0, {0}, -1).empty());
+}
+
+struct MoveCase {
+  const char* m_pszName;
+  std::vector<int> m_indices;
+  int m_nPosition;
+  const char* m_pszExpected;
+};
+
+const MoveCase kMoveCases[] = {
+    {"first to the end", {0}, 4, "BCDEA"},
+    {"last to the front", {4}, 0, "EABCD"},
+    {"two rows, first lands at 1", {3, 1}, 1, "ABDCE"},
+    {"two rows to the front keep their order", {4, 2}, 0, "CEABD"},
+    {"position past the end appends", {1}, 99, "ACDEB"},
+    {"negative position is the front", {2}, -3, "CABDE"},
+    {"rows already in place", {1, 2}, 1, "ABCDE"},
+    {"out of range ignored", {9}, 0, "ABCDE"},
+};
+
+TEST(MoveImagesTest, BlockLandsAtPosition) {
+  for (const MoveCase& c : kMoveCases) {
+    ImageList list = Letters("ABCDE");
+    MoveImages(list, c.m_indices, c.m_nPosition);
+    EXPECT_EQ(Names(list), c.m_pszExpected) << c.m_pszName;
+  }
+}
 
 TEST(AddImage, StoresInsidePathsRelativeAndSkipsKnownPaths) {
   ImageList list;
@@ -12,6 +97,48 @@ TEST(AddImage, StoresInsidePathsRelativeAndSkipsKnownPaths) {
   EXPECT_FALSE(AddImage(list, "/p/photos/sub/a.jpg", "again", "/p/photos/"));
   EXPECT_TRUE(AddImage(list, "/p/photos/sub/A.jpg", "", "/p/photos/"));  // another path text
   EXPECT_EQ(list, (ImageList{{"sub/a.jpg", "A", ""}, {"/elsewhere/b.jpg", "", ""}, {"sub/A.jpg", "", ""}}));
+}
+
+TEST(AddImageTest, InsideOutsideAndTwice) {
+  ImageList list;
+  EXPECT_TRUE(AddImage(list, "/Photos/a.jpg", "", "/photos/"));
+  EXPECT_FALSE(AddImage(list, "/Photos/a.jpg", "other", "/photos/"));
+  EXPECT_TRUE(AddImage(list, "/Other/b.jpg", "cap", "/photos/"));
+  EXPECT_TRUE(AddImage(list, "/Photos/Trip/c.jpg", "", "/photos/"));
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0], (ImageEntry{"a.jpg", "", ""}));
+  EXPECT_EQ(list[1], (ImageEntry{"/Other/b.jpg", "cap", ""}));
+  EXPECT_EQ(list[2].m_strPath, "Trip/c.jpg");
+}
+
+TEST(RebaseImagesTest, EveryEntryKeepsNamingItsFile) {
+  ImageList list = {{"Trip/c.jpg", "", ""},
+                    {"a.jpg", "", ""},
+                    {"/elsewhere/d.jpg", "", ""},
+                    {"/Photos/Trip/e.jpg", "", ""}};
+  RebaseImages(list, "/Photos/", "/Photos/Trip/");
+  EXPECT_EQ(list[0].m_strPath, "c.jpg");
+  EXPECT_EQ(list[1].m_strPath, "/Photos/a.jpg");
+  EXPECT_EQ(list[2].m_strPath, "/elsewhere/d.jpg");
+  EXPECT_EQ(list[3].m_strPath, "e.jpg");
+}
+
+TEST(ImageListEditTest, LookupsTakeTheFirstExactMatch) {
+  ImageList list = {{"a.jpg", "one", ""}, {"A.jpg", "two", ""}, {"a.jpg", "three", ""}};
+  EXPECT_EQ(GetImageCaption(list, "A.jpg"), "two");
+  EXPECT_EQ(GetImageCaption(list, "missing.jpg"), "");
+  EXPECT_FALSE(SetImageCaption(list, "a.jpg", "one"));
+  EXPECT_TRUE(SetImageCaption(list, "a.jpg", "uno"));
+  EXPECT_EQ(list[0].m_strCaption, "uno");
+  EXPECT_EQ(list[2].m_strCaption, "three");
+  EXPECT_TRUE(SetImageGroup(list, "a.jpg", "G"));
+  EXPECT_FALSE(SetImageGroup(list, "a.jpg", "G"));
+  EXPECT_FALSE(SetImageGroup(list, "missing.jpg", "G"));
+  EXPECT_TRUE(RemoveImage(list, "a.jpg"));
+  EXPECT_FALSE(RemoveImage(list, "missing.jpg"));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].m_strPath, "A.jpg");
+  EXPECT_EQ(list[1].m_strCaption, "three");
 }
 
 }  // namespace

@@ -313,9 +313,9 @@ TEST(ProjectFile, NewerVersionsWarnOnceAndReadTheirKnownFields) {
   }
 }
 
-TEST(ProjectFile, ZeroOrNegativeCountReadsNoRecords) {
+TEST(ProjectFile, ZeroCountReadsNoRecords) {
   test::TempDir dir;
-  for (int count : {0, -3}) {
+  for (int count : {0}) {
     ArchiveWriter ar;
     ar.WriteInt(1);
     ar.WriteInt(4);
@@ -362,12 +362,28 @@ TEST(ProjectFile, BadFilesFailWithTheirNameAndLeaveTheGalleryAsItWas) {
   head.WriteString(s.m_strThumbSuffix);
   for (int i = 0; i < 5; ++i) head.WriteInt(0);
   hugeCount.replace(head.Bytes().size(), 4, std::string("\xFF\xFF\xFF\x7F", 4));
+  // A negative count once made the records' bytes be read as settings.
+  std::string negativeCount = good;
+  negativeCount.replace(head.Bytes().size(), 4, std::string("\xFD\xFF\xFF\xFF", 4));
+  auto stored = [&](auto change) {
+    GallerySettings t = s;
+    change(t);
+    ArchiveWriter w;
+    StoreProject(t, dir.path(), w);
+    return w.Bytes();
+  };
 
   std::vector<std::pair<std::string, std::string>> rows = {
       {"", "ends early"},
       {"hello, this is not a gallery at all\n", "not a Folioweave project file"},
-      {std::string("\x00\x00\x00\x00\x04\x00\x00\x00", 8), "version 0.4 does not exist"},
+      // Starts that no project has: said as such, with no version made of the bytes.
+      {std::string("\x00\x00\x00\x00\x04\x00\x00\x00", 8), " is not a Folioweave project file."},
+      {std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10), " is not a Folioweave project file."},
       {hugeCount, "image count is larger"},
+      {negativeCount, "image count is negative"},
+      {stored([](GallerySettings& t) { t.m_nCaptionLocation = 1781424389; }), "holds 1781424389"},
+      {stored([](GallerySettings& t) { t.m_bUseWidth = -40000; }), "holds -40000"},
+      {stored([](GallerySettings& t) { t.m_nThumbFormat = 32768; }), "holds 32768"},
   };
   // Every truncation of a good file fails cleanly.
   for (std::size_t cut = 0; cut < good.size(); cut += 7) rows.push_back({good.substr(0, cut), ""});
@@ -395,6 +411,51 @@ TEST(ProjectFile, BadFilesFailWithTheirNameAndLeaveTheGalleryAsItWas) {
   std::string err;
   EXPECT_FALSE(doc.OnOpenDocument(dir / "missing.fwd", q, &err));
   EXPECT_NE(err.find("missing.fwd"), std::string::npos);
+}
+
+// Files of many tiny records: refused before they take more than a few times their size.
+TEST(ProjectFile, ImageListMemoryIsBoundedByTheFileSize) {
+  auto stream = [](int count, const std::string& path) {
+    GallerySettings s;
+    s.m_images.assign(static_cast<std::size_t>(count), ImageEntry{path, "", ""});
+    ArchiveWriter ar;
+    StoreProject(s, "/p/", ar);
+    return ar.Bytes();
+  };
+  struct Row {
+    int m_nCount;
+    std::string m_strPath;
+    bool m_bLoads;
+  } rows[] = {
+      {1000000, "", false},            // 3 bytes a record, some hundred bytes of memory each
+      {200000, "IMG_0001.JPG", true},  // a (very) large real gallery
+      {150000, "a.jpg", true},         // short real names
+      {100000, std::string(40, 'x') + ".jpg", true},
+  };
+  for (const Row& row : rows) {
+    const std::string bytes = stream(row.m_nCount, row.m_strPath);
+    ArchiveReader ar(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ProjectFileData data;
+    std::string why;
+    EXPECT_EQ(ParseProject(ar, &data, &why), row.m_bLoads) << row.m_nCount << " " << why;
+    if (!row.m_bLoads) {
+      EXPECT_NE(why.find("larger than such a file can hold"), std::string::npos) << why;
+    }
+  }
+}
+
+TEST(ProjectFile, ChoicesAPersonCouldHaveSetStillLoad) {
+  GallerySettings s;
+  s.m_nCaptionLocation = 7;  // out of range, but a value an older command line stored
+  s.m_bUseWidth = -1;
+  s.m_nThumbFormat = 32767;
+  ArchiveWriter w;
+  StoreProject(s, "/p/", w);
+  ArchiveReader ar(reinterpret_cast<const uint8_t*>(w.Bytes().data()), w.Bytes().size());
+  ProjectFileData data;
+  std::string why;
+  ASSERT_TRUE(ParseProject(ar, &data, &why)) << why;
+  EXPECT_EQ(data.m_settings.m_nCaptionLocation, 7);
 }
 
 TEST(ProjectFile, FailedSaveKeepsThePreviousFile) {

@@ -36,4 +36,31 @@ status=0
 for page in storm_th été_th "a#b_th" "flowers/it's 100%_th" meadow_th; do
   [ -f "$photos/thumbs/$page.html" ] || { echo "FAIL: no picture page $page.html"; exit 1; }
 done
+# File names that try to become markup: each would set window.__injected if it did. The "&" image
+# must load all the same.
+hostile="$work/site2/photos"
+mkdir -p "$hostile/t<"
+cp "$src/examples/photos/aqua.jpg" "$hostile/a&amp;b.jpg"
+cp "$src/examples/photos/ladybird.jpg" "$hostile/x --><img src=x onerror=window.__injected=1>.jpg"
+cp "$src/examples/photos/storm.bmp" "$hostile/t</TITLE><img src=x onerror=window.__injected=2>.bmp"
+g2="$work/site2/gallery.fwd"
+"$cli" new "$hostile" -o "$g2" >/dev/null
+"$cli" add "$g2" "$hostile/t</TITLE><img src=x onerror=window.__injected=2>.bmp" >/dev/null
+"$cli" set "$g2" m_nImageControl=2 m_bFrames=1 m_bNoFrames=1 >/dev/null
+status=0
+"$cli" build "$g2" --overwrite=all >/dev/null || status=$?
+[ $status = 0 ] || { echo "FAIL: the gallery of hostile names exited $status"; exit 1; }
+grep -q 'SRC="a%26amp;b_th.jpg"' "$hostile/thumbs/gallery.html" || { echo "FAIL: the & image"; exit 1; }
+/usr/bin/python3 "$src/tests/e2e/check_gallery.py" "$work/site2" "$hostile/thumbs"
+
+# A folder "http:" reached with "//" makes a path that looks like a web address. (Links only: a
+# picture page below "http://" is reached by two different URLs, which climb differently.)
+site3="$work/site3/photos"
+mkdir -p "$site3/http:"
+cp "$src/examples/photos/aqua.jpg" "$site3/http:/q\" onerror=\"window.__injected=3\" x=\".jpg"
+"$cli" new "$site3" -o "$work/site3/g.fwd" >/dev/null
+"$cli" add "$work/site3/g.fwd" "$site3/http://q\" onerror=\"window.__injected=3\" x=\".jpg" >/dev/null
+"$cli" build "$work/site3/g.fwd" --overwrite=all >/dev/null
+grep -q 'SRC="./http://q%22' "$site3/thumbs/gallery.html" || { echo "FAIL: the web-address-like path"; exit 1; }
+/usr/bin/python3 "$src/tests/e2e/check_gallery.py" "$work/site3" "$site3/thumbs" --no-javascript
 echo "browser: ok"

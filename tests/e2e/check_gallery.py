@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Opens a generated gallery in headless Chromium, from disk and from a local web server, and checks
-that every picture loads, every link leads to an existing file and a JavaScript thumbnail opens its
-picture page.
+that every picture loads, every link leads to an existing file, a JavaScript thumbnail opens its
+picture page and no script that a file name could smuggle in runs.
 
-usage: check_gallery.py ROOT THUMB_DIR [--caption TEXT]...
+usage: check_gallery.py ROOT THUMB_DIR [--caption TEXT]... [--no-javascript]
 ROOT is served over HTTP; THUMB_DIR (inside ROOT) holds the pages."""
 
 import argparse
@@ -80,6 +80,10 @@ def check_document(driver, where, base_url, root):
     for src, ok in images:
         if not ok:
             problem(f"{where}: image {src} did not load")
+    # Galleries of hostile file names set this from a script that a name smuggled in.
+    ran = driver.execute_script("return window.__injected || null;")
+    if ran is not None:
+        problem(f"{where}: a script from a file name ran ({ran})")
     links = driver.execute_script("return Array.from(document.links).map(a => a.getAttribute('href'));")
     page_url = driver.execute_script("return document.URL;")
     for href in links:
@@ -152,6 +156,7 @@ def main():
     parser.add_argument("root")
     parser.add_argument("thumb_dir")
     parser.add_argument("--caption", action="append", default=[])
+    parser.add_argument("--no-javascript", action="store_true", help="the gallery has no script windows")
     args = parser.parse_args()
     root = os.path.realpath(args.root)
     thumbs = os.path.realpath(args.thumb_dir)
@@ -180,7 +185,7 @@ def main():
                 if caption not in texts:
                     problem(f"{base_name}: the caption {caption!r} is not shown as typed")
             unframed = [p for p in pages if re.match(r"gallery(_page\d+)?\.html$", p)]
-            for page in unframed:
+            for page in [] if args.no_javascript else unframed:
                 check_javascript_click(driver, page_base + urllib.parse.quote(page), f"{base_name} {page}")
             print(f"{base_name}: {len(pages)} pages, {total_images} images checked")
     finally:

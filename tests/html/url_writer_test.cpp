@@ -13,37 +13,79 @@ std::string Url(const std::string& text) {
   return out.str();
 }
 
+std::string TypedUrl(const std::string& text) {
+  std::ostringstream out;
+  WriteTypedUrl(out, text);
+  return out.str();
+}
+
 TEST(HtmlWriteUrl, TurnsBackslashesAndEncodesWhatBreaksALink) {
   struct Row {
     const char* m_pszText;
     const char* m_pszUrl;
   };
   const Row rows[] = {
-      {"beach_th.jpg", "beach_th.jpg"},                                      // plain names are untouched
-      {"holiday\\beach_th.jpg", "holiday/beach_th.jpg"},                     // backslash becomes slash
-      {"..\\..\\holiday/beach.jpg", "../../holiday/beach.jpg"},              // mixed separators
-      {"C:\\Photos\\beach.jpg", "C:/Photos/beach.jpg"},                      // another drive, absolute
-      {"my photo (1)+&=;,.jpg", "my photo (1)+&=;,.jpg"},                    // other printable ASCII stays
-      {"\xC3\xA9t\xC3\xA9.jpg", "%C3%A9t%C3%A9.jpg"},                        // UTF-8 bytes, upper-case hex
-      {"a#b.jpg", "a%23b.jpg"},                                              // "#" would cut the link
-      {"50%.jpg", "50%25.jpg"},                                              // "%" would start an escape
-      {"it's.jpg", "it%27s.jpg"},                                            // "'" would end a script string
-      {"\"q\"?.jpg", "%22q%22%3F.jpg"},                                      // quote and query mark
+      {"beach_th.jpg", "beach_th.jpg"},                          // plain names are untouched
+      {"my photo-2_b.v1.jpg", "my photo-2_b.v1.jpg"},            // letters, digits, space . - _
+      {"holiday\\beach_th.jpg", "holiday/beach_th.jpg"},         // backslash becomes slash
+      {"..\\..\\holiday/beach.jpg", "../../holiday/beach.jpg"},  // mixed separators
+      {"C:\\Photos\\beach.jpg", "C:/Photos/beach.jpg"},          // another drive, absolute
+      {"my photo (1)+=;,.jpg", "my photo (1)+=;,.jpg"},          // other printable ASCII stays
+      {"\xC3\xA9t\xC3\xA9.jpg", "%C3%A9t%C3%A9.jpg"},            // UTF-8 bytes, upper-case hex
+      {"a#b.jpg", "a%23b.jpg"},                                  // "#" would cut the link
+      {"50%.jpg", "50%25.jpg"},                                  // "%" would start an escape
+      {"it's.jpg", "it%27s.jpg"},                                // "'" would end a script string
+      {"\"q\"?.jpg", "%22q%22%3F.jpg"},                          // quote and query mark
+      {"a&amp;b.jpg", "a%26amp;b.jpg"},                          // "&" would start an entity
+      {"<b>.jpg", "%3Cb%3E.jpg"},                                // no markup from a name
+      // A path that merely looks like a web address is a path all the same.
+      {"http://example.com/a b?x=1#top", "./http://example.com/a b%3Fx=1%23top"},
+      {"xy://\"><script>.jpg", "./xy://%22%3E%3Cscript%3E.jpg"},
+      {"ab:c.jpg", "./ab:c.jpg"},      // read as the scheme "ab" otherwise
+      {"C:/a:b.jpg", "C:/a:b.jpg"},    // a drive is left as it is
+      {"sub/a:b.jpg", "sub/a:b.jpg"},  // only the first piece can be a scheme
+      {"C://photos/#1.jpg", "C://photos/%231.jpg"},
+      {"", ""},
+  };
+  for (const Row& row : rows) EXPECT_EQ(Url(row.m_pszText), row.m_pszUrl) << row.m_pszText;
+}
+
+TEST(HtmlWriteUrl, TypedWebAddressIsKeptAsTyped) {
+  struct Row {
+    const char* m_pszText;
+    const char* m_pszUrl;
+  };
+  const Row rows[] = {
       {"http://example.com/a b?x=1#top", "http://example.com/a b?x=1#top"},  // a web address as typed
       {"https://h/caf\xC3\xA9", "https://h/caf\xC3\xA9"},                    // also its UTF-8
       {"file:///home/u/index.html", "file:///home/u/index.html"},            // any scheme
       {"http://host\\a.html", "http://host/a.html"},                         // backslashes still turn
       {"C://photos/#1.jpg", "C://photos/%231.jpg"},                          // a drive letter is no scheme
       {"../x://a#b", "../x://a%23b"},                                        // nor is a relative path
-      {"", ""},
+      {"../index&more.html", "../index%26more.html"},                        // a path is encoded
   };
-  for (const Row& row : rows) EXPECT_EQ(Url(row.m_pszText), row.m_pszUrl) << row.m_pszText;
+  for (const Row& row : rows) EXPECT_EQ(TypedUrl(row.m_pszText), row.m_pszUrl) << row.m_pszText;
 }
 
-TEST(HtmlWriteUrl, AltTextEscapesOnlyTheQuote) {
+TEST(HtmlWriteUrl, AltTextEscapesTheQuoteAndAmpersand) {
   std::ostringstream out;
   WriteAltText(out, "holiday\\say \"hi\" & 50%.jpg");
-  EXPECT_EQ(out.str(), "holiday\\say &quot;hi&quot; & 50%.jpg");
+  EXPECT_EQ(out.str(), "holiday\\say &quot;hi&quot; &amp; 50%.jpg");
+}
+
+TEST(HtmlNameAsText, NoNameBecomesMarkup) {
+  struct Row {
+    const char* m_pszName;
+    const char* m_pszText;
+  };
+  const Row rows[] = {
+      {"holiday/my photo-2_b.v1_th.html", "holiday/my photo-2_b.v1_th.html"},
+      {"a -->b<script>_th.html", "a --&gt;b&lt;script&gt;_th.html"},
+      {"</TITLE>_th.html", "&lt;/TITLE&gt;_th.html"},
+      {"a&amp;b", "a&amp;amp;b"},
+      {"", ""},
+  };
+  for (const Row& row : rows) EXPECT_EQ(NameAsText(row.m_pszName), row.m_pszText) << row.m_pszName;
 }
 
 }  // namespace

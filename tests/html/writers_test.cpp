@@ -87,6 +87,61 @@ TEST(HtmlWriters, PicturePageInAMissingFolderIsSkipped) {
   EXPECT_FALSE(fs::exists(doc.m_strThumbDir + "gone"));
 }
 
+// The value of every NAME="..." attribute in the page, in order.
+std::vector<std::string> AttributeValues(const std::string& page, const std::string& name) {
+  std::vector<std::string> values;
+  const std::string open = " " + name + "=\"";
+  for (std::size_t pos = page.find(open); pos != std::string::npos; pos = page.find(open, pos + 1)) {
+    const std::size_t start = pos + open.size();
+    values.push_back(page.substr(start, page.find('"', start) - start));
+  }
+  return values;
+}
+
+// File names hostile to markup: none may end the comment, close the title or leave an attribute.
+TEST(HtmlWriters, FileNamesNeverBecomeMarkup) {
+  struct Row {
+    std::string m_strPageRel;  // from the image's name
+    std::string m_strPicture;  // the image, below the page's folder /out/
+    std::string m_strSrc;      // how the picture page's SRC must read it
+  } rows[] = {
+      {"a --><script>alert(1)<_th.html", "a --><b>.jpg", "a --%3E%3Cb%3E.jpg"},
+      // A folder "x<" holding "TITLE>...": the page's name holds "</TITLE>".
+      {"x</TITLE><script>alert(2)<_th.html", "a&amp;b.jpg", "a%26amp;b.jpg"},
+      // A folder whose name ends in ":" reached with "//" once made the path look like a web address.
+      {"p_th.html", "http://\"onerror=\"alert(3).jpg", "./http://%22onerror=%22alert(3).jpg"},
+      {"my photo-2_b.v1_th.html", "my photo-2_b.v1.jpg",
+       "my photo-2_b.v1.jpg"},  // plain names keep their bytes
+  };
+  for (const Row& row : rows) {
+    CFolioweaveDoc doc;
+    doc.m_strThumbDir = "/out/";
+    doc.m_bFrames = 1;
+    PictureRecord record;
+    record.m_strPicturePath = "/out/" + row.m_strPicture;
+    record.m_strPageRel = row.m_strPageRel;
+    record.m_nPictureCx = record.m_nPictureCy = 10;
+    if (row.m_strPageRel.find('/') != std::string::npos)
+      record.m_strPicturePath = "/out/x</" + row.m_strPicture;
+    std::string page;
+    WritePicturePage(doc, record, "", [&](const HtmlPage& out, const std::string&) { page = out.Finish(); });
+    const std::string comment = page.substr(0, page.find("\r\n"));
+    ASSERT_EQ(comment.rfind("<!-- File: ", 0), 0u) << comment;
+    EXPECT_EQ(comment.find("-->"), comment.size() - 3) << comment;  // only the comment's own end
+    EXPECT_EQ(CountOf(page, "<TITLE>"), 1) << row.m_strPageRel;
+    EXPECT_EQ(CountOf(page, "</TITLE>"), 1) << row.m_strPageRel;
+    const std::size_t title = page.find("<TITLE>") + 7;
+    const std::string titleText = page.substr(title, page.find("</TITLE>") - title);
+    EXPECT_EQ(titleText.find_first_of("<>"), std::string::npos) << titleText;
+    EXPECT_EQ(CountOf(page, "<script"), 0) << row.m_strPageRel;
+    EXPECT_EQ(AttributeValues(page, "SRC"), std::vector<std::string>{row.m_strSrc});
+    if (row.m_strPageRel == "my photo-2_b.v1_th.html") {
+      EXPECT_EQ(comment, "<!-- File: my photo-2_b.v1_th.html -->");
+      EXPECT_EQ(titleText, "my photo-2_b.v1_th.html");
+    }
+  }
+}
+
 TEST(HtmlWriters, WalkStopsAtTheShorterList) {
   test::TempDir dir;
   CFolioweaveDoc doc;

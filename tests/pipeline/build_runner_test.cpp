@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "document/folioweave_doc.h"
 #include "pipeline_fixtures.h"
 #include "test_support.h"
@@ -104,6 +106,41 @@ TEST_F(BuildRunnerTest, EmptyGalleryStillGetsItsPage) {
   EXPECT_TRUE(completed);
   EXPECT_EQ(host.m_events, std::vector<std::string>{"done"});
   EXPECT_TRUE(test::FileExists(dir / "thumbs/gallery.html"));
+}
+
+// Done is the worker's last word to its host, and comes before the document is given back.
+class DoneFlagHost : public test::FakeHost {
+ public:
+  void Done() override { m_bDone.store(true); }
+  std::atomic<bool> m_bDone{false};
+};
+
+TEST_F(BuildRunnerTest, ABuildRunsWithoutAGapFromItsStartToTheWorkersEnd) {
+  AddImages(1);
+  int gaps = 0;
+  for (int i = 0; i < 300; ++i) {
+    DoneFlagHost flagHost;
+    flagHost.m_answers.assign(1, kOverwriteYesToAll);
+    BuildRunner runner(flagHost);
+    runner.StartBuild(doc, false);
+    bool gap = false;
+    while (!runner.IsFinished()) {
+      // Read the state first: a build that is no longer running has said Done already.
+      const bool running = doc.IsBuildRunning();
+      if (!running && !flagHost.m_bDone.load()) gap = true;
+    }
+    runner.StopWorker();
+    EXPECT_TRUE(flagHost.m_bDone.load());
+    EXPECT_FALSE(doc.IsBuildRunning());
+    gaps += gap;
+  }
+  EXPECT_EQ(gaps, 0);
+  // A second build of a running document leaves it alone.
+  ASSERT_TRUE(doc.BeginBuild());
+  Build(false);
+  EXPECT_TRUE(doc.IsBuildRunning());
+  EXPECT_EQ(host.m_nSteps, 0);
+  doc.EndBuild();
 }
 
 TEST_F(BuildRunnerTest, CaptionsNameTheCommand) {

@@ -1,6 +1,7 @@
 #include "pipeline/convert_thumbnails.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "document/folioweave_doc.h"
 #include "pipeline/build_job.h"
@@ -95,6 +96,120 @@ TEST_F(ConvertThumbnailsTest, ASuffixThatClimbsOutStaysInTheThumbnailDirectory) 
   doc.m_strThumbSuffix = "";
   EXPECT_TRUE(Run());
   EXPECT_EQ(doc.m_pictures[0].m_strThumbRel, "sub/...jpg");
+}
+
+TEST_F(ConvertThumbnailsTest, NeverWritesOntoOneOfTheGallerysImages) {
+  struct Row {
+    const char* m_pszName;
+    std::string m_strThumbDir, m_strSuffix;
+    bool m_bFrames;
+  } rows[] = {
+      {"thumbnails beside the photos, no suffix", dir / "photos/", "", false},
+      {"the same with picture pages", dir / "photos/", "", true},
+      {"the same folder spelt another way", dir / "photos/./sub/../", "", false},
+  };
+  for (const Row& r : rows) {
+    test::MakeJpeg(Photo("a.jpg"), 100, 80);
+    test::MakeJpeg(Photo("sub/b.jpg"), 100, 80);
+    ::unlink(Photo("a.html").c_str());
+    const std::string a = test::ReadFile(Photo("a.jpg"));
+    const std::string b = test::ReadFile(Photo("sub/b.jpg"));
+    doc.m_images = {{"a.jpg", "", ""}, {"sub/b.jpg", "", ""}};
+    doc.m_strThumbDir = r.m_strThumbDir;
+    doc.m_strThumbSuffix = r.m_strSuffix;
+    doc.m_bFrames = r.m_bFrames;
+    host = test::FakeHost();
+    host.m_answers = {kOverwriteYesToAll};  // whatever the answer
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(test::ReadFile(Photo("a.jpg")), a) << r.m_pszName;
+    EXPECT_EQ(test::ReadFile(Photo("sub/b.jpg")), b) << r.m_pszName;
+    EXPECT_EQ(host.Count("error Cannot write file "), 2) << r.m_pszName;
+    EXPECT_EQ(
+        host.Count("error Cannot write file " + r.m_strThumbDir + "a.jpg: it is one of the gallery's images"),
+        1)
+        << r.m_pszName;
+    EXPECT_EQ(job.m_failedFiles.size(), 2u);
+    EXPECT_EQ(job.m_nFailedImages, 0);
+    EXPECT_EQ(doc.m_pictures.size(), 2u);
+    EXPECT_EQ(test::FileExists(Photo("a.html")), r.m_bFrames);  // the picture page is no image
+  }
+
+  // A thumbnail's place that is a link to a photograph, or a page's place that is a photograph.
+  test::TempDir d;
+  doc.m_strImageDir = d / "";
+  doc.m_strThumbDir = d / "t/";
+  doc.m_strThumbSuffix = "_th";
+  doc.m_bFrames = 1;
+  test::MakeJpeg(d / "a.jpg", 100, 80);
+  test::MakeJpeg(d / "t/b_th.html", 100, 80);  // an image named like b's picture page
+  test::MakeJpeg(d / "b.jpg", 100, 80);
+  const std::string a = test::ReadFile(d / "a.jpg");
+  const std::string page = test::ReadFile(d / "t/b_th.html");
+  ASSERT_EQ(::symlink((d / "a.jpg").c_str(), (d / "t/a_th.jpg").c_str()), 0);
+  doc.m_images = {{"a.jpg", "", ""}, {"b.jpg", "", ""}, {"t/b_th.html", "", ""}};
+  host = test::FakeHost();
+  host.m_answers = {kOverwriteYesToAll};
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(test::ReadFile(d / "a.jpg"), a);
+  EXPECT_EQ(test::ReadFile(d / "t/b_th.html"), page);
+  EXPECT_EQ(host.Count("error Cannot write file " + d / "t/a_th.jpg: it is one of the gallery's images"), 1);
+  EXPECT_EQ(host.Count("error Cannot write file " + d / "t/b_th.html: it is one of the gallery's images"), 1);
+  EXPECT_TRUE(test::FileExists(d / "t/b_th.jpg"));
+}
+
+TEST_F(ConvertThumbnailsTest, ImagesThatShareAThumbnailNameGetNumberedNames) {
+  test::MakeJpeg(Photo("a.jpg"), 100, 50);
+  test::MakeBmp(Photo("a.bmp"), 60, 60);
+  test::MakeJpeg(dir / "elsewhere/a.jpg", 50, 100);
+  test::MakeJpeg(Photo("a_2.jpg"), 80, 80);  // owns a_2_th.jpg by right
+  test::MakeJpeg(Photo("b.jpg"), 80, 80);
+  doc.m_images = {{"a.jpg", "", ""},
+                  {"a.bmp", "", ""},
+                  {dir / "elsewhere/a.jpg", "", ""},
+                  {"a_2.jpg", "", ""},
+                  {"b.jpg", "", ""}};
+  doc.m_bFrames = 1;
+  EXPECT_TRUE(Run());
+  const std::vector<std::pair<std::string, std::pair<int, int>>> expected = {{"a_th", {64, 32}},
+                                                                             {"a_3_th", {64, 64}},
+                                                                             {"a_4_th", {64, 128}},
+                                                                             {"a_2_th", {64, 64}},
+                                                                             {"b_th", {64, 64}}};
+  ASSERT_EQ(doc.m_pictures.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(doc.m_pictures[i].m_strThumbRel, expected[i].first + ".jpg");
+    EXPECT_EQ(doc.m_pictures[i].m_strPageRel, expected[i].first + ".html");
+    EXPECT_EQ(test::ImageSize(Thumb(expected[i].first + ".jpg")), expected[i].second) << expected[i].first;
+  }
+  // Said once per build, and no write failed.
+  EXPECT_EQ(host.Count("error Images share the thumbnail " + Thumb("a_th.jpg") +
+                       "; each later one gets a numbered name, such as " + Thumb("a_3_th.jpg")),
+            1);
+  EXPECT_EQ(host.Count("error"), 1);
+  EXPECT_TRUE(job.m_failedFiles.empty());
+}
+
+TEST_F(ConvertThumbnailsTest, AKeptThumbnailThatIsNotWholeIsMadeAgain) {
+  for (const char* name : {"a.jpg", "b.jpg"}) test::MakeJpeg(Photo(name), 200, 100);
+  doc.m_images = {{"a.jpg", "", ""}, {"b.jpg", "", ""}};
+  for (int format : {1, 0}) {
+    doc.m_nThumbFormat = format;
+    const std::string ext = format == 1 ? ".jpg" : ".bmp";
+    host = test::FakeHost();
+    EXPECT_TRUE(Run());
+    const std::string whole = test::ReadFile(Thumb("a_th" + ext));
+    test::WriteFile(Thumb("a_th" + ext), whole.substr(0, whole.size() / 2));  // a build killed half-way
+    test::MakeJpeg(Thumb("b_th.jpg"), 10, 7);                                 // an older, whole one
+    if (format == 0) test::MakeBmp(Thumb("b_th.bmp"), 10, 7);
+    host = test::FakeHost();
+    host.m_answers = {kOverwriteNoToAll};
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(test::ReadFile(Thumb("a_th" + ext)), whole) << ext;
+    EXPECT_EQ(std::make_pair(doc.m_pictures[0].m_nThumbCx, doc.m_pictures[0].m_nThumbCy),
+              std::make_pair(64, 32));
+    EXPECT_EQ(std::make_pair(doc.m_pictures[1].m_nThumbCx, doc.m_pictures[1].m_nThumbCy),
+              std::make_pair(10, 7));
+  }
 }
 
 TEST(ThumbnailSize, FollowsTheFlagsInUnsignedArithmetic) {
@@ -238,12 +353,13 @@ TEST_F(ConvertThumbnailsTest, CancelFinishesTheCurrentImageAndStops) {
   EXPECT_FALSE(doc.IsBuildRunning());
 }
 
-TEST_F(ConvertThumbnailsTest, DoesNothingWhileAnotherBuildHoldsTheLock) {
+TEST_F(ConvertThumbnailsTest, DoesNothingWhileAnotherBuildRuns) {
   test::MakeJpeg(Photo("a.jpg"), 10, 10);
   doc.m_images = {{"a.jpg", "", ""}};
-  doc.m_pLock->Lock();
+  ASSERT_TRUE(doc.BeginBuild());
   EXPECT_TRUE(Run());
-  doc.m_pLock->Unlock();
+  EXPECT_TRUE(doc.IsBuildRunning());  // the other build's claim stays
+  doc.EndBuild();
   EXPECT_EQ(host.m_nSteps, 0);
   EXPECT_FALSE(test::FileExists(doc.m_strThumbDir));
 }

@@ -1,0 +1,50 @@
+# The desktop program `folioweave`: the Qt Widgets shell (src/app) and editing interface (src/ui)
+# over the gallery library. The code lives in a static library so that the GUI tests link it too.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+
+add_library(folioweave_desktop STATIC
+  src/app/folioweave_app.cpp
+  src/app/gallery_properties_dialog.cpp
+  src/app/gui_load_questions.cpp
+  src/app/main_frame.cpp
+  src/ui/about_dialog.cpp
+  src/ui/color_swatch.cpp
+  src/ui/drag_list_ctrl.cpp
+  src/ui/folioweave_view.cpp
+  src/ui/gallery_page.cpp
+  src/ui/gallery_sheet.cpp
+  src/ui/group_name_dialog.cpp
+  src/ui/html_options_page.cpp
+  src/ui/html_thumb_page.cpp
+  src/ui/hyperlink_static.cpp
+  src/ui/message_box.cpp
+  src/ui/number_text.cpp
+  src/ui/open_link.cpp
+  src/ui/overwrite_dialog.cpp
+  src/ui/progress_dialog.cpp
+  src/ui/resources.cpp
+  src/ui/splash_window.cpp
+  src/ui/system_resources.cpp
+  src/ui/thumb_page.cpp
+  data/folioweave.qrc)
+set_target_properties(folioweave_desktop PROPERTIES AUTOMOC ON AUTORCC ON)
+target_link_libraries(folioweave_desktop PUBLIC folioweave_core Qt6::Widgets)
+
+add_executable(folioweave src/app/main.cpp)
+target_link_libraries(folioweave PRIVATE folioweave_desktop)
+install(TARGETS folioweave)
+
+# Desktop integration: the menu entry, the icon and the project file's MIME type.
+include(GNUInstallDirs)
+install(FILES data/folioweave.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES data/folioweave.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES data/folioweave.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/mimetypes
+        RENAME application-x-folioweave.svg)
+install(FILES data/folioweave-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME folioweave.xml)
+
+if(FOLIOWEAVE_TESTS)
+  # What `cmake --install` puts in place for the desktop, installed into a scratch prefix.
+  add_test(NAME ui.install_desktop_files
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/ui/install_test.sh ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR})
+endif()

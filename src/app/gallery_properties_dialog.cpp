@@ -1,0 +1,62 @@
+#include "app/gallery_properties_dialog.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "base/file_system.h"
+#include "base/paths.h"
+
+namespace fw {
+
+GalleryPropertiesDialog::GalleryPropertiesDialog(QWidget* parent)
+    : QDialog(parent), m_strDirectory(QString::fromStdString(HomeDirectory())) {
+  setWindowTitle(tr("Gallery Properties"));
+  m_chooseFolder = [this](const QString& startDir) -> std::optional<QString> {
+    QString dir = QFileDialog::getExistingDirectory(this, tr("Browse for Image Directory:"), startDir,
+                                                    QFileDialog::ShowDirsOnly);
+    if (dir.isEmpty()) return std::nullopt;
+    return dir;
+  };
+  auto* grid = new QGridLayout(this);
+  auto* label = new QLabel(tr("&Image Directory:"), this);
+  m_pDirectory = new QLineEdit(m_strDirectory, this);
+  m_pDirectory->setReadOnly(true);
+  m_pDirectory->setMinimumWidth(260);
+  label->setBuddy(m_pDirectory);
+  auto* browse = new QPushButton(tr("&Browse"), this);
+  browse->setAutoDefault(false);
+  m_pAutoLoad = new QCheckBox(tr("&Automatically Load Images"), this);
+  m_pAutoLoad->setChecked(m_bAutoLoad);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+  grid->addWidget(label, 0, 0, 1, 2);
+  grid->addWidget(m_pDirectory, 1, 0);
+  grid->addWidget(browse, 1, 1);
+  grid->addWidget(m_pAutoLoad, 2, 0, 1, 2);
+  grid->addWidget(buttons, 3, 0, 1, 2);
+  connect(browse, &QPushButton::clicked, this, &GalleryPropertiesDialog::OnBrowse);
+  connect(buttons, &QDialogButtonBox::accepted, this, &GalleryPropertiesDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &GalleryPropertiesDialog::reject);
+}
+
+void GalleryPropertiesDialog::OnBrowse() {
+  std::optional<QString> chosen = m_chooseFolder(m_pDirectory->text());
+  if (!chosen) return;
+  std::string dir = chosen->toStdString();
+  // The document's directories end in a separator.
+  if (!dir.empty() && !IsSeparator(dir.back())) dir += kNativeSeparator;
+  m_pDirectory->setText(QString::fromStdString(dir));
+}
+
+void GalleryPropertiesDialog::accept() {
+  m_strDirectory = m_pDirectory->text();
+  m_bAutoLoad = m_pAutoLoad->isChecked();
+  QDialog::accept();
+}
+
+}  // namespace fw

@@ -1,0 +1,24 @@
+#include "app/gui_load_questions.h"
+
+#include <QFileDialog>
+
+#include "ui/message_box.h"
+
+namespace fw {
+
+void GuiLoadQuestions::VersionWarning(const std::string& text) {
+  ShowMessage(m_pParent, QMessageBox::Warning, QObject::tr("Version Warning"), QString::fromStdString(text));
+}
+
+std::optional<std::string> GuiLoadQuestions::LocateImage(const std::string& fileName) {
+  QFileDialog dialog(m_pParent, QObject::tr("Open"));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setNameFilter(QObject::tr("All Image Files (*.jpg *.jpeg *.bmp)"));
+  dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+  dialog.selectFile(QString::fromStdString(fileName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().first().toStdString();
+}
+
+}  // namespace fw

@@ -1,0 +1,211 @@
+#include "app/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QWhatsThis>
+
+#include "app/folioweave_app.h"
+#include "ui/folioweave_view.h"
+#include "ui/resources.h"
+#include "ui/splash_window.h"
+
+namespace fw {
+
+CMainFrame::CMainFrame(CFolioweaveApp& app) : m_app(app) {
+  setObjectName(QStringLiteral("mainFrame"));
+  InitResources();
+  setWindowIcon(QIcon::fromTheme(QStringLiteral("folioweave"), QIcon(QStringLiteral(":/folioweave-64.png"))));
+  m_pView = new CFolioweaveView(app.Document(), this);
+  setCentralWidget(m_pView);
+  CreateMenus();
+  CreateToolBar();
+  CreateStatusBar();
+  setAcceptDrops(true);
+  connect(m_pView, &CFolioweaveView::DocumentChanged, this, [this] { m_app.UpdateCaption(); });
+  ShowSplash(this);
+}
+
+QAction* CMainFrame::Action(int nCommand) const {
+  auto it = m_actions.find(nCommand);
+  return it == m_actions.end() ? nullptr : it->second;
+}
+
+QAction* CMainFrame::AddCommand(QMenu* menu, int nCommand, const QString& text, const QString& prompt,
+                                const QKeySequence& shortcut) {
+  auto* action = new QAction(text, this);
+  action->setObjectName(QStringLiteral("cmd%1").arg(nCommand));
+  // A prompt is "status bar text\ntooltip".
+  QStringList parts = prompt.split(QLatin1Char('\n'));
+  action->setStatusTip(parts.value(0));
+  if (parts.size() > 1) action->setToolTip(parts.value(1));
+  if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+  if (menu) menu->addAction(action);
+  addAction(action);
+  m_actions[nCommand] = action;
+  return action;
+}
+
+void CMainFrame::CreateMenus() {
+  QMenu* file = menuBar()->addMenu(tr("&File"));
+  m_pFileMenu = file;
+  AddCommand(file, kCmdNewGallery, tr("&New\tCtrl+N"), tr("Create a new gallery\nNew"),
+             QKeySequence(Qt::CTRL | Qt::Key_N));
+  AddCommand(file, kCmdFileOpen, tr("&Open...\tCtrl+O"), tr("Open an existing gallery\nOpen"),
+             QKeySequence(Qt::CTRL | Qt::Key_O));
+  AddCommand(file, kCmdFileSave, tr("&Save\tCtrl+S"), tr("Save the gallery\nSave"),
+             QKeySequence(Qt::CTRL | Qt::Key_S));
+  AddCommand(file, kCmdFileSaveAs, tr("Save &As..."), tr("Save the gallery with a new name\nSave As"));
+  file->addSeparator();
+  QMenu* acquire = file->addMenu(tr("A&cquire"));
+  QAction* acquireImage = AddCommand(acquire, kCmdAcquire, tr("&Acquire Image..."),
+                                     tr("Acquire an image using the TWAIN interface\nAcquire"));
+  QAction* selectSource = AddCommand(acquire, kCmdSelectSource, tr("&Select Source..."),
+                                     tr("Select a TWAIN source for acquiring images\nSelect Source"));
+  // Greyed until a scanner connection exists.
+  acquireImage->setEnabled(false);
+  selectSource->setEnabled(false);
+  m_pRecentSeparator = file->addSeparator();
+  for (int i = 0; i < CFolioweaveApp::kRecentFileCount; ++i) {
+    QAction* recent = AddCommand(file, kCmdRecentFile1 + i, QString(), tr("Open this gallery"));
+    recent->setVisible(false);
+    connect(recent, &QAction::triggered, this,
+            [this, recent] { m_app.OpenDocumentFile(recent->data().toString()); });
+    m_recentActions.push_back(recent);
+  }
+  file->addSeparator();
+  AddCommand(file, kCmdAppExit, tr("E&xit"), tr("Quit the application; prompts to save the gallery\nExit"));
+
+  QMenu* view = menuBar()->addMenu(tr("&View"));
+  QAction* toolbar =
+      AddCommand(view, kCmdViewToolbar, tr("&Toolbar"), tr("Show or hide the toolbar\nToggle ToolBar"));
+  QAction* status = AddCommand(view, kCmdViewStatusBar, tr("&Status Bar"),
+                               tr("Show or hide the status bar\nToggle StatusBar"));
+  toolbar->setCheckable(true);
+  status->setCheckable(true);
+  toolbar->setChecked(true);
+  status->setChecked(true);
+
+  QMenu* help = menuBar()->addMenu(tr("&Help"));
+  AddCommand(help, kCmdHelpTopics, tr("&Help Topics..."), tr("List Help topics\nHelp Topics"));
+  help->addSeparator();
+  AddCommand(help, kCmdAppAbout, tr("&About Folioweave..."),
+             tr("Display program information, version number and copyright\nAbout"));
+  AddCommand(nullptr, kCmdHelp, tr("Help"), tr("Display help for current task or command\nHelp"),
+             QKeySequence(Qt::Key_F1));
+  AddCommand(nullptr, kCmdContextHelp, tr("Help"),
+             tr("Display help for clicked on buttons, menus and windows\nHelp"),
+             QKeySequence(Qt::SHIFT | Qt::Key_F1));
+  // The toolbar's New makes a default gallery without asking.
+  AddCommand(nullptr, kCmdFileNew, tr("New"), tr("Create a new gallery with the default directories\nNew"));
+
+  connect(Action(kCmdNewGallery), &QAction::triggered, &m_app, &CFolioweaveApp::OnNewGallery);
+  connect(Action(kCmdFileNew), &QAction::triggered, &m_app, &CFolioweaveApp::OnNewDefaultGallery);
+  connect(Action(kCmdFileOpen), &QAction::triggered, &m_app, &CFolioweaveApp::OnFileOpen);
+  connect(Action(kCmdFileSave), &QAction::triggered, &m_app, &CFolioweaveApp::OnFileSave);
+  connect(Action(kCmdFileSaveAs), &QAction::triggered, &m_app, &CFolioweaveApp::OnFileSaveAs);
+  connect(Action(kCmdAppExit), &QAction::triggered, &m_app, &CFolioweaveApp::OnAppExit);
+  connect(Action(kCmdAppAbout), &QAction::triggered, &m_app, &CFolioweaveApp::OnAppAbout);
+  // There is no help file: help is the What's This text of a control. F1 shows that of the control
+  // with the focus; the others show that of the control clicked next.
+  for (int nCommand : {kCmdHelpTopics, kCmdContextHelp}) {
+    connect(Action(nCommand), &QAction::triggered, this, [] { QWhatsThis::enterWhatsThisMode(); });
+  }
+  connect(Action(kCmdHelp), &QAction::triggered, this, [] {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && !focus->whatsThis().isEmpty()) {
+      QWhatsThis::showText(focus->mapToGlobal(focus->rect().center()), focus->whatsThis(), focus);
+    } else {
+      QWhatsThis::enterWhatsThisMode();
+    }
+  });
+}
+
+void CMainFrame::CreateToolBar() {
+  QToolBar* bar = addToolBar(tr("Toolbar"));
+  bar->setObjectName(QStringLiteral("toolbar"));
+  bar->setMovable(false);
+  bar->setFloatable(false);
+  bar->setIconSize(QSize(16, 16));
+  Action(kCmdFileNew)->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+  Action(kCmdFileOpen)->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+  Action(kCmdFileSave)->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+  Action(kCmdAppAbout)->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+  Action(kCmdContextHelp)->setIcon(style()->standardIcon(QStyle::SP_TitleBarContextHelpButton));
+  bar->addAction(Action(kCmdFileNew));
+  bar->addAction(Action(kCmdFileOpen));
+  bar->addAction(Action(kCmdFileSave));
+  bar->addSeparator();
+  bar->addAction(Action(kCmdAppAbout));
+  bar->addAction(Action(kCmdContextHelp));
+  connect(Action(kCmdViewToolbar), &QAction::toggled, bar, &QToolBar::setVisible);
+  connect(bar, &QToolBar::visibilityChanged, Action(kCmdViewToolbar), &QAction::setChecked);
+}
+
+void CMainFrame::CreateStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName(QStringLiteral("statusBar"));
+  auto* ready = new QLabel(tr("Ready"), bar);
+  ready->setObjectName(QStringLiteral("readyPane"));
+  bar->addWidget(ready, 1);
+  for (const QString& text : {tr("CAP"), tr("NUM"), tr("SCRL")}) {
+    // The lock keys' state is not something Qt reports; the panes keep their place and stay empty.
+    auto* pane = new QLabel(bar);
+    pane->setObjectName(QStringLiteral("pane") + text);
+    pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(text) + 8);
+    pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    bar->addPermanentWidget(pane);
+  }
+  connect(Action(kCmdViewStatusBar), &QAction::toggled, bar, &QStatusBar::setVisible);
+}
+
+void CMainFrame::UpdateRecentFileMenu(const QStringList& files) {
+  for (int i = 0; i < static_cast<int>(m_recentActions.size()); ++i) {
+    QAction* action = m_recentActions[i];
+    if (i < files.size()) {
+      // A "&" of the path is shown, not taken for a mnemonic.
+      QString shown = QDir::toNativeSeparators(files[i]).replace(QLatin1Char('&'), QStringLiteral("&&"));
+      action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
+      action->setData(files[i]);
+      action->setVisible(true);
+    } else {
+      action->setVisible(false);
+    }
+  }
+  m_pRecentSeparator->setVisible(!files.isEmpty());
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (m_app.CanCloseFrame()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) {
+      event->acceptProposedAction();
+      activateWindow();
+      // One gallery at a time: the first dropped file is opened.
+      m_app.OpenDocumentFile(url.toLocalFile());
+      return;
+    }
+  }
+}
+
+}  // namespace fw

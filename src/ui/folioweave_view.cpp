@@ -1,0 +1,126 @@
+#include "ui/folioweave_view.h"
+
+#include <QDesktopServices>
+#include <QPainter>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "document/folioweave_doc.h"
+#include "ui/gallery_sheet.h"
+#include "ui/html_options_page.h"
+#include "ui/html_thumb_page.h"
+#include "ui/progress_dialog.h"
+#include "ui/thumb_page.h"
+
+namespace fw {
+
+CFolioweaveView::CFolioweaveView(CFolioweaveDoc& doc, QWidget* parent) : QWidget(parent), m_doc(doc) {
+  m_openPage = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+  m_pSheet = new CGallerySheet(this);
+  m_pThumbPage = new CThumbPage(*this, m_pSheet);
+  m_pSheet->AddPage(m_pThumbPage);
+  m_pImagePage = new CHTMLThumbPage(*this, m_pSheet);
+  m_pSheet->AddPage(m_pImagePage);
+  m_pHtmlPage = new CHTMLOptionsPage(*this, m_pSheet);
+  m_pSheet->AddPage(m_pHtmlPage);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->addWidget(m_pSheet);
+  // Saving applies the edits still pending in the pages.
+  m_doc.m_applyChanges = [this] { ApplyChanges(); };
+}
+
+CFolioweaveView::~CFolioweaveView() {
+  m_doc.m_applyChanges = nullptr;
+  m_workList.clear();
+}
+
+void CFolioweaveView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setPen(Qt::black);
+  painter.setBrush(palette().color(QPalette::Light));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void CFolioweaveView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (m_bSized || window() == this) return;
+  // The main window is fitted to the sheet once; later sizes are the user's. A little wider than the
+  // sheet needs, so that a long image directory stays readable.
+  m_bSized = true;
+  window()->resize(window()->sizeHint().expandedTo(QSize(680, 560)));
+}
+
+void CFolioweaveView::UpdateAllPages() {
+  m_pImagePage->UpdateControls();
+  m_pHtmlPage->UpdateControls();
+  m_pThumbPage->UpdateControls();
+}
+
+void CFolioweaveView::MarkModified() {
+  m_bModified = true;
+  UpdateAllPages();
+}
+
+void CFolioweaveView::ClearModified() {
+  m_bModified = false;
+  UpdateAllPages();
+}
+
+void CFolioweaveView::ApplyChanges() {
+  // The worker reads the document while it holds the lock; edits wait until the build is over.
+  if (m_doc.IsBuildRunning()) return;
+  m_pImagePage->SaveToDocument();
+  m_pHtmlPage->SaveToDocument();
+  m_pThumbPage->SaveToDocument();
+  m_doc.SetImageList(m_workList);
+  ClearModified();
+  m_doc.SetModifiedFlag(true);
+  emit DocumentChanged();
+}
+
+void CFolioweaveView::DiscardChanges() {
+  m_workList = m_doc.m_images;
+  m_pImagePage->LoadFromDocument();
+  m_pHtmlPage->LoadFromDocument();
+  m_pThumbPage->LoadFromDocument();
+  ClearModified();
+}
+
+void CFolioweaveView::RefreshImageList() { m_pThumbPage->RebuildList(); }
+
+std::string CFolioweaveView::GetImageDirectory() const { return m_pThumbPage->ImageDirectory(); }
+
+void CFolioweaveView::OnInitialUpdate() {
+  m_workList = m_doc.m_images;
+  m_pImagePage->LoadFromDocument();
+  m_pHtmlPage->LoadFromDocument();
+  m_pThumbPage->LoadFromDocument();
+  if (m_doc.m_bImagesMoved) m_doc.SetModifiedFlag(true);
+  ClearModified();
+  emit DocumentChanged();
+}
+
+void CFolioweaveView::OnGenerate() { StartBuild(false); }
+void CFolioweaveView::OnViewGallery() { StartBuild(true); }
+
+void CFolioweaveView::StartBuild(bool bView) {
+  if (m_pProgress) return;
+  if (!m_doc.RemoveMissingImages()) {
+    m_workList = m_doc.m_images;
+    RefreshImageList();
+  }
+  m_pProgress = new ProgressDialog(*this);
+  DiscardChanges();
+  m_pProgress->show();
+  m_pProgress->StartBuild(m_doc, bView);
+  emit DocumentChanged();
+}
+
+void CFolioweaveView::BuildEnded() {
+  m_pProgress = nullptr;
+  DiscardChanges();
+  emit BuildFinished();
+}
+
+}  // namespace fw

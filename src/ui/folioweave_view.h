@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "document/image_entry.h"
+#include "ui/page_host.h"
+
+namespace fw {
+
+class CFolioweaveDoc;
+class CGallerySheet;
+class CHTMLOptionsPage;
+class CHTMLThumbPage;
+class CThumbPage;
+class ProgressDialog;
+
+// The one view: it fills the main window with the gallery sheet, keeps the working copy of the
+// image list and runs the Apply / Cancel / Generate / View protocol of the pages.
+//
+// Threads: the UI thread only. While a build runs (m_pProgress non-null) the worker reads the
+// document; the view then never writes it (Apply does nothing).
+class CFolioweaveView : public QWidget, public PageHost {
+  Q_OBJECT
+
+ public:
+  explicit CFolioweaveView(CFolioweaveDoc& doc, QWidget* parent = nullptr);
+  ~CFolioweaveView() override;
+
+  // PageHost
+  CFolioweaveDoc& Document() override { return m_doc; }
+  ImageList& WorkList() override { return m_workList; }
+  void MarkModified() override;
+  void ApplyChanges() override;
+  void DiscardChanges() override;
+  void OnGenerate() override;
+  void OnViewGallery() override;
+  bool IsSheetModified() const override { return m_bModified; }
+  bool IsBuildInProgress() const override { return m_pProgress != nullptr; }
+  void RefreshImageList() override;
+
+  void ClearModified();
+  // The current text of the Thumbnails page's image directory field, not the stored value.
+  std::string GetImageDirectory() const;
+
+  // After File > New and File > Open: the working list and the pages from the document.
+  void OnInitialUpdate();
+  // Called by the progress dialog when it closes.
+  void BuildEnded();
+
+  // Opens a generated page; the desktop's default browser unless a test replaces it.
+  std::function<void(const QString&)> m_openPage;
+
+  CGallerySheet* m_pSheet = nullptr;
+  CThumbPage* m_pThumbPage = nullptr;
+  CHTMLThumbPage* m_pImagePage = nullptr;
+  CHTMLOptionsPage* m_pHtmlPage = nullptr;
+  bool m_bSized = false;  // the main window has been fitted to the sheet (once)
+  bool m_bModified = false;
+  ProgressDialog* m_pProgress = nullptr;
+  ImageList m_workList;
+
+ signals:
+  // A build's progress dialog has closed and the pages are reloaded.
+  void BuildFinished();
+  // The document's modified flag may have changed (Apply, a build dropped missing images, a load).
+  void DocumentChanged();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void StartBuild(bool bView);
+  void UpdateAllPages();
+
+  CFolioweaveDoc& m_doc;
+};
+
+}  // namespace fw

@@ -1,0 +1,117 @@
+#include "ui/gallery_page.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWhatsThis>
+
+#include "ui/page_host.h"
+
+namespace fw {
+
+CGalleryPage::CGalleryPage(PageHost& host, const QString& title, QWidget* parent)
+    : QWidget(parent), m_host(host), m_strTitle(title) {}
+
+void CGalleryPage::showEvent(QShowEvent* event) {
+  EnsureInitialized();
+  QWidget::showEvent(event);
+}
+
+void CGalleryPage::contextMenuEvent(QContextMenuEvent* event) {
+  for (QWidget* w = childAt(event->pos()); w && w != this; w = w->parentWidget()) {
+    if (!w->whatsThis().isEmpty()) {
+      QWhatsThis::showText(event->globalPos(), w->whatsThis(), w);
+      break;
+    }
+  }
+  event->accept();
+}
+
+void CGalleryPage::EnsureInitialized() {
+  if (m_bInitialized) return;
+  m_bLoading = true;
+  auto* layout = new QVBoxLayout(this);
+  m_pContent = new QWidget(this);
+  layout->addWidget(m_pContent, 1);
+  CreateButtons();
+  CreateControls();
+  m_bInitialized = true;
+  LoadFromDocument();
+  m_bLoading = false;
+  UpdateControls();
+}
+
+void CGalleryPage::CreateButtons() {
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  auto make = [&](const QString& text, int nId, int nTopic) {
+    auto* button = new QPushButton(text, this);
+    button->setAutoDefault(false);
+    RegisterControl(button, nId, nTopic);
+    row->addWidget(button);
+    return button;
+  };
+  m_pApply = make(tr("Apply"), kIdApply, 0x400);
+  m_pCancel = make(tr("Cancel"), kIdCancel, 0x401);
+  m_pGenerate = make(tr("Generate"), kIdGenerate, 0x402);
+  m_pView = make(tr("View"), kIdView, 0x403);
+  static_cast<QVBoxLayout*>(layout())->addLayout(row);
+  connect(m_pApply, &QPushButton::clicked, this, [this] { m_host.ApplyChanges(); });
+  connect(m_pCancel, &QPushButton::clicked, this, [this] { m_host.DiscardChanges(); });
+  connect(m_pGenerate, &QPushButton::clicked, this, [this] { m_host.OnGenerate(); });
+  connect(m_pView, &QPushButton::clicked, this, [this] { m_host.OnViewGallery(); });
+}
+
+void CGalleryPage::LoadFromDocument() {
+  if (!m_bInitialized) return;
+  DoLoadFromDocument();
+}
+
+void CGalleryPage::SaveToDocument() {
+  if (!m_bInitialized) return;
+  DoSaveToDocument();
+}
+
+void CGalleryPage::UpdateControls() {
+  if (!m_bInitialized) return;
+  UpdateButtons();
+  DoUpdateControls();
+}
+
+void CGalleryPage::UpdateButtons() {
+  // Edits must be applied (or cancelled) before a build may start, and only one build at a time.
+  bool bModified = m_host.IsSheetModified();
+  bool bBuildable = !bModified && HasImages() && !m_host.IsBuildInProgress();
+  m_pApply->setEnabled(bModified);
+  m_pCancel->setEnabled(bModified);
+  m_pGenerate->setEnabled(bBuildable);
+  m_pView->setEnabled(bBuildable);
+}
+
+bool CGalleryPage::HasImages() const { return !m_host.WorkList().empty(); }
+
+void CGalleryPage::OnChange() {
+  if (!m_bLoading) m_host.MarkModified();
+}
+
+void CGalleryPage::RegisterControl(QWidget* pControl, int nId, int nHelpTopic) {
+  m_controls[nId] = pControl;
+  pControl->setObjectName(QStringLiteral("id%1").arg(nId));
+  if (nHelpTopic != 0) {
+    m_helpTopics[nId] = nHelpTopic;
+    pControl->setWhatsThis(tr("Help topic 0x%1").arg(nHelpTopic, 0, 16));
+  }
+}
+
+QWidget* CGalleryPage::Control(int nId) const {
+  auto it = m_controls.find(nId);
+  return it == m_controls.end() ? nullptr : it->second;
+}
+
+int CGalleryPage::HelpTopic(int nId) const {
+  auto it = m_helpTopics.find(nId);
+  return it == m_helpTopics.end() ? 0 : it->second;
+}
+
+}  // namespace fw

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QWidget>
+#include <map>
+
+class QPushButton;
+class QVBoxLayout;
+
+namespace fw {
+
+class PageHost;
+
+// The control ids of the four buttons every page carries.
+inline constexpr int kIdApply = 1002;
+inline constexpr int kIdCancel = 1004;
+inline constexpr int kIdGenerate = 1005;
+inline constexpr int kIdView = 1093;
+
+// The base of the sheet's three pages. A page creates its controls the first time it is shown
+// (m_bInitialized), fills them with m_bLoading set so that the notices of the filling are not
+// taken for user edits, and never writes the document except in SaveToDocument (Apply).
+//
+// Subclasses put their controls into Content() in CreateControls() and register each one with its
+// control id and help topic. LoadFromDocument, SaveToDocument and UpdateControls do nothing until
+// the page is initialised; they call the Do... hooks.
+//
+// Threads: the UI thread only.
+class CGalleryPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  CGalleryPage(PageHost& host, const QString& title, QWidget* parent = nullptr);
+
+  const QString& Title() const { return m_strTitle; }
+
+  // Creates the controls now if the page has not been shown yet (the first showing does it too).
+  void EnsureInitialized();
+  bool IsInitialized() const { return m_bInitialized; }
+
+  void LoadFromDocument();
+  void SaveToDocument();
+  // The page's enable rules, including the common rule for the four buttons.
+  void UpdateControls();
+
+  // A change made by the user: marks the sheet modified unless the page is filling its controls.
+  void OnChange();
+
+  // The control registered with that id, or null (also before initialisation).
+  QWidget* Control(int nId) const;
+  template <class T>
+  T* ControlAs(int nId) const {
+    return qobject_cast<T*>(Control(nId));
+  }
+  // The help topic of a control id; 0 when it has none.
+  int HelpTopic(int nId) const;
+
+ protected:
+  virtual void CreateControls() = 0;
+  virtual void DoLoadFromDocument() = 0;
+  virtual void DoSaveToDocument() = 0;
+  // The page's own rules; the button rule is applied before it.
+  virtual void DoUpdateControls() {}
+  // Whether Generate and View may be offered: the working list is not empty.
+  virtual bool HasImages() const;
+
+  // Records a control's id (it becomes its object name "id<N>") and help topic, shown as its
+  // What's This text.
+  void RegisterControl(QWidget* pControl, int nId, int nHelpTopic = 0);
+
+  QWidget* Content() const { return m_pContent; }
+  PageHost& Host() const { return m_host; }
+
+  void showEvent(QShowEvent* event) override;
+  // A context-menu request over a control shows its help.
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+  bool m_bInitialized = false;
+  bool m_bLoading = false;
+
+ private:
+  void CreateButtons();
+  void UpdateButtons();
+
+  PageHost& m_host;
+  QString m_strTitle;
+  QWidget* m_pContent = nullptr;
+  QPushButton* m_pApply = nullptr;
+  QPushButton* m_pCancel = nullptr;
+  QPushButton* m_pGenerate = nullptr;
+  QPushButton* m_pView = nullptr;
+  std::map<int, QWidget*> m_controls;
+  std::map<int, int> m_helpTopics;
+};
+
+}  // namespace fw

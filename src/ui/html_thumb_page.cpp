@@ -1,0 +1,261 @@
+#include "ui/html_thumb_page.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include "base/paths.h"
+#include "document/folioweave_doc.h"
+#include "ui/number_text.h"
+#include "ui/page_host.h"
+
+namespace fw {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+// A radio group whose buttons stand apart from those of the page's other groups.
+QButtonGroup* Group(QObject* owner, std::initializer_list<QRadioButton*> buttons) {
+  auto* group = new QButtonGroup(owner);
+  for (QRadioButton* b : buttons) group->addButton(b);
+  return group;
+}
+
+// Hidden controls keep their room, so that the page does not jump when "BMP" is chosen.
+void KeepRoomWhenHidden(QWidget* w) {
+  QSizePolicy policy = w->sizePolicy();
+  policy.setRetainSizeWhenHidden(true);
+  w->setSizePolicy(policy);
+}
+
+}  // namespace
+
+CHTMLThumbPage::CHTMLThumbPage(PageHost& host, QWidget* parent)
+    : CGalleryPage(host, tr("Image Options"), parent) {
+  m_chooseFolder = [this](const QString& startDir) -> std::optional<QString> {
+    QString dir = QFileDialog::getExistingDirectory(this, tr("Browse for Thumbnail Directory:"), startDir,
+                                                    QFileDialog::ShowDirsOnly);
+    if (dir.isEmpty()) return std::nullopt;
+    return dir;
+  };
+}
+
+void CHTMLThumbPage::CreateControls() {
+  auto* page = new QGridLayout(Content());
+  page->setContentsMargins(0, 0, 0, 0);
+
+  auto* props = new QGroupBox(tr("Thumbnail Properties:"), Content());
+  auto* grid = new QGridLayout(props);
+  auto label = [&](const QString& text, QWidget* buddy, int row, int col) {
+    auto* l = new QLabel(text, props);
+    l->setBuddy(buddy);
+    grid->addWidget(l, row, col);
+  };
+
+  m_pThumbDir = new QLineEdit(props);
+  auto* browse = new QPushButton(tr("Browse"), props);
+  browse->setAutoDefault(false);
+  label(tr("Save Directory:"), m_pThumbDir, 0, 0);
+  grid->addWidget(m_pThumbDir, 0, 1, 1, 3);
+  grid->addWidget(browse, 0, 4);
+  RegisterControl(m_pThumbDir, kIdThumbDir, 0x102);
+  RegisterControl(browse, kIdThumbBrowse, 0x102);
+
+  m_pWidth = NewDigitsField(props);
+  m_pUseWidth = new QCheckBox(tr("Use Width"), props);
+  label(tr("Width:"), m_pWidth, 1, 0);
+  grid->addWidget(m_pWidth, 1, 1);
+  grid->addWidget(m_pUseWidth, 1, 2);
+  RegisterControl(m_pWidth, kIdThumbWidth, 0x103);
+  RegisterControl(m_pUseWidth, kIdUseWidth, 0x103);
+
+  m_pHeight = NewDigitsField(props);
+  m_pUseHeight = new QCheckBox(tr("Use Height"), props);
+  label(tr("Height:"), m_pHeight, 2, 0);
+  grid->addWidget(m_pHeight, 2, 1);
+  grid->addWidget(m_pUseHeight, 2, 2);
+  RegisterControl(m_pHeight, kIdThumbHeight, 0x103);
+  RegisterControl(m_pUseHeight, kIdUseHeight, 0x103);
+
+  m_pSuffix = new QLineEdit(props);
+  label(tr("Extension:"), m_pSuffix, 3, 0);
+  grid->addWidget(m_pSuffix, 3, 1);
+  RegisterControl(m_pSuffix, kIdThumbSuffix, 0x104);
+
+  auto* saveAs = new QGroupBox(tr("Save As:"), props);
+  auto* saveAsLayout = new QGridLayout(saveAs);
+  m_pBmp = new QRadioButton(tr("BMP"), saveAs);
+  m_pJpeg = new QRadioButton(tr("JPEG"), saveAs);
+  Group(this, {m_pBmp, m_pJpeg});
+  m_pQualityLabel = new QLabel(tr("JPEG Quality:"), saveAs);
+  m_pQuality = new QSlider(Qt::Horizontal, saveAs);
+  m_pQuality->setRange(0, 100);
+  m_pQuality->setTickPosition(QSlider::TicksBelow);
+  m_pQuality->setTickInterval(10);
+  m_pQuality->setSingleStep(1);
+  m_pQuality->setPageStep(10);
+  m_pQuality->setMinimumWidth(160);
+  m_pQualityLabel->setBuddy(m_pQuality);
+  m_pQualityHigh = new QLabel(tr("High"), saveAs);
+  for (QWidget* w : {static_cast<QWidget*>(m_pQualityLabel), static_cast<QWidget*>(m_pQuality),
+                     static_cast<QWidget*>(m_pQualityHigh)}) {
+    KeepRoomWhenHidden(w);
+  }
+  saveAsLayout->addWidget(m_pBmp, 0, 0);
+  saveAsLayout->addWidget(m_pJpeg, 1, 0);
+  saveAsLayout->addWidget(m_pQualityLabel, 0, 1, 1, 2);
+  saveAsLayout->addWidget(m_pQuality, 1, 1);
+  saveAsLayout->addWidget(m_pQualityHigh, 1, 2);
+  saveAsLayout->setColumnStretch(1, 1);
+  RegisterControl(m_pBmp, kIdFormatBmp, 0x105);
+  RegisterControl(m_pJpeg, kIdFormatJpeg, 0x105);
+  RegisterControl(m_pQualityLabel, kIdQualityLabel);
+  RegisterControl(m_pQuality, kIdQuality, 0x105);
+  RegisterControl(m_pQualityHigh, kIdQualityHigh, 0x105);
+  grid->addWidget(saveAs, 4, 0, 1, 5);
+  grid->setColumnStretch(3, 1);
+
+  auto* spacing = new QGroupBox(tr("Spacing:"), Content());
+  auto* spacingLayout = new QGridLayout(spacing);
+  auto numberRow = [&](const QString& text, QLineEdit*& field, int nId, int row) {
+    field = NewDigitsField(spacing);
+    field->setMaximumWidth(80);
+    auto* l = new QLabel(text, spacing);
+    l->setBuddy(field);
+    spacingLayout->addWidget(l, row, 0);
+    spacingLayout->addWidget(field, row, 1);
+    RegisterControl(field, nId, 0x202);
+  };
+  numberRow(tr("Vertical:"), m_pVertSpacing, kIdVertSpacing, 0);
+  numberRow(tr("Horizontal:"), m_pHorzSpacing, kIdHorzSpacing, 1);
+  numberRow(tr("Border:"), m_pBorder, kIdBorder, 2);
+  spacingLayout->setRowStretch(3, 1);
+  spacingLayout->setColumnStretch(2, 1);
+
+  auto alignBox = [&](const QString& title, std::initializer_list<std::pair<QRadioButton**, int>> rows,
+                      std::initializer_list<QString> texts) {
+    auto* box = new QGroupBox(title, Content());
+    auto* layout = new QVBoxLayout(box);
+    auto text = texts.begin();
+    std::vector<QRadioButton*> buttons;
+    for (auto [ppButton, nId] : rows) {
+      *ppButton = new QRadioButton(*text++, box);
+      layout->addWidget(*ppButton);
+      RegisterControl(*ppButton, nId, 0x203);
+      buttons.push_back(*ppButton);
+    }
+    layout->addStretch(1);
+    auto* group = new QButtonGroup(this);
+    for (QRadioButton* b : buttons) group->addButton(b);
+    return box;
+  };
+  QGroupBox* vert =
+      alignBox(tr("Vertical Alignment:"),
+               {{&m_pTop, kIdVertTop}, {&m_pBottom, kIdVertBottom}, {&m_pMiddle, kIdVertCenter}},
+               {tr("Top"), tr("Bottom"), tr("Center")});
+  QGroupBox* horz =
+      alignBox(tr("Horizontal Alignment:"),
+               {{&m_pLeft, kIdHorzLeft}, {&m_pRight, kIdHorzRight}, {&m_pCenter, kIdHorzCenter}},
+               {tr("Left"), tr("Right"), tr("Center")});
+
+  page->addWidget(props, 0, 0, 1, 3);
+  page->addWidget(spacing, 1, 0);
+  page->addWidget(vert, 1, 1);
+  page->addWidget(horz, 1, 2);
+  page->setRowStretch(2, 1);
+
+  for (QLineEdit* field :
+       {m_pThumbDir, m_pSuffix, m_pWidth, m_pHeight, m_pVertSpacing, m_pHorzSpacing, m_pBorder}) {
+    connect(field, &QLineEdit::textChanged, this, [this] { OnChange(); });
+  }
+  for (QAbstractButton* b :
+       std::initializer_list<QAbstractButton*>{m_pUseWidth, m_pUseHeight, m_pBmp, m_pJpeg, m_pTop, m_pBottom,
+                                               m_pMiddle, m_pLeft, m_pRight, m_pCenter}) {
+    connect(b, &QAbstractButton::clicked, this, [this] { OnChange(); });
+  }
+  connect(browse, &QPushButton::clicked, this, &CHTMLThumbPage::OnBrowse);
+  // A mouse drag or click counts when the button is released (the event filter); a move by the
+  // keyboard or the wheel has no release, so it counts at once rather than being lost.
+  m_pQuality->installEventFilter(this);
+  connect(m_pQuality, &QSlider::actionTriggered, this, [this] {
+    if (QApplication::mouseButtons() == Qt::NoButton) OnChange();
+  });
+}
+
+bool CHTMLThumbPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_pQuality && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    OnChange();
+  }
+  return CGalleryPage::eventFilter(watched, event);
+}
+
+void CHTMLThumbPage::OnBrowse() {
+  if (std::optional<QString> chosen = m_chooseFolder(m_pThumbDir->text())) {
+    std::string dir = S(*chosen);
+    if (!dir.empty() && !IsSeparator(dir.back())) dir += kNativeSeparator;
+    m_pThumbDir->setText(Q(dir));
+  }
+  OnChange();
+}
+
+void CHTMLThumbPage::DoLoadFromDocument() {
+  const CFolioweaveDoc& doc = Host().Document();
+  m_pThumbDir->setText(Q(doc.m_strThumbDir));
+  m_pVertSpacing->setText(UnsignedText(doc.m_nVertSpacing));
+  m_pHorzSpacing->setText(UnsignedText(doc.m_nHorzSpacing));
+  m_pBorder->setText(UnsignedText(doc.m_nBorder));
+  (doc.m_nVertAlign == 0 ? m_pTop : doc.m_nVertAlign == 1 ? m_pBottom : m_pMiddle)->setChecked(true);
+  (doc.m_nHorzAlign == 0 ? m_pLeft : doc.m_nHorzAlign == 1 ? m_pRight : m_pCenter)->setChecked(true);
+  (doc.m_nThumbFormat == 0 ? m_pBmp : m_pJpeg)->setChecked(true);
+  m_pSuffix->setText(Q(doc.m_strThumbSuffix));
+  m_pHeight->setText(UnsignedText(doc.m_nThumbHeight));
+  m_pUseHeight->setChecked(doc.m_bUseHeight != 0);
+  m_pWidth->setText(UnsignedText(doc.m_nThumbWidth));
+  m_pUseWidth->setChecked(doc.m_bUseWidth != 0);
+  m_pQuality->setValue(doc.m_nJpegQuality);
+}
+
+void CHTMLThumbPage::DoSaveToDocument() {
+  CFolioweaveDoc& doc = Host().Document();
+  std::string dir = S(m_pThumbDir->text());
+  if (dir.empty() || !IsSeparator(dir.back())) dir += kNativeSeparator;
+  doc.m_strThumbDir = dir;
+  doc.m_nVertSpacing = AtoiText(m_pVertSpacing->text());
+  doc.m_nHorzSpacing = AtoiText(m_pHorzSpacing->text());
+  doc.m_nBorder = AtoiText(m_pBorder->text());
+  doc.m_nVertAlign = m_pTop->isChecked() ? 0 : m_pBottom->isChecked() ? 1 : 2;
+  doc.m_nHorzAlign = m_pLeft->isChecked() ? 0 : m_pRight->isChecked() ? 1 : 2;
+  doc.m_nThumbFormat = m_pBmp->isChecked() ? 0 : 1;
+  doc.m_strThumbSuffix = S(m_pSuffix->text());
+  doc.m_nThumbHeight = AtoiText(m_pHeight->text());
+  doc.m_bUseHeight = m_pUseHeight->isChecked() ? 1 : 0;
+  doc.m_nThumbWidth = AtoiText(m_pWidth->text());
+  doc.m_bUseWidth = m_pUseWidth->isChecked() ? 1 : 0;
+  doc.m_nJpegQuality = m_pQuality->value();
+}
+
+void CHTMLThumbPage::DoUpdateControls() {
+  m_pWidth->setEnabled(m_pUseWidth->isChecked());
+  m_pHeight->setEnabled(m_pUseHeight->isChecked());
+  bool bJpeg = !m_pBmp->isChecked();
+  m_pQualityLabel->setVisible(bJpeg);
+  m_pQuality->setVisible(bJpeg);
+  m_pQualityHigh->setVisible(bJpeg);
+}
+
+}  // namespace fw

@@ -1,0 +1,138 @@
+#include "ui/hyperlink_static.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEnterEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QUrl>
+
+#include "ui/message_box.h"
+#include "ui/open_link.h"
+
+namespace fw {
+
+HyperlinkStatic::HyperlinkStatic(const QString& text, QWidget* parent) : QLabel(text, parent) {
+  setTextFormat(Qt::PlainText);
+  setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  m_openWithDesktop = [](const QString& target) {
+    return QDesktopServices::openUrl(QUrl::fromUserInput(target));
+  };
+  m_htmlOpenCommand = [] { return HtmlHandlerOpenCommand(); };
+  m_runCommand = [](const std::string& commandLine) { return RunCommandLine(commandLine); };
+  m_showError = [this](const QString& message) {
+    ShowMessage(window(), QMessageBox::Warning, QStringLiteral("Folioweave"), message);
+  };
+}
+
+void HyperlinkStatic::AttachToText() {
+  if (m_strTarget.isEmpty()) m_strTarget = text();
+  if (text().isEmpty()) setText(m_strTarget);
+  m_linkFont = font();
+  m_linkFont.setUnderline(m_bUnderlined);
+  setFont(m_linkFont);
+  m_bAttached = true;
+  FitToText();
+  setCursor(Qt::PointingHandCursor);
+  setToolTip(m_strTarget);
+  UpdateColor();
+}
+
+void HyperlinkStatic::SetTarget(const QString& target) {
+  m_strTarget = target;
+  if (!m_bAttached) return;
+  FitToText();
+  setToolTip(m_strTarget);
+}
+
+void HyperlinkStatic::MarkVisited(bool bVisited) {
+  m_bVisited = bVisited;
+  UpdateColor();
+}
+
+QRect HyperlinkStatic::FitRectToText(const QRect& rect, const QSize& text, Qt::Alignment align) {
+  QRect r = rect;
+  if (align & Qt::AlignVCenter) {
+    int nInset = (r.height() - text.height()) / 2;
+    r.setTop(r.top() + nInset);
+    r.setBottom(r.bottom() - nInset);
+  } else {
+    r.setHeight(text.height());
+  }
+  if (align & Qt::AlignHCenter) {
+    int nInset = (r.width() - text.width()) / 2;
+    r.setLeft(r.left() + nInset);
+    r.setRight(r.right() - nInset);
+  } else if (align & Qt::AlignRight) {
+    r.setLeft(r.right() + 1 - text.width());
+  } else {
+    r.setWidth(text.width());
+  }
+  return r;
+}
+
+void HyperlinkStatic::FitToText() {
+  if (!m_bFitToText) return;
+  QFontMetrics fm(m_linkFont);
+  QSize textSize(fm.horizontalAdvance(text()), fm.height());
+  QRect fitted = FitRectToText(geometry(), textSize, alignment());
+  // A fixed size also holds the fitted size when a layout places the control.
+  setFixedSize(fitted.size());
+  setGeometry(fitted);
+}
+
+QColor HyperlinkStatic::CurrentColor() const {
+  if (m_bHover) return m_colorHover;
+  return m_bVisited ? m_colorVisited : m_colorNormal;
+}
+
+void HyperlinkStatic::UpdateColor() {
+  QPalette pal = palette();
+  pal.setColor(QPalette::WindowText, CurrentColor());
+  setPalette(pal);
+  update();
+}
+
+int HyperlinkStatic::OpenLink(const QString& target) {
+  int nShell = m_openWithDesktop(target) ? kOpenOk : kOpenNoAssociation;
+  if (nShell > 32) return nShell;
+  std::optional<std::string> command = m_htmlOpenCommand();
+  if (!command) return nShell;
+  return m_runCommand(AssembleOpenCommand(*command, target.toStdString()));
+}
+
+void HyperlinkStatic::OnClicked() {
+  int nResult = OpenLink(m_strTarget);
+  m_bVisited = nResult > 32;
+  UpdateColor();
+  if (m_bVisited) return;
+  QApplication::beep();
+  m_showError(QString::fromStdString(HyperlinkErrorText(nResult)));
+}
+
+void HyperlinkStatic::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) m_bPressed = true;
+  QLabel::mousePressEvent(event);
+}
+
+void HyperlinkStatic::mouseReleaseEvent(QMouseEvent* event) {
+  bool bClick =
+      m_bPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+  m_bPressed = false;
+  QLabel::mouseReleaseEvent(event);
+  if (bClick && m_bAttached) OnClicked();
+}
+
+void HyperlinkStatic::enterEvent(QEnterEvent* event) {
+  m_bHover = true;
+  UpdateColor();
+  QLabel::enterEvent(event);
+}
+
+void HyperlinkStatic::leaveEvent(QEvent* event) {
+  m_bHover = false;
+  UpdateColor();
+  QLabel::leaveEvent(event);
+}
+
+}  // namespace fw

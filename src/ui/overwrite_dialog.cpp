@@ -1,0 +1,44 @@
+#include "ui/overwrite_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "pipeline/build_host.h"
+
+namespace fw {
+
+OverwriteDialog::OverwriteDialog(const QString& caption, const QString& text, QWidget* parent)
+    : QDialog(parent) {
+  setWindowTitle(caption);
+  auto* layout = new QVBoxLayout(this);
+  auto* label = new QLabel(text, this);
+  // The path on one line where it fits; very long thumbnail paths wrap instead of being cut.
+  label->setWordWrap(true);
+  label->setTextFormat(Qt::PlainText);
+  label->setMinimumWidth(std::min(label->fontMetrics().horizontalAdvance(text) + 16, 760));
+  layout->addWidget(label);
+  auto* row = new QHBoxLayout;
+  struct Answer {
+    const char* m_pszText;
+    int m_nResult;
+    const char* m_pszName;
+  };
+  const Answer answers[] = {{QT_TR_NOOP("&Yes"), kOverwriteYes, "yes"},
+                            {QT_TR_NOOP("Y&es To All"), kOverwriteYesToAll, "yesToAll"},
+                            {QT_TR_NOOP("&No"), kOverwriteNo, "no"},
+                            {QT_TR_NOOP("N&o To All"), kOverwriteNoToAll, "noToAll"}};
+  for (const Answer& answer : answers) {
+    auto* button = new QPushButton(tr(answer.m_pszText), this);
+    button->setObjectName(QString::fromLatin1(answer.m_pszName));
+    button->setAutoDefault(false);
+    int nResult = answer.m_nResult;
+    connect(button, &QPushButton::clicked, this, [this, nResult] { done(nResult); });
+    row->addWidget(button);
+  }
+  layout->addLayout(row);
+}
+
+}  // namespace fw

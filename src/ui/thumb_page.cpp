@@ -1,0 +1,311 @@
+#include "ui/thumb_page.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "base/paths.h"
+#include "document/folioweave_doc.h"
+#include "ui/drag_list_ctrl.h"
+#include "ui/group_name_dialog.h"
+#include "ui/page_host.h"
+
+namespace fw {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+QStringList RunAddDialog(QWidget* parent, const QString& startDir) {
+  QFileDialog dialog(parent, QObject::tr("Images to Thumbnail"), startDir);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setDefaultSuffix(QStringLiteral("jpg"));
+  dialog.setOption(QFileDialog::ReadOnly, false);
+  dialog.setNameFilters({QObject::tr("JPEG Files (*.jpg *.jpeg)"), QObject::tr("BMP Files (*.bmp)"),
+                         QObject::tr("All Image Files (*.jpg *.jpeg *.bmp)")});
+  // Extensions match in any letter case, as the directory scan matches them.
+  dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.selectedFiles();
+}
+
+}  // namespace
+
+CThumbPage::CThumbPage(PageHost& host, QWidget* parent) : CGalleryPage(host, tr("Thumbnails"), parent) {
+  m_chooseFiles = [this](const QString& startDir) { return RunAddDialog(this, startDir); };
+  m_chooseFolder = [this](const QString& startDir) -> std::optional<QString> {
+    QString dir = QFileDialog::getExistingDirectory(this, tr("Browse for Image Directory:"), startDir,
+                                                    QFileDialog::ShowDirsOnly);
+    if (dir.isEmpty()) return std::nullopt;
+    return dir;
+  };
+  m_chooseGroup = [this]() -> std::optional<QString> {
+    GroupNameDialog dialog(window());
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.GroupName();
+  };
+}
+
+void CThumbPage::CreateControls() {
+  auto* grid = new QGridLayout(Content());
+  grid->setContentsMargins(0, 0, 0, 0);
+
+  auto* dirLabel = new QLabel(tr("Image Directory:"), Content());
+  m_pImageDir = new QLineEdit(Content());
+  m_pImageDir->setReadOnly(true);
+  dirLabel->setBuddy(m_pImageDir);
+  auto* browse = new QPushButton(tr("Browse"), Content());
+  browse->setAutoDefault(false);
+  RegisterControl(m_pImageDir, kIdImageDir, 0x100);
+  RegisterControl(browse, kIdBrowse, 0x100);
+  auto* dirRow = new QHBoxLayout;
+  dirRow->addWidget(dirLabel);
+  dirRow->addWidget(m_pImageDir, 1);
+  dirRow->addWidget(browse);
+  grid->addLayout(dirRow, 0, 0, 1, 2);
+
+  auto* images = new QGroupBox(tr("Images:"), Content());
+  auto* imagesLayout = new QHBoxLayout(images);
+  m_pList = new DragListCtrl(images);
+  m_pList->setColumnCount(2);
+  m_pList->setHeaderLabels({tr("Image Files"), tr("Group")});
+  m_pList->headerItem()->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
+  m_pList->headerItem()->setTextAlignment(1, Qt::AlignLeft | Qt::AlignVCenter);
+  m_pList->setMinimumSize(300, 200);
+  RegisterControl(m_pList, kIdImageList, 0x101);
+  imagesLayout->addWidget(m_pList, 1);
+  auto* listButtons = new QVBoxLayout;
+  auto* add = new QPushButton(tr("Add"), images);
+  m_pRemove = new QPushButton(tr("Remove"), images);
+  m_pGroup = new QPushButton(tr("Group"), images);
+  for (QPushButton* b : {add, m_pRemove, m_pGroup}) {
+    b->setAutoDefault(false);
+    listButtons->addWidget(b);
+  }
+  listButtons->addStretch(1);
+  RegisterControl(add, kIdAdd, 0x101);
+  RegisterControl(m_pRemove, kIdRemove, 0x101);
+  RegisterControl(m_pGroup, kIdGroup, 0x101);
+  imagesLayout->addLayout(listButtons);
+  grid->addWidget(images, 1, 0, 1, 2);
+
+  auto* captionLabel = new QLabel(tr("Caption:"), Content());
+  m_pCaption = new QPlainTextEdit(Content());
+  m_pCaption->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  m_pCaption->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m_pCaption->setTabChangesFocus(true);
+  m_pCaption->setMinimumHeight(m_pCaption->fontMetrics().lineSpacing() * 3 + 12);
+  captionLabel->setBuddy(m_pCaption);
+  RegisterControl(m_pCaption, kIdCaption, 0x201);
+  auto* captionBox = new QVBoxLayout;
+  captionBox->addWidget(captionLabel);
+  captionBox->addWidget(m_pCaption, 1);
+  grid->addLayout(captionBox, 2, 0);
+
+  auto* location = new QGroupBox(tr("Caption Location:"), Content());
+  auto* locationLayout = new QVBoxLayout(location);
+  m_pBelow = new QRadioButton(tr("Below Thumbnail"), location);
+  m_pBeside = new QRadioButton(tr("Beside Thumbnail"), location);
+  m_pWithPicture = new QRadioButton(tr("With Picture"), location);
+  m_pLocation = new QButtonGroup(this);
+  m_pLocation->addButton(m_pBelow, 0);
+  m_pLocation->addButton(m_pBeside, 1);
+  m_pLocation->addButton(m_pWithPicture, 2);
+  for (QRadioButton* r : {m_pBelow, m_pBeside, m_pWithPicture}) locationLayout->addWidget(r);
+  RegisterControl(m_pBelow, kIdBelowThumbnail, 0x204);
+  RegisterControl(m_pBeside, kIdBesideThumbnail, 0x204);
+  RegisterControl(m_pWithPicture, kIdWithPicture, 0x204);
+  m_pSeparatePages = new QCheckBox(tr("Separate Pages"), Content());
+  RegisterControl(m_pSeparatePages, kIdSeparatePages, 0x205);
+  auto* right = new QVBoxLayout;
+  right->addWidget(location);
+  right->addWidget(m_pSeparatePages);
+  right->addStretch(1);
+  grid->addLayout(right, 2, 1);
+  grid->setRowStretch(1, 1);
+  grid->setColumnStretch(0, 1);
+
+  connect(browse, &QPushButton::clicked, this, &CThumbPage::OnBrowse);
+  connect(add, &QPushButton::clicked, this, &CThumbPage::OnAdd);
+  connect(m_pRemove, &QPushButton::clicked, this, &CThumbPage::OnRemove);
+  connect(m_pGroup, &QPushButton::clicked, this, &CThumbPage::OnGroup);
+  connect(m_pCaption, &QPlainTextEdit::textChanged, this, &CThumbPage::OnCaptionEdited);
+  connect(m_pLocation, &QButtonGroup::idClicked, this, [this](int) { OnChange(); });
+  connect(m_pSeparatePages, &QCheckBox::clicked, this, [this] { OnChange(); });
+  connect(m_pList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &CThumbPage::OnSelectionChanged);
+  connect(m_pList, &DragListCtrl::ReorderDone, this, &CThumbPage::OnReorderDone);
+  connect(m_pList, &DragListCtrl::DragStarting, this, &CThumbPage::StorePendingCaption);
+}
+
+bool CThumbPage::HasImages() const { return m_pList && m_pList->topLevelItemCount() > 0; }
+
+std::string CThumbPage::ImageDirectory() const {
+  return m_pImageDir ? S(m_pImageDir->text()) : Host().Document().m_strImageDir;
+}
+
+std::string CThumbPage::RowPath(int nRow) const {
+  QTreeWidgetItem* item = m_pList->topLevelItem(nRow);
+  return item ? S(item->text(0)) : std::string();
+}
+
+std::vector<int> CThumbPage::SelectedRows() const {
+  std::vector<int> rows;
+  for (int i = 0; i < m_pList->topLevelItemCount(); ++i) {
+    if (m_pList->topLevelItem(i)->isSelected()) rows.push_back(i);
+  }
+  return rows;
+}
+
+void CThumbPage::SetCaptionText(const std::string& caption) {
+  m_bSettingCaption = true;
+  m_pCaption->setPlainText(Q(caption));
+  m_bSettingCaption = false;
+}
+
+void CThumbPage::StorePendingCaption() {
+  if (!m_pCaption->isEnabled() || SelectedRows().empty()) return;
+  Host().SetImageCaption(m_strCaptionImage, S(m_pCaption->toPlainText()));
+}
+
+void CThumbPage::OnCaptionEdited() {
+  if (!m_bSettingCaption) OnChange();
+}
+
+void CThumbPage::RebuildList() {
+  if (!m_bInitialized) return;
+  m_bRebuilding = true;
+  m_pList->clear();
+  QList<QTreeWidgetItem*> items;
+  for (const ImageEntry& entry : Host().WorkList()) {
+    items << new QTreeWidgetItem(QStringList{Q(entry.m_strPath), Q(entry.m_strGroup)});
+  }
+  m_pList->addTopLevelItems(items);
+  m_pList->clearSelection();
+  m_pList->resizeColumnToContents(0);
+  m_pList->resizeColumnToContents(1);
+  m_bRebuilding = false;
+}
+
+void CThumbPage::OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+  if (m_bRebuilding) return;
+  // Rows leaving the selection first: the field's text goes into the image it belongs to.
+  for (const QModelIndex& index : deselected.indexes()) {
+    if (index.column() != 0) continue;
+    if (m_pCaption->isEnabled() && !m_pList->IsDragging()) {
+      if (Host().SetImageCaption(m_strCaptionImage, S(m_pCaption->toPlainText()))) Host().MarkModified();
+      m_pCaption->setEnabled(false);
+    }
+  }
+  for (const QModelIndex& index : selected.indexes()) {
+    if (index.column() != 0) continue;
+    m_strCaptionImage = RowPath(index.row());
+    SetCaptionText(Host().GetImageCaption(m_strCaptionImage));
+    m_pCaption->setEnabled(true);
+  }
+  bool bAny = m_pList->selectionModel()->hasSelection();
+  m_pRemove->setEnabled(bAny);
+  m_pGroup->setEnabled(bAny);
+}
+
+void CThumbPage::OnReorderDone() {
+  ImageList list;
+  for (int i = 0; i < m_pList->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = m_pList->topLevelItem(i);
+    std::string path = S(item->text(0));
+    list.push_back({path, Host().GetImageCaption(path), S(item->text(1))});
+  }
+  Host().ReplaceImages(list);
+  Host().RefreshImageList();
+  OnChange();
+}
+
+void CThumbPage::OnAdd() {
+  QStringList files = m_chooseFiles(m_pImageDir->text());
+  if (files.isEmpty()) return;
+  StorePendingCaption();
+  std::string imageDir = ImageDirectory();
+  for (const QString& file : files) Host().AddImage(S(file), "", imageDir);
+  Host().RefreshImageList();
+  OnChange();
+}
+
+void CThumbPage::OnRemove() {
+  StorePendingCaption();
+  std::vector<std::string> paths;
+  for (int row : SelectedRows()) paths.push_back(RowPath(row));
+  for (const std::string& path : paths) Host().RemoveImage(path);
+  Host().RefreshImageList();
+  OnChange();
+}
+
+void CThumbPage::OnGroup() {
+  std::vector<int> rows = SelectedRows();
+  if (rows.empty()) return;
+  std::optional<QString> name = m_chooseGroup();
+  if (!name) return;
+  StorePendingCaption();
+  for (int row : rows) Host().SetImageGroup(RowPath(row), S(*name));
+  Host().RefreshImageList();
+  OnChange();
+}
+
+void CThumbPage::OnBrowse() {
+  std::string oldDir = ImageDirectory();
+  if (std::optional<QString> chosen = m_chooseFolder(m_pImageDir->text())) {
+    std::string dir = S(*chosen);
+    if (!dir.empty() && !IsSeparator(dir.back())) dir += kNativeSeparator;
+    m_pImageDir->setText(Q(dir));
+    StorePendingCaption();
+    Host().RebaseImages(oldDir, dir);
+  }
+  OnChange();
+}
+
+void CThumbPage::DoLoadFromDocument() {
+  const CFolioweaveDoc& doc = Host().Document();
+  m_pImageDir->setText(Q(doc.m_strImageDir));
+  QRadioButton* location = doc.m_nCaptionLocation == 0   ? m_pBelow
+                           : doc.m_nCaptionLocation == 1 ? m_pBeside
+                                                         : m_pWithPicture;
+  location->setChecked(true);
+  m_pSeparatePages->setChecked(doc.m_bSeparatePages == 1);
+  RebuildList();
+}
+
+void CThumbPage::DoSaveToDocument() {
+  CFolioweaveDoc& doc = Host().Document();
+  doc.m_strImageDir = S(m_pImageDir->text());
+  if (m_pBelow->isChecked()) {
+    doc.m_nCaptionLocation = 0;
+  } else if (m_pBeside->isChecked()) {
+    doc.m_nCaptionLocation = 1;
+  } else if (m_pWithPicture->isChecked()) {
+    doc.m_nCaptionLocation = 2;
+  }
+  // A caption still being typed is applied too.
+  if (!SelectedRows().empty()) Host().SetImageCaption(m_strCaptionImage, S(m_pCaption->toPlainText()));
+  doc.m_bSeparatePages = m_pSeparatePages->isChecked() ? 1 : 0;
+}
+
+void CThumbPage::DoUpdateControls() {
+  bool bAny = !SelectedRows().empty();
+  m_pGroup->setEnabled(bAny);
+  m_pRemove->setEnabled(bAny);
+  m_pCaption->setEnabled(bAny);
+  if (!bAny) SetCaptionText("");
+}
+
+}  // namespace fw

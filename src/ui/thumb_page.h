@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "ui/gallery_page.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QItemSelection;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace fw {
+
+class DragListCtrl;
+
+// Control ids of the Thumbnails page.
+inline constexpr int kIdImageDir = 1017;
+inline constexpr int kIdBrowse = 1018;
+inline constexpr int kIdImageList = 1000;
+inline constexpr int kIdAdd = 1001;
+inline constexpr int kIdRemove = 1003;
+inline constexpr int kIdGroup = 1100;
+inline constexpr int kIdCaption = 1053;
+inline constexpr int kIdBelowThumbnail = 1085;
+inline constexpr int kIdBesideThumbnail = 1086;
+inline constexpr int kIdWithPicture = 1087;
+inline constexpr int kIdSeparatePages = 1094;
+
+// The "Thumbnails" page: the image list (the view's working copy) with Add, Remove, Group and the
+// caption of the selected image, the image directory, caption location and Separate Pages.
+class CThumbPage : public CGalleryPage {
+  Q_OBJECT
+
+ public:
+  explicit CThumbPage(PageHost& host, QWidget* parent = nullptr);
+
+  // The view's RefreshImageList: rows from the working list, none selected.
+  void RebuildList();
+  // The text of the image directory field.
+  std::string ImageDirectory() const;
+
+  void OnBrowse();
+  void OnAdd();
+  void OnRemove();
+  void OnGroup();
+
+  DragListCtrl* List() const { return m_pList; }
+  QPlainTextEdit* CaptionField() const { return m_pCaption; }
+
+  // The dialogs, replaceable by tests. The file chooser returns the chosen files (empty for
+  // Cancel), the folder chooser a folder or nothing for Cancel, the group chooser a name or
+  // nothing for Cancel.
+  std::function<QStringList(const QString& startDir)> m_chooseFiles;
+  std::function<std::optional<QString>(const QString& startDir)> m_chooseFolder;
+  std::function<std::optional<QString>()> m_chooseGroup;
+
+ protected:
+  void CreateControls() override;
+  void DoLoadFromDocument() override;
+  void DoSaveToDocument() override;
+  void DoUpdateControls() override;
+  bool HasImages() const override;
+
+ private:
+  void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+  void OnReorderDone();
+  void OnCaptionEdited();
+  // Stores a caption still being typed into its image before the rows are rebuilt, which would lose it.
+  void StorePendingCaption();
+  std::vector<int> SelectedRows() const;
+  std::string RowPath(int nRow) const;
+  void SetCaptionText(const std::string& caption);
+
+  QLineEdit* m_pImageDir = nullptr;
+  DragListCtrl* m_pList = nullptr;
+  QPushButton* m_pRemove = nullptr;
+  QPushButton* m_pGroup = nullptr;
+  QPlainTextEdit* m_pCaption = nullptr;
+  QRadioButton* m_pBelow = nullptr;
+  QRadioButton* m_pBeside = nullptr;
+  QRadioButton* m_pWithPicture = nullptr;
+  QButtonGroup* m_pLocation = nullptr;
+  QCheckBox* m_pSeparatePages = nullptr;
+
+  std::string m_strCaptionImage;  // the image the caption field belongs to
+  bool m_bSettingCaption = false;
+  bool m_bRebuilding = false;
+};
+
+}  // namespace fw

@@ -1,0 +1,163 @@
+#include "pipeline/build_gallery.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+
+#include "document/folioweave_doc.h"
+#include "pipeline/build_job.h"
+#include "pipeline_fixtures.h"
+#include "test_support.h"
+
+namespace fw {
+namespace {
+
+// A small file system of its own on a directory, where the test may mount one (root, and a kernel
+// that lets it); unmounted on destruction.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const std::string& dir, unsigned long flags) : m_strDir(dir) {
+    ::mkdir(dir.c_str(), 0755);
+    m_bMounted = ::mount("tmpfs", dir.c_str(), "tmpfs", flags, "size=64k") == 0;
+  }
+  ~SmallFileSystem() {
+    if (m_bMounted) ::umount2(m_strDir.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return m_bMounted; }
+
+ private:
+  std::string m_strDir;
+  bool m_bMounted = false;
+};
+
+struct WriteFailureRow {
+  const char* m_pszName;
+  // Prepares the gallery; returns a reason to skip the row, or "".
+  std::function<std::string(CFolioweaveDoc&, const test::TempDir&, std::unique_ptr<SmallFileSystem>&)>
+      m_setup;
+  std::vector<std::string> m_failed;  // below the thumbnail directory
+  std::string m_strReason;
+  std::vector<std::string> m_written;  // written all the same
+};
+
+TEST(BuildGallery, EveryFileThatCannotBeWrittenIsReportedOnceAndTheRestWritten) {
+  const std::string longName(250, 'n');
+  const WriteFailureRow rows[] = {
+      {"a directory in the thumbnail's place",
+       [](CFolioweaveDoc&, const test::TempDir& d, auto&) {
+         ::mkdir((d / "thumbs/a_th.jpg").c_str(), 0755);
+         return std::string();
+       },
+       {"a_th.jpg"},
+       "Is a directory",
+       {"b_th.jpg", "gallery.html"}},
+      {"a directory in the page's place",
+       [](CFolioweaveDoc&, const test::TempDir& d, auto&) {
+         ::mkdir((d / "thumbs/gallery.html").c_str(), 0755);
+         return std::string();
+       },
+       {"gallery.html"},
+       "Is a directory",
+       {"a_th.jpg", "b_th.jpg"}},
+      {"a directory in a picture page's place",
+       [](CFolioweaveDoc& doc, const test::TempDir& d, auto&) {
+         doc.m_bFrames = 1;
+         ::mkdir((d / "thumbs/b_th.html").c_str(), 0755);
+         return std::string();
+       },
+       {"b_th.html"},
+       "Is a directory",
+       {"a_th.jpg", "b_th.jpg", "a_th.html", "gallery.html", "gallery_frames.html"}},
+      {"a name longer than the file system allows",
+       [&](CFolioweaveDoc& doc, const test::TempDir& d, auto&) {
+         test::MakeJpeg(d / (longName + ".jpg"), 20, 20);
+         doc.m_images[1].m_strPath = longName + ".jpg";
+         return std::string();
+       },
+       {longName + "_th.jpg"},
+       "File name too long",
+       {"a_th.jpg", "gallery.html"}},
+      {"a suffix with a separator",
+       [](CFolioweaveDoc& doc, const test::TempDir&, auto&) {
+         doc.m_strThumbSuffix = "/small";
+         return std::string();
+       },
+       {"a/small.jpg", "b/small.jpg"},
+       "No such file or directory",
+       {"gallery.html"}},
+      {"a read-only folder",
+       [](CFolioweaveDoc&, const test::TempDir& d, std::unique_ptr<SmallFileSystem>& fs) {
+         ::chmod((d / "thumbs").c_str(), 0555);
+         if (::access((d / "thumbs").c_str(), W_OK) != 0) return std::string();
+         ::chmod((d / "thumbs").c_str(), 0755);
+         // Root writes into any folder; a read-only file system stops it.
+         fs = std::make_unique<SmallFileSystem>(d / "thumbs", MS_RDONLY);
+         return fs->Mounted() ? std::string()
+                              : "cannot mount a read-only file system here, and root ignores modes";
+       },
+       {"a_th.jpg", "b_th.jpg", "gallery.html"},
+       "",  // "Permission denied", or "Read-only file system" for root
+       {}},
+      {"a full file system",
+       [](CFolioweaveDoc&, const test::TempDir& d, std::unique_ptr<SmallFileSystem>& fs) {
+         fs = std::make_unique<SmallFileSystem>(d / "thumbs", 0);
+         if (!fs->Mounted()) return std::string("cannot mount a small file system here");
+         test::WriteFile(d / "thumbs/filler", std::string(60 * 1024, 'x'));
+         test::MakeJpeg(d / "thumbs/filler2.jpg", 8, 8);  // takes what is left of the last block
+         for (int i = 0; i < 64; ++i) test::WriteFile(d / ("thumbs/f" + std::to_string(i)), "x");
+         return std::string();
+       },
+       {"a_th.jpg", "b_th.jpg", "gallery.html"},
+       "No space left on device",
+       {}},
+  };
+  for (const WriteFailureRow& row : rows) {
+    test::TempDir d;
+    CFolioweaveDoc doc;
+    doc.m_strImageDir = d.path();
+    doc.m_strThumbDir = d / "thumbs/";
+    ::mkdir((d / "thumbs").c_str(), 0755);
+    test::MakeJpeg(d / "a.jpg", 100, 60);
+    test::MakeJpeg(d / "b.jpg", 60, 100);
+    doc.m_images = {{"a.jpg", "", ""}, {"b.jpg", "", ""}};
+    std::unique_ptr<SmallFileSystem> fs;
+    const std::string skip = row.m_setup(doc, d, fs);
+    if (!skip.empty()) {
+      std::cout << "[ SKIPPED  ] " << row.m_pszName << ": " << skip << "\n";
+      ::chmod((d / "thumbs").c_str(), 0755);
+      continue;
+    }
+    test::FakeHost host;
+    BuildJob job;
+    job.m_pDoc = &doc;
+    job.m_pProgress = &host;
+    EXPECT_TRUE(BuildGallery(job)) << row.m_pszName;
+
+    std::vector<std::string> failed;
+    for (const std::string& name : row.m_failed) failed.push_back(doc.m_strThumbDir + name);
+    std::vector<std::string> got = job.m_failedFiles;
+    std::sort(got.begin(), got.end());
+    std::sort(failed.begin(), failed.end());
+    EXPECT_EQ(got, failed) << row.m_pszName;
+    for (const std::string& path : failed) {
+      EXPECT_EQ(host.Count("error Cannot write file " + path + ": " + row.m_strReason), 1)
+          << row.m_pszName << " " << path;
+    }
+    EXPECT_EQ(host.Count("error"), static_cast<int>(failed.size())) << row.m_pszName;
+    EXPECT_EQ(host.Count("done"), 0);  // the runner says done, not the build
+    EXPECT_EQ(job.m_nFailedImages, 0);
+    for (const std::string& name : row.m_written)
+      EXPECT_TRUE(std::filesystem::is_regular_file(doc.m_strThumbDir + name)) << row.m_pszName << " " << name;
+    fs.reset();
+    ::chmod((d / "thumbs").c_str(), 0755);
+  }
+}
+
+}  // namespace
+}  // namespace fw

@@ -1,0 +1,374 @@
+// The application: start-up with a project, the caption, the recent-file list, File > New with the
+// "Gallery Properties" dialog, the load questions as dialogs, the save gate and closing during a build.
+#include <QDir>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include "app/folioweave_app.h"
+#include "app/main_frame.h"
+#include "base/file_system.h"
+#include "base/paths.h"
+#include "pipeline_fixtures.h"
+#include "test_support.h"
+#include "ui/drag_list_ctrl.h"
+#include "ui/gallery_sheet.h"
+#include "ui/thumb_page.h"
+#include "ui_test_support.h"
+
+using namespace fw;
+using namespace fw::test;
+
+namespace {
+
+// A project of the given photos saved in dir as gallery.fwd.
+QString MakeProject(const QString& dir, const std::vector<std::string>& photos) {
+  CFolioweaveDoc doc;
+  std::string d = dir.toStdString() + "/";
+  doc.m_strImageDir = d;
+  doc.m_strThumbDir = d + "thumbs/";
+  for (const std::string& p : photos) {
+    MakeJpeg(d + p, 40, 30);
+    doc.m_images.push_back({p, "caption " + p, ""});
+  }
+  std::string err;
+  std::string path = d + "gallery.fwd";
+  if (!doc.OnSaveDocument(path, &err)) qFatal("%s", err.c_str());
+  return QString::fromStdString(path);
+}
+
+QStringList Args(const QString& file = {}) {
+  QStringList args{"folioweave"};
+  if (!file.isEmpty()) args << file;
+  return args;
+}
+
+}  // namespace
+
+class AppTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { QSettings().clear(); }
+  void startsWithNewGallery();
+  void startsWithProjectListed();
+  void movedProjectOpensModified();
+  void recentFileListKeepsFour();
+  void newWithGalleryPropertiesLoadsDirectory();
+  void newCancelledGivesDefaults();
+  void toolbarNewGivesDefaults();
+  void saveGateCancelKeepsGallery();
+  void pendingEditsCountForTheGate();
+  void versionWarningBox();
+  void movedImageLocatedThroughDialog();
+  void closingRefusedDuringBuild();
+  void droppedProjectOpens();
+  void acceleratorsAndToolbar();
+};
+
+void AppTest::startsWithNewGallery() {
+  CFolioweaveApp app;
+  QVERIFY(app.InitInstance(Args()));
+  CMainFrame* frame = app.MainFrame();
+  QVERIFY(frame->isVisible());
+  QCOMPARE(frame->windowTitle(), QString("Untitled[*] - Folioweave Application"));
+  QCOMPARE(app.Document().m_strImageDir, HomeDirectory());
+  QCOMPARE(app.Document().m_strThumbDir, TemporaryDirectory());
+  auto* sheet = frame->findChild<CGallerySheet*>();
+  QCOMPARE(sheet->count(), 3);
+  QCOMPARE(sheet->tabText(0), QString("Thumbnails"));
+  QCOMPARE(sheet->tabText(1), QString("Image Options"));
+  QCOMPARE(sheet->tabText(2), QString("HTML Options"));
+  frame->close();
+}
+
+void AppTest::startsWithProjectListed() {
+  QTemporaryDir tmp;
+  QString project = MakeProject(tmp.path(), {"a.jpg", "b.jpg"});
+  CFolioweaveApp app;
+  QVERIFY(app.InitInstance(Args(project)));
+  QCOMPARE(app.MainFrame()->windowTitle(), QString("gallery.fwd[*] - Folioweave Application"));
+  QVERIFY(!app.MainFrame()->isWindowModified());
+  DragListCtrl* list = app.View()->m_pThumbPage->List();
+  QCOMPARE(list->topLevelItemCount(), 2);
+  QCOMPARE(list->topLevelItem(1)->text(0), QString("b.jpg"));
+  QCOMPARE(app.RecentFiles(), QStringList{project});
+  QVERIFY(app.MainFrame()->Action(kCmdRecentFile1)->isVisible());
+  app.MainFrame()->close();
+}
+
+void AppTest::movedProjectOpensModified() {
+  QTemporaryDir tmp;
+  QString copy = tmp.path() + "/copy";
+  QVERIFY(QDir().mkpath(copy));
+  QString source = QStringLiteral(FOLIOWEAVE_SOURCE_DIR "/examples");
+  QVERIFY(QFile::copy(source + "/gallery.fwd", copy + "/gallery.fwd"));
+  QDir().mkpath(copy + "/photos/flowers");
+  for (const QString& f : QDir(source + "/photos").entryList(QDir::Files)) {
+    QFile::copy(source + "/photos/" + f, copy + "/photos/" + f);
+  }
+  for (const QString& f : QDir(source + "/photos/flowers").entryList(QDir::Files)) {
+    QFile::copy(source + "/photos/flowers/" + f, copy + "/photos/flowers/" + f);
+  }
+  CFolioweaveApp app;
+  QVERIFY(app.InitInstance(Args(copy + "/gallery.fwd")));
+  QVERIFY(app.Document().IsModified());
+  QVERIFY(app.MainFrame()->isWindowModified());
+  QCOMPARE(QString::fromStdString(app.Document().m_strImageDir), copy + "/photos/");
+  QCOMPARE(app.View()->m_pThumbPage->List()->topLevelItemCount(), 7);
+  AnswerNextModal("No");
+  QVERIFY(app.MainFrame()->close());
+}
+
+void AppTest::recentFileListKeepsFour() {
+  QTemporaryDir tmp;
+  QStringList projects;
+  for (int i = 0; i < 5; ++i) {
+    QString dir = tmp.path() + QString("/g%1").arg(i);
+    QDir().mkpath(dir);
+    projects << MakeProject(dir, {"a.jpg"});
+  }
+  {
+    CFolioweaveApp app;
+    QVERIFY(app.InitInstance(Args()));
+    for (const QString& p : projects) QVERIFY(app.OpenDocumentFile(p));
+    QCOMPARE(app.RecentFiles(), (QStringList{projects[4], projects[3], projects[2], projects[1]}));
+    QVERIFY(app.OpenDocumentFile(projects[2]));
+    QCOMPARE(app.RecentFiles().first(), projects[2]);
+    QCOMPARE(app.RecentFiles().size(), 4);
+    QCOMPARE(app.MainFrame()->Action(kCmdRecentFile1)->text(), "&1 " + projects[2]);
+    app.MainFrame()->close();
+  }
+  QSettings settings("QuillmoorLabs", "Folioweave");
+  QCOMPARE(settings.value("Recent File List/File1").toString(), projects[2]);
+  QVERIFY(!settings.contains("Recent File List/File5"));
+  // The next start shows the same list; its entries open their gallery.
+  CFolioweaveApp again;
+  QVERIFY(again.InitInstance(Args()));
+  QCOMPARE(again.RecentFiles().size(), 4);
+  again.MainFrame()->Action(kCmdRecentFile1 + 1)->trigger();
+  QCOMPARE(again.PathName(), projects[4]);
+  // An entry whose file has gone says so once and leaves the list.
+  QVERIFY(QFile::remove(projects[3]));
+  AnswerNextModal("OK");
+  QVERIFY(!again.OpenRecentFile(projects[3]));
+  QVERIFY(!again.RecentFiles().contains(projects[3]));
+  QCOMPARE(again.RecentFiles().size(), 3);
+  again.MainFrame()->close();
+}
+
+void AppTest::newWithGalleryPropertiesLoadsDirectory() {
+  QTemporaryDir home;
+  MakeJpeg(home.path().toStdString() + "/b.jpg", 8, 8);
+  MakeBmp(home.path().toStdString() + "/a.bmp", 8, 8);
+  qputenv("HOME", home.path().toUtf8());
+  CFolioweaveApp app;
+  QVERIFY(app.InitInstance(Args()));
+  QString caption;
+  AnswerNextModal("OK", &caption);
+  app.MainFrame()->Action(kCmdNewGallery)->trigger();
+  QCOMPARE(caption, QString("Gallery Properties"));
+  std::string dir = home.path().toStdString() + "/";
+  QCOMPARE(app.Document().m_strImageDir, dir);
+  QCOMPARE(app.Document().m_strThumbDir, dir + "thumbs/");
+  QCOMPARE(app.View()->m_pThumbPage->List()->topLevelItemCount(), 2);
+  QCOMPARE(app.View()->m_pThumbPage->List()->topLevelItem(0)->text(0), QString("a.bmp"));
+  app.MainFrame()->close();
+}
+
+void AppTest::newCancelledGivesDefaults() {
+  QTemporaryDir home;
+  MakeJpeg(home.path().toStdString() + "/b.jpg", 8, 8);
+  qputenv("HOME", home.path().toUtf8());
+  CFolioweaveApp app;
+  QVERIFY(app.InitInstance(Args()));
+  AnswerNextModal("Cancel");
+  app.MainFrame()->Action(kCmdNewGallery)->trigger();
+  QCOMPARE(app.Document().m_strThumbDir, TemporaryDirectory());
+  QVERIFY(app.Document().m_images.empty());
+  app.MainFrame()->close();
+}
+
+void AppTest::toolbarNewGivesDefaults() {
+  QTemporaryDir home;
+  qputenv("HOME", home.path().toUtf8());
+  CFolioweaveApp app;
+  QVERIFY(app.InitInstance(Args()));
+  AnswerNextModal("OK");
+  app.MainFrame()->Action(kCmdNewGallery)->trigger();
+  QCOMPARE(app.Document().m_strThumbDir, home.path().toStdString() + "/thumbs/");
+  app.MainFrame()->Action(kCmdFileNew)->trigger();
+  QCOMPARE(app.Document().m_strThumbDir, TemporaryDirectory());
+  app.MainFrame()->close();
+}
+
+void AppTest::saveGateCancelKeepsGallery() {
+  QTemporaryDir tmp;
+  QString project = MakeProject(tmp.path(), {"a.jpg"});
+  CFolioweaveApp app;
+  QVERIFY(app.InitInstance(Args(project)));
+  app.Document().SetModifiedFlag(true);
+  QString text;
+  AnswerNextModal("Cancel", nullptr, &text);
+  app.MainFrame()->Action(kCmdFileNew)->trigger();
+  QCOMPARE(text, QString("Save changes to gallery.fwd?"));
+  QCOMPARE(app.Document().m_images.size(), size_t(1));
+  QCOMPARE(app.PathName(), project);
+  // Yes saves, then the new gallery comes.
+  app.Document().m_strTitle = "Saved title";
+  AnswerNextModal("Yes");
+  app.MainFrame()->Action(kCmdFileNew)->trigger();
+  QVERIFY(app.Document().m_images.empty());
+  CFolioweaveDoc reloaded;
+  SilentLoadQuestions q;
+  std::string err;
+  QVERIFY(reloaded.OnOpenDocument(project.toStdString(), q, &err));
+  QCOMPARE(reloaded.m_strTitle, std::string("Saved title"));
+  app.MainFrame()->close();
+}
+
+void AppTest::pendingEditsCountForTheGate() {
+  QTemporaryDir tmp;
+  QString project = MakeProject(tmp.path(), {"a.jpg"});
+  CFolioweaveApp app;
+  QVERIFY(app.InitInstance(Args(project)));
+  app.View()->MarkModified();
+  QVERIFY(!app.Document().IsModified());
+  QString text;
+  AnswerNextModal("Cancel", nullptr, &text);
+  QVERIFY(!app.MainFrame()->close());
+  QCOMPARE(text, QString("Save changes to gallery.fwd?"));
+  AnswerNextModal("No");
+  QVERIFY(app.MainFrame()->close());
+}
+
+void AppTest::versionWarningBox() {
+  QTemporaryDir tmp;
+  QString project = MakeProject(tmp.path(), {"a.jpg"});
+  std::string bytes = ReadFile(project.toStdString());
+  bytes[4] = 5;  // version 1.5
+  WriteFile(project.toStdString(), bytes);
+  CFolioweaveApp app;
+  QVERIFY(app.InitInstance(Args()));
+  QString caption;
+  QString text;
+  AnswerNextModal("OK", &caption, &text);
+  QVERIFY(app.OpenDocumentFile(project));
+  QCOMPARE(caption, QString("Version Warning"));
+  QVERIFY(text.startsWith(
+      "Attempting to read newer Folioweave file version.\nDownload the latest version from "));
+  QCOMPARE(app.Document().m_images.size(), size_t(1));
+  app.MainFrame()->close();
+}
+
+void AppTest::movedImageLocatedThroughDialog() {
+  QTemporaryDir tmp;
+  QString project = MakeProject(tmp.path(), {"a.jpg"});
+  QString elsewhere = tmp.path() + "/elsewhere";
+  QDir().mkpath(elsewhere);
+  QVERIFY(QFile::rename(tmp.path() + "/a.jpg", elsewhere + "/a.jpg"));
+  CFolioweaveApp app;
+  QVERIFY(app.InitInstance(Args()));
+  QString initial;
+  auto* timer = new QTimer(this);
+  connect(timer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    timer->stop();
+    initial = dialog->selectedFiles().value(0);
+    dialog->setDirectory(elsewhere);
+    dialog->selectFile(elsewhere + "/a.jpg");
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  timer->start(20);
+  QVERIFY(app.OpenDocumentFile(project));
+  QVERIFY(initial.endsWith("a.jpg"));
+  // Inside the image directory, so stored relative to it.
+  QCOMPARE(QString::fromStdString(app.Document().m_images.at(0).m_strPath), QString("elsewhere/a.jpg"));
+  QVERIFY(app.Document().IsModified());
+  AnswerNextModal("No");
+  app.MainFrame()->close();
+}
+
+void AppTest::closingRefusedDuringBuild() {
+  QTemporaryDir tmp;
+  QString project = MakeProject(tmp.path(), {"a.jpg", "b.jpg"});
+  MakeJpeg(tmp.path().toStdString() + "/thumbs/a_th.jpg", 4, 4);
+  CFolioweaveApp app;
+  QVERIFY(app.InitInstance(Args(project)));
+  bool bRefused = false;
+  bool bOpenRefused = false;
+  auto* timer = new QTimer(this);
+  connect(timer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal->windowTitle() != "Warning") return;
+    timer->stop();
+    // The build waits for this answer: the window stays, and no other gallery can come.
+    bRefused = !app.MainFrame()->close();
+    bOpenRefused = !app.OpenDocumentFile(project) && !app.OnFileSave() && !app.OnFileSaveAs();
+    app.MainFrame()->Action(kCmdFileNew)->trigger();
+    modal->findChild<QPushButton*>("no")->click();
+  });
+  timer->start(10);
+  QSignalSpy finished(app.View(), &CFolioweaveView::BuildFinished);
+  app.View()->OnGenerate();
+  QVERIFY(WaitFor([&] { return finished.count() == 1; }));
+  QVERIFY(bRefused);
+  QVERIFY(bOpenRefused);
+  QCOMPARE(app.Document().m_images.size(), size_t(2));
+  QVERIFY(app.MainFrame()->close());
+}
+
+void AppTest::droppedProjectOpens() {
+  QTemporaryDir tmp;
+  QString project = MakeProject(tmp.path(), {"a.jpg", "b.jpg", "c.jpg"});
+  CFolioweaveApp app;
+  QVERIFY(app.InitInstance(Args()));
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(project)});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(app.MainFrame(), &enter);
+  QVERIFY(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(app.MainFrame(), &drop);
+  QCOMPARE(app.PathName(), project);
+  QCOMPARE(app.View()->m_pThumbPage->List()->topLevelItemCount(), 3);
+  app.MainFrame()->close();
+}
+
+void AppTest::acceleratorsAndToolbar() {
+  CFolioweaveApp app;
+  QVERIFY(app.InitInstance(Args()));
+  CMainFrame* frame = app.MainFrame();
+  QCOMPARE(frame->Action(kCmdNewGallery)->shortcut(), QKeySequence("Ctrl+N"));
+  QCOMPARE(frame->Action(kCmdFileOpen)->shortcut(), QKeySequence("Ctrl+O"));
+  QCOMPARE(frame->Action(kCmdFileSave)->shortcut(), QKeySequence("Ctrl+S"));
+  QCOMPARE(frame->Action(kCmdHelp)->shortcut(), QKeySequence("F1"));
+  QCOMPARE(frame->Action(kCmdContextHelp)->shortcut(), QKeySequence("Shift+F1"));
+  QList<QAction*> tools = frame->findChild<QToolBar*>()->actions();
+  QCOMPARE(tools.size(), 6);
+  QCOMPARE(tools[0], frame->Action(kCmdFileNew));
+  QCOMPARE(tools[1], frame->Action(kCmdFileOpen));
+  QCOMPARE(tools[2], frame->Action(kCmdFileSave));
+  QVERIFY(tools[3]->isSeparator());
+  QCOMPARE(tools[4], frame->Action(kCmdAppAbout));
+  QCOMPARE(tools[5], frame->Action(kCmdContextHelp));
+  QCOMPARE(frame->Action(kCmdAcquire)->statusTip(), QString("Acquire an image using the TWAIN interface"));
+  // Ctrl+S reaches the frame while the focus is inside a page: a new gallery asks where to save.
+  QVERIFY(QTest::qWaitForWindowExposed(frame));
+  app.View()->m_pThumbPage->Control(kIdBrowse)->setFocus();
+  QString caption;
+  AnswerNextModal("Cancel", &caption);
+  QTest::keyClick(app.View()->m_pThumbPage->Control(kIdBrowse), Qt::Key_S, Qt::ControlModifier);
+  QCOMPARE(caption, QString("Save As"));
+  frame->close();
+}
+
+QTEST_MAIN(AppTest)
+#include "app_test.moc"

@@ -1,0 +1,230 @@
+// The Thumbnails page: caption binding, Remove and Group on several rows, the group name dialog and
+// taking over a reorder.
+#include "ui/thumb_page.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "ui/drag_list_ctrl.h"
+#include "ui/group_name_dialog.h"
+#include "ui_test_support.h"
+
+using namespace fw;
+using namespace fw::test;
+
+class ThumbPageTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void selectingLoadsCaptionWithoutModifying();
+  void typingModifies();
+  void captionGoesToTheImageItBelongsTo();
+  void severalSelectedCaptionBelongsToLastSelected();
+  void removeSeveralRows();
+  void groupSeveralRowsAndClearGroup();
+  void groupCancelledChangesNothing();
+  void groupNameDialogTakesAtMost64();
+  void reorderKeepsCaptionsAndGroups();
+  void captionBeingTypedSurvivesRebuilds_data();
+  void captionBeingTypedSurvivesRebuilds();
+  void listColumnsAndHeaders();
+  void helpTopicsPerControl_data();
+  void helpTopicsPerControl();
+
+ private:
+  void Fill(ViewFixture& f) {
+    f.m_doc.m_images = {
+        {"a.jpg", "cap A", ""}, {"b.jpg", "cap B", "G1"}, {"c.jpg", "", ""}, {"d.jpg", "cap D", ""}};
+    f.m_pView->OnInitialUpdate();
+  }
+  QPlainTextEdit* Caption(ViewFixture& f) { return f.m_pView->m_pThumbPage->CaptionField(); }
+  void ClickRow(ViewFixture& f, int row, Qt::KeyboardModifiers mods = {}) {
+    DragListCtrl* list = f.m_pView->m_pThumbPage->List();
+    QRect r = list->visualItemRect(list->topLevelItem(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, mods, r.center());
+  }
+};
+
+void ThumbPageTest::selectingLoadsCaptionWithoutModifying() {
+  ViewFixture f;
+  Fill(f);
+  QVERIFY(!Caption(f)->isEnabled());
+  QVERIFY(!f.ButtonEnabled(0, kIdRemove));
+  ClickRow(f, 1);
+  QCOMPARE(Caption(f)->toPlainText(), QString("cap B"));
+  QVERIFY(Caption(f)->isEnabled());
+  QVERIFY(f.ButtonEnabled(0, kIdRemove));
+  QVERIFY(f.ButtonEnabled(0, kIdGroup));
+  QVERIFY(!f.m_pView->IsSheetModified());
+}
+
+void ThumbPageTest::typingModifies() {
+  ViewFixture f;
+  Fill(f);
+  ClickRow(f, 0);
+  Caption(f)->setFocus();
+  QTest::keyClick(Caption(f), Qt::Key_X);
+  QVERIFY(f.m_pView->IsSheetModified());
+  QVERIFY(f.ButtonEnabled(0, kIdApply));
+  // The text reaches the working list only when the selection moves on.
+  QCOMPARE(f.m_pView->m_workList[0].m_strCaption, std::string("cap A"));
+}
+
+void ThumbPageTest::captionGoesToTheImageItBelongsTo() {
+  ViewFixture f;
+  Fill(f);
+  ClickRow(f, 2);
+  Caption(f)->setPlainText("new C");
+  ClickRow(f, 3);
+  QCOMPARE(f.m_pView->m_workList[2].m_strCaption, std::string("new C"));
+  QCOMPARE(Caption(f)->toPlainText(), QString("cap D"));
+  QVERIFY(f.m_pView->IsSheetModified());
+  f.Click(0, kIdApply);
+  QCOMPARE(f.m_doc.m_images[2].m_strCaption, std::string("new C"));
+  QCOMPARE(f.m_doc.m_images[3].m_strCaption, std::string("cap D"));
+}
+
+void ThumbPageTest::severalSelectedCaptionBelongsToLastSelected() {
+  ViewFixture f;
+  Fill(f);
+  ClickRow(f, 0);
+  ClickRow(f, 2, Qt::ControlModifier);
+  QCOMPARE(f.m_pView->m_pThumbPage->List()->selectedItems().size(), 2);
+  QCOMPARE(Caption(f)->toPlainText(), QString(""));
+  Caption(f)->setPlainText("only C");
+  f.Click(0, kIdApply);
+  QCOMPARE(f.m_doc.m_images[0].m_strCaption, std::string("cap A"));
+  QCOMPARE(f.m_doc.m_images[2].m_strCaption, std::string("only C"));
+}
+
+void ThumbPageTest::removeSeveralRows() {
+  ViewFixture f;
+  Fill(f);
+  f.SelectRows({0, 1, 3});
+  f.Click(0, kIdRemove);
+  QCOMPARE(f.Rows(), QStringList{"c.jpg|"});
+  QVERIFY(f.m_pView->m_pThumbPage->List()->selectedItems().isEmpty());
+  QVERIFY(!f.ButtonEnabled(0, kIdRemove));
+  QVERIFY(!f.ButtonEnabled(0, kIdGroup));
+  QVERIFY(!Caption(f)->isEnabled());
+  QVERIFY(Caption(f)->toPlainText().isEmpty());
+  QVERIFY(f.m_pView->IsSheetModified());
+}
+
+void ThumbPageTest::groupSeveralRowsAndClearGroup() {
+  ViewFixture f;
+  Fill(f);
+  f.SelectRows({0, 2});
+  f.m_chosenGroup = QString("Trip");
+  f.Click(0, kIdGroup);
+  QCOMPARE(f.Rows(), (QStringList{"a.jpg|Trip", "b.jpg|G1", "c.jpg|Trip", "d.jpg|"}));
+  f.SelectRows({0, 1});
+  f.m_chosenGroup = QString();
+  f.Click(0, kIdGroup);
+  QCOMPARE(f.Rows(), (QStringList{"a.jpg|", "b.jpg|", "c.jpg|Trip", "d.jpg|"}));
+  QCOMPARE(f.m_pView->m_workList[1].m_strCaption, std::string("cap B"));
+}
+
+void ThumbPageTest::groupCancelledChangesNothing() {
+  ViewFixture f;
+  Fill(f);
+  f.SelectRows({0});
+  f.m_chosenGroup.reset();
+  f.Click(0, kIdGroup);
+  QCOMPARE(f.Rows().at(0), QString("a.jpg|"));
+  QVERIFY(!f.m_pView->IsSheetModified());
+}
+
+void ThumbPageTest::groupNameDialogTakesAtMost64() {
+  GroupNameDialog dialog;
+  QCOMPARE(dialog.windowTitle(), QString("Group Name"));
+  dialog.show();
+  QVERIFY(dialog.NameField()->text().isEmpty());
+  QTest::keyClicks(dialog.NameField(), QString(70, QChar('g')));
+  QCOMPARE(dialog.GroupName().size(), 64);
+}
+
+void ThumbPageTest::reorderKeepsCaptionsAndGroups() {
+  ViewFixture f;
+  Fill(f);
+  DragListCtrl* list = f.m_pView->m_pThumbPage->List();
+  f.SelectRows({1});
+  QVERIFY(list->BeginDrag(list->visualItemRect(list->topLevelItem(1)).center()));
+  list->HighlightRow(3);
+  list->Drop();
+  QVERIFY(WaitFor([&] { return f.m_pView->IsSheetModified(); }));
+  QCOMPARE(f.Rows(), (QStringList{"a.jpg|", "c.jpg|", "d.jpg|", "b.jpg|G1"}));
+  QCOMPARE(f.m_pView->m_workList[3], (ImageEntry{"b.jpg", "cap B", "G1"}));
+  QVERIFY(list->selectedItems().isEmpty());
+  f.Click(0, kIdApply);
+  QCOMPARE(f.m_doc.m_images[3].m_strPath, std::string("b.jpg"));
+}
+
+void ThumbPageTest::captionBeingTypedSurvivesRebuilds_data() {
+  QTest::addColumn<QString>("action");
+  QTest::newRow("drag") << "drag";
+  QTest::newRow("group") << "group";
+  QTest::newRow("add") << "add";
+  QTest::newRow("browse") << "browse";
+}
+
+// Rebuilding the rows drops the selection; a caption typed but not yet stored would go with it.
+void ThumbPageTest::captionBeingTypedSurvivesRebuilds() {
+  QFETCH(QString, action);
+  ViewFixture f;
+  Fill(f);
+  ClickRow(f, 1);
+  Caption(f)->setPlainText("typed for B");
+  DragListCtrl* list = f.m_pView->m_pThumbPage->List();
+  if (action == "drag") {
+    QVERIFY(list->BeginDrag(list->visualItemRect(list->topLevelItem(1)).center()));
+    list->HighlightRow(3);
+    list->Drop();
+    QTest::qWait(20);
+  } else if (action == "group") {
+    f.m_chosenGroup = QString("G2");
+    f.Click(0, kIdGroup);
+  } else if (action == "add") {
+    f.m_chosenFiles = {QString::fromStdString(f.MakePhoto("e.jpg"))};
+    f.Click(0, kIdAdd);
+  } else {
+    f.m_chosenFolder = QString::fromStdString(f.dir());
+    f.Click(0, kIdBrowse);
+  }
+  QCOMPARE(QString::fromStdString(f.m_pView->GetImageCaption("b.jpg")), QString("typed for B"));
+  QVERIFY(list->selectedItems().isEmpty());
+}
+
+void ThumbPageTest::listColumnsAndHeaders() {
+  ViewFixture f;
+  Fill(f);
+  DragListCtrl* list = f.m_pView->m_pThumbPage->List();
+  QCOMPARE(list->headerItem()->text(0), QString("Image Files"));
+  QCOMPARE(list->headerItem()->text(1), QString("Group"));
+  QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+  QVERIFY(qobject_cast<QLineEdit*>(f.m_pView->m_pThumbPage->Control(kIdImageDir))->isReadOnly());
+}
+
+void ThumbPageTest::helpTopicsPerControl_data() {
+  QTest::addColumn<int>("nId");
+  QTest::addColumn<int>("nTopic");
+  const std::pair<int, int> table[] = {{1017, 0x100}, {1018, 0x100}, {1000, 0x101}, {1001, 0x101},
+                                       {1003, 0x101}, {1100, 0x101}, {1002, 0x400}, {1004, 0x401},
+                                       {1005, 0x402}, {1093, 0x403}, {1085, 0x204}, {1086, 0x204},
+                                       {1087, 0x204}, {1094, 0x205}, {1053, 0x201}};
+  for (auto [id, topic] : table) QTest::addRow("%d", id) << id << topic;
+}
+
+void ThumbPageTest::helpTopicsPerControl() {
+  QFETCH(int, nId);
+  QFETCH(int, nTopic);
+  ViewFixture f;
+  QCOMPARE(f.m_pView->m_pThumbPage->HelpTopic(nId), nTopic);
+  QVERIFY(!f.m_pView->m_pThumbPage->Control(nId)->whatsThis().isEmpty());
+}
+
+QTEST_MAIN(ThumbPageTest)
+#include "thumb_page_test.moc"

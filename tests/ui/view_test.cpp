@@ -1,0 +1,276 @@
+// The sheet's protocol: the button rule, Apply writing only pages that were shown, Cancel
+// restoring, saving applying pending edits, and the list operations of the view.
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "document/folioweave_doc.h"
+#include "pipeline_fixtures.h"
+#include "ui/drag_list_ctrl.h"
+#include "ui/gallery_sheet.h"
+#include "ui/html_options_page.h"
+#include "ui/html_thumb_page.h"
+#include "ui/thumb_page.h"
+#include "ui_test_support.h"
+
+using namespace fw;
+using namespace fw::test;
+
+class ViewTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void buildButtonsFollowModifiedAndImages_data();
+  void buildButtonsFollowModifiedAndImages();
+  void buildButtonsOffDuringBuild();
+  void pageAloneOnAFakeHost();
+  void applyWritesOnlyPagesShown();
+  void applyWithoutChangeMarksDocument();
+  void applyIgnoredWhileBuildHoldsLock();
+  void cancelRestores();
+  void saveAppliesPendingEdits();
+  void addInsideOutsideAndTwice();
+  void rebaseOnNewImageDirectory();
+  void browseCancelledStillModifies();
+  void imageDirectoryIsTheShownText();
+  void initialUpdateOfMovedProjectMarksModified();
+};
+
+void ViewTest::buildButtonsFollowModifiedAndImages_data() {
+  QTest::addColumn<int>("nImages");
+  QTest::addColumn<bool>("bModify");
+  QTest::addColumn<bool>("bApplyEnabled");
+  QTest::addColumn<bool>("bBuildEnabled");
+  QTest::newRow("empty gallery") << 0 << false << false << false;
+  QTest::newRow("empty gallery, modified") << 0 << true << true << false;
+  QTest::newRow("images, not modified") << 2 << false << false << true;
+  QTest::newRow("images, modified") << 2 << true << true << false;
+}
+
+void ViewTest::buildButtonsFollowModifiedAndImages() {
+  QFETCH(int, nImages);
+  QFETCH(bool, bModify);
+  QFETCH(bool, bApplyEnabled);
+  QFETCH(bool, bBuildEnabled);
+  ViewFixture f;
+  std::vector<std::string> photos;
+  for (int i = 0; i < nImages; ++i) photos.push_back("p" + std::to_string(i) + ".jpg");
+  f.UseGallery(photos);
+  if (bModify) f.m_pView->MarkModified();
+  // Every page follows the same rule, also one whose tab was never opened.
+  for (int page = 0; page < 3; ++page) {
+    QCOMPARE(f.ButtonEnabled(page, kIdApply), bApplyEnabled);
+    QCOMPARE(f.ButtonEnabled(page, kIdCancel), bApplyEnabled);
+    QCOMPARE(f.ButtonEnabled(page, kIdGenerate), bBuildEnabled);
+    QCOMPARE(f.ButtonEnabled(page, kIdView), bBuildEnabled);
+  }
+}
+
+void ViewTest::buildButtonsOffDuringBuild() {
+  ViewFixture f;
+  f.UseGallery({"a.jpg"});
+  f.m_chosenFiles = {QString::fromStdString(f.MakePhoto("b.jpg"))};
+  // Adding to an empty gallery keeps Generate off until Apply.
+  f.Click(0, kIdAdd);
+  QVERIFY(!f.ButtonEnabled(0, kIdGenerate));
+  f.Click(0, kIdApply);
+  QVERIFY(f.ButtonEnabled(0, kIdGenerate));
+  f.Click(0, kIdGenerate);
+  QVERIFY(f.m_pView->m_pProgress);
+  for (int page = 0; page < 3; ++page) {
+    QVERIFY(!f.ButtonEnabled(page, kIdGenerate));
+    QVERIFY(!f.ButtonEnabled(page, kIdView));
+  }
+  QVERIFY(WaitFor([&] { return f.m_pView->m_pProgress == nullptr; }));
+  for (int page = 0; page < 3; ++page) QVERIFY(f.ButtonEnabled(page, kIdGenerate));
+}
+
+// The page base against a fake host: nothing before the first showing, the buttons call the host,
+// and the button rule asks the host.
+void ViewTest::pageAloneOnAFakeHost() {
+  FakePageHost host;
+  host.m_workList = {{"a.jpg", "", ""}};
+  CHTMLThumbPage page(host);
+  page.LoadFromDocument();
+  page.UpdateControls();
+  QVERIFY(!page.IsInitialized());
+  QVERIFY(page.Control(kIdApply) == nullptr);
+  page.show();
+  QVERIFY(page.IsInitialized());
+  QCOMPARE(host.m_nMarked, 0);
+  auto button = [&](int nId) { return page.ControlAs<QPushButton>(nId); };
+  QVERIFY(button(kIdGenerate)->isEnabled());
+  QVERIFY(!button(kIdApply)->isEnabled());
+  host.m_bBuilding = true;
+  page.UpdateControls();
+  QVERIFY(!button(kIdGenerate)->isEnabled());
+  QVERIFY(!button(kIdView)->isEnabled());
+  host.m_bBuilding = false;
+  page.OnChange();
+  QCOMPARE(host.m_nMarked, 1);
+  page.UpdateControls();
+  QVERIFY(button(kIdApply)->isEnabled());
+  QVERIFY(!button(kIdGenerate)->isEnabled());
+  button(kIdApply)->click();
+  button(kIdCancel)->click();
+  host.m_bModified = false;
+  page.UpdateControls();
+  button(kIdGenerate)->click();
+  button(kIdView)->click();
+  QCOMPARE(host.m_nApplied, 1);
+  QCOMPARE(host.m_nDiscarded, 1);
+  QCOMPARE(host.m_nGenerated, 1);
+  QCOMPARE(host.m_nViewed, 1);
+  QCOMPARE(page.HelpTopic(kIdGenerate), 0x402);
+}
+
+void ViewTest::applyWritesOnlyPagesShown() {
+  CFolioweaveDoc doc;
+  doc.m_strImageDir = "/photos/";
+  doc.m_nCaptionLocation = 7;  // no radio button stands for it
+  doc.m_strTitle = "Kept";
+  CFolioweaveView view(doc);
+  view.OnInitialUpdate();
+  // Never shown: no page has controls, so Apply writes nothing but the list.
+  view.m_workList.push_back({"x.jpg", "", ""});
+  view.ApplyChanges();
+  QCOMPARE(doc.m_nCaptionLocation, 7);
+  QCOMPARE(doc.m_images.size(), size_t(1));
+  QVERIFY(doc.IsModified());
+  // Shown: the Thumbnails page loads 7 as "With Picture" and writes it back as 2.
+  view.show();
+  QVERIFY(view.m_pThumbPage->IsInitialized());
+  QVERIFY(!view.m_pImagePage->IsInitialized());
+  QVERIFY(view.m_pThumbPage->ControlAs<QRadioButton>(kIdWithPicture)->isChecked());
+  view.ApplyChanges();
+  QCOMPARE(doc.m_nCaptionLocation, 2);
+  QCOMPARE(doc.m_strImageDir, std::string("/photos/"));
+  QCOMPARE(doc.m_strTitle, std::string("Kept"));
+}
+
+void ViewTest::applyWithoutChangeMarksDocument() {
+  ViewFixture f;
+  f.UseGallery({"a.jpg"});
+  QVERIFY(!f.m_doc.IsModified());
+  f.m_pView->MarkModified();
+  f.Click(0, kIdApply);
+  QVERIFY(f.m_doc.IsModified());
+  QVERIFY(!f.m_pView->IsSheetModified());
+  QVERIFY(!f.ButtonEnabled(0, kIdApply));
+}
+
+void ViewTest::applyIgnoredWhileBuildHoldsLock() {
+  ViewFixture f;
+  f.UseGallery({"a.jpg"});
+  f.m_pView->m_pThumbPage->ControlAs<QRadioButton>(kIdBesideThumbnail)->click();
+  QVERIFY(f.m_pView->IsSheetModified());
+  QVERIFY(f.m_doc.BeginBuild());
+  f.m_pView->ApplyChanges();
+  f.m_doc.EndBuild();
+  QCOMPARE(f.m_doc.m_nCaptionLocation, 0);
+  QVERIFY(f.m_pView->IsSheetModified());
+  f.m_pView->ApplyChanges();
+  QCOMPARE(f.m_doc.m_nCaptionLocation, 1);
+}
+
+void ViewTest::cancelRestores() {
+  ViewFixture f;
+  f.UseGallery({"a.jpg", "b.jpg"});
+  f.m_pView->m_pThumbPage->ControlAs<QRadioButton>(kIdBesideThumbnail)->click();
+  f.m_chosenFiles = {QString::fromStdString(f.MakePhoto("c.jpg"))};
+  f.Click(0, kIdAdd);
+  QCOMPARE(f.Rows().size(), 3);
+  QVERIFY(f.ButtonEnabled(0, kIdCancel));
+  f.Click(0, kIdCancel);
+  QCOMPARE(f.Rows(), (QStringList{"a.jpg|", "b.jpg|"}));
+  QCOMPARE(f.m_pView->m_workList, f.m_doc.m_images);
+  QVERIFY(f.m_pView->m_pThumbPage->ControlAs<QRadioButton>(kIdBelowThumbnail)->isChecked());
+  QVERIFY(!f.m_pView->IsSheetModified());
+  QVERIFY(!f.ButtonEnabled(0, kIdCancel));
+  QVERIFY(f.ButtonEnabled(0, kIdGenerate));
+}
+
+void ViewTest::saveAppliesPendingEdits() {
+  ViewFixture f;
+  f.UseGallery({"a.jpg"});
+  f.m_pView->m_pThumbPage->ControlAs<QRadioButton>(kIdWithPicture)->click();
+  f.SelectRows({0});
+  f.m_pView->m_pThumbPage->CaptionField()->setPlainText("typed, not applied");
+  std::string path = f.dir() + "saved.fwd";
+  std::string err;
+  QVERIFY(f.m_doc.OnSaveDocument(path, &err));
+  CFolioweaveDoc reloaded;
+  SilentLoadQuestions questions;
+  QVERIFY(reloaded.OnOpenDocument(path, questions, &err));
+  QCOMPARE(reloaded.m_nCaptionLocation, 2);
+  QCOMPARE(reloaded.m_images.at(0).m_strCaption, std::string("typed, not applied"));
+  QVERIFY(!f.m_pView->IsSheetModified());
+}
+
+void ViewTest::addInsideOutsideAndTwice() {
+  ViewFixture f;
+  f.UseGallery({});
+  QTemporaryDir other;
+  std::string outside = other.path().toStdString() + "/b.jpg";
+  MakeJpeg(outside, 8, 8);
+  std::string inside = f.MakePhoto("sub/a.jpg");
+  f.m_chosenFiles = {QString::fromStdString(inside), QString::fromStdString(outside),
+                     QString::fromStdString(inside)};
+  f.Click(0, kIdAdd);
+  f.Click(0, kIdAdd);
+  QCOMPARE(f.Rows(), (QStringList{"sub/a.jpg|", QString::fromStdString(outside) + "|"}));
+  QVERIFY(f.m_pView->IsSheetModified());
+  // The document changes only on Apply.
+  QVERIFY(f.m_doc.m_images.empty());
+  f.Click(0, kIdApply);
+  QCOMPARE(f.m_doc.m_images.size(), size_t(2));
+}
+
+void ViewTest::rebaseOnNewImageDirectory() {
+  ViewFixture f;
+  f.m_doc.m_strImageDir = f.dir();
+  f.m_doc.m_images = {{"Trip/c.jpg", "C", "g"}, {"a.jpg", "A", ""}};
+  f.m_pView->OnInitialUpdate();
+  f.m_chosenFolder = QString::fromStdString(f.dir() + "Trip");
+  f.Click(0, kIdBrowse);
+  QString newDir = QString::fromStdString(f.dir() + "Trip/");
+  QCOMPARE(f.m_pView->m_pThumbPage->ControlAs<QLineEdit>(kIdImageDir)->text(), newDir);
+  QCOMPARE(f.Rows(), (QStringList{"c.jpg|g", QString::fromStdString(f.dir()) + "a.jpg|"}));
+  QCOMPARE(f.m_pView->m_workList[0].m_strCaption, std::string("C"));
+  f.Click(0, kIdApply);
+  QCOMPARE(QString::fromStdString(f.m_doc.m_strImageDir), newDir);
+}
+
+void ViewTest::browseCancelledStillModifies() {
+  ViewFixture f;
+  f.UseGallery({"a.jpg"});
+  f.m_chosenFolder.reset();
+  f.Click(0, kIdBrowse);
+  QVERIFY(f.m_pView->IsSheetModified());
+  QVERIFY(f.ButtonEnabled(0, kIdApply));
+  QCOMPARE(f.Rows(), QStringList{"a.jpg|"});
+}
+
+void ViewTest::imageDirectoryIsTheShownText() {
+  ViewFixture f;
+  f.UseGallery({});
+  f.m_chosenFolder = QString::fromStdString(f.dir() + "new");
+  f.Click(0, kIdBrowse);
+  QCOMPARE(f.m_pView->GetImageDirectory(), f.dir() + "new/");
+  QCOMPARE(f.m_doc.m_strImageDir, f.dir());
+}
+
+void ViewTest::initialUpdateOfMovedProjectMarksModified() {
+  ViewFixture f;
+  f.m_doc.m_images = {{"a.jpg", "", ""}};
+  f.m_doc.m_bImagesMoved = 1;
+  f.m_pView->MarkModified();
+  f.m_pView->OnInitialUpdate();
+  QVERIFY(f.m_doc.IsModified());
+  QVERIFY(!f.m_pView->IsSheetModified());
+}
+
+QTEST_MAIN(ViewTest)
+#include "view_test.moc"
