@@ -80,13 +80,8 @@ bool JpegDecoder::Run(FILE* file, JpegHeader* header, JpegRowSink* sink) {
     header->m_nHeight = static_cast<int>(cinfo.image_height);
     header->m_nChannels = cinfo.num_components == 1 ? 1 : 3;
     header->m_nOrientation = OrientationOf(cinfo);
-    if (!sink) {
-      m_nWarnings = err.m_mgr.num_warnings;
-      jpeg_destroy_decompress(&cinfo);
-      return true;
-    }
-
-    const int scale = sink->ChooseScale(*header);
+    // The header alone still refuses what a full decode would refuse before its first pixel.
+    const int scale = sink ? sink->ChooseScale(*header) : 1;
     if (scale == 2 || scale == 4 || scale == 8) {
       cinfo.scale_num = 1;
       cinfo.scale_denom = static_cast<unsigned int>(scale);
@@ -100,6 +95,11 @@ bool JpegDecoder::Run(FILE* file, JpegHeader* header, JpegRowSink* sink) {
     const int64_t bytes = width * height * channels;
     if (bytes > m_nMaxImageBytes || bytes > RasterImage::kMaxBytes)
       throw JPEGException(1, "Image is too large to decode\n");
+    if (!sink) {
+      m_nWarnings = err.m_mgr.num_warnings;
+      jpeg_destroy_decompress(&cinfo);
+      return true;
+    }
     if (m_nMaxImageBytes < RasterImage::kMaxBytes)
       cinfo.mem->max_memory_to_use = 4 * m_nMaxImageBytes + (16 << 20);
     std::string refusal;

@@ -49,7 +49,8 @@ class JpegDecoder {
   // image.
   void SetMaxImageBytes(int64_t bytes) { m_nMaxImageBytes = bytes; }
 
-  // The header alone; no pixel is decoded.
+  // The header alone; no pixel is decoded. A file that a decode at full scale would refuse before its
+  // first pixel (an unknown colour space, too many bytes) is refused here too.
   bool ReadHeader(FILE* file, JpegHeader* header);
   bool Decode(FILE* file, JpegRowSink& sink);
 

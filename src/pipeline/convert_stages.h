@@ -17,8 +17,10 @@ class ConvertStages {
 
   virtual void Begin(int index) = 0;
   // `begun`: Begin(index) had returned before this call, and what it wrote is visible here. Otherwise
-  // Begin(index) may be running at the same time, and Work may only guess what it will decide.
-  virtual void Work(int index, bool begun) = 0;
+  // Begin(index) may be running at the same time, and Work may only guess what it will decide. Work
+  // that cannot guess yet returns false, having done nothing: it is called again after the next Begin
+  // (with `begun` true once its own Begin has run, when it must do its work and return true).
+  virtual bool Work(int index, bool begun) = 0;
   virtual void Finish(int index) = 0;
 };
 

@@ -13,7 +13,8 @@ namespace fw {
 
 namespace {
 
-enum class Slot : uint8_t { kWaiting, kClaimed, kDone };
+// kDeferred: its Work declined to guess, and waits for the next Begin.
+enum class Slot : uint8_t { kWaiting, kClaimed, kDeferred, kDone };
 
 // What the threads of one run share; every member is guarded by m_mutex.
 class ConvertRun {
@@ -47,7 +48,9 @@ class ConvertRun {
       {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_nBegun = k;
+        ReadmitDeferred();
       }
+      m_changed.notify_all();
       // The first answer (Yes To All, No To All) may already tell Work what to do for every image.
       if (k == 0) StartWorkers(workers);
       AwaitWork(k);
@@ -90,18 +93,38 @@ class ConvertRun {
   // Under the lock: runs Work(k) unlocked and records its end.
   void RunWork(std::unique_lock<std::mutex>& lock, int k) {
     m_slots[static_cast<size_t>(k)] = Slot::kClaimed;
-    const bool begun = k <= m_nBegun;
+    const int begunBefore = m_nBegun;
+    const bool begun = k <= begunBefore;
     lock.unlock();
     std::exception_ptr error;
+    bool settled = true;
     try {
-      m_stages.Work(k, begun);
+      settled = m_stages.Work(k, begun) || begun;
     } catch (...) {
       error = std::current_exception();
     }
     lock.lock();
+    if (!settled) {
+      // A Begin that ran meanwhile may already settle it (and if it was its own, it must be taken).
+      m_slots[static_cast<size_t>(k)] = Slot::kDeferred;
+      m_deferred.push_back(k);
+      if (m_nBegun != begunBefore) ReadmitDeferred();
+      m_changed.notify_all();
+      return;
+    }
     m_slots[static_cast<size_t>(k)] = Slot::kDone;
     m_errors[static_cast<size_t>(k)] = error;
     m_changed.notify_all();
+  }
+
+  // Under the lock: a Begin has run, which may settle what deferred Work could not guess.
+  void ReadmitDeferred() {
+    for (int k : m_deferred) {
+      m_slots[static_cast<size_t>(k)] = Slot::kWaiting;
+      m_queue.push(k);
+      m_nLowest = std::min(m_nLowest, k);
+    }
+    m_deferred.clear();
   }
 
   // Under the lock: the costliest waiting image inside the window, or -1.
@@ -130,7 +153,8 @@ class ConvertRun {
         RunWork(lock, k);
         continue;
       }
-      if (m_nAdmitted == m_nCount && m_queue.empty()) return;  // nothing left to take
+      // Nothing left to take (deferred images come back through the queue).
+      if (m_nAdmitted == m_nCount && m_queue.empty() && m_deferred.empty()) return;
       m_changed.wait(lock);
     }
   }
@@ -167,6 +191,7 @@ class ConvertRun {
   std::vector<Slot> m_slots;
   std::vector<std::exception_ptr> m_errors;
   std::priority_queue<int, std::vector<int>, ByCost> m_queue{ByCost{&m_costs}};
+  std::vector<int> m_deferred;
   int m_nAdmitted = 0;  // images 0 .. m_nAdmitted - 1 have entered m_queue
   int m_nLowest = 0;    // no waiting image lies below this one
   int m_nNext = 0;      // the first image not yet finished

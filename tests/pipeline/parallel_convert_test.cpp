@@ -40,7 +40,9 @@ class CheckingStages : public ConvertStages {
     if (k == m_nCancelAtBegin) m_bCancel = true;
     m_begun[static_cast<size_t>(k)] = true;
   }
-  void Work(int k, bool begun) override {
+  bool Work(int k, bool begun) override {
+    // Declining leaves no trace, as the contract asks.
+    if (!begun && m_bDecline && k % 3 == 1) return false;
     const int running = ++m_nRunning;
     for (int seen = m_nMostRunning; running > seen && !m_nMostRunning.compare_exchange_weak(seen, running);) {
     }
@@ -53,6 +55,7 @@ class CheckingStages : public ConvertStages {
     for (int i = 0; i < m_delays[static_cast<size_t>(k)]; ++i) std::this_thread::yield();
     m_worked[static_cast<size_t>(k)] = true;
     --m_nRunning;
+    return true;
   }
   void Finish(int k) override {
     EXPECT_EQ(std::this_thread::get_id(), m_caller);
@@ -66,6 +69,7 @@ class CheckingStages : public ConvertStages {
   }
 
   int m_nCancelAtBegin = -1;
+  bool m_bDecline = false;  // every third image cannot be guessed before its Begin
   std::string m_log;
   const int m_nWindow;
   const std::thread::id m_caller;
@@ -92,6 +96,7 @@ TEST(PipelineParallelConvert, ListOrderAndCancelOverManyRuns) {
   struct Case {
     int jobs, count, window, cancelAt;
     const char* why;
+    bool decline = false;
   } cases[] = {
       {1, 12, 64, -1, "one job is the one-at-a-time pass"},
       {4, 0, 64, -1, "no images"},
@@ -104,12 +109,16 @@ TEST(PipelineParallelConvert, ListOrderAndCancelOverManyRuns) {
       {4, 40, 64, 0, "cancel during the first image"},
       {4, 40, 64, 17, "cancel in the middle"},
       {8, 20, 64, 19, "cancel during the last image changes nothing"},
+      {4, 40, 64, -1, "images that wait for their Begin", true},
+      {4, 40, 1, -1, "waiting images in a window of one", true},
+      {4, 40, 64, 17, "waiting images and a cancel", true},
   };
   for (const Case& c : cases) {
     for (uint32_t run = 0; run < 40; ++run) {
       const std::string what = std::string(c.why) + ", run " + std::to_string(run);
       CheckingStages stages(c.count, c.window, run);
       stages.m_nCancelAtBegin = c.cancelAt;
+      stages.m_bDecline = c.decline;
       std::vector<int64_t> costs;
       for (int k = 0; k < c.count; ++k) costs.push_back(stages.m_random() % 5);
       ParallelConvert convert(c.jobs);
@@ -159,9 +168,10 @@ class GatedStages : public ConvertStages {
  public:
   void Begin(int k) override { m_log += "B" + std::to_string(k) + " "; }
   void Finish(int k) override { m_log += "F" + std::to_string(k) + " "; }
-  void Work(int k, bool) override {
+  bool Work(int k, bool) override {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_order.push_back(k);
+    return true;
   }
   std::string m_log;
   std::mutex m_mutex;
@@ -172,15 +182,16 @@ TEST(PipelineParallelConvert, RunningImagesFinishButNoneStartsOnceCancelled) {
   // Two workers take the costliest images, 9 and 8, and are held there; the build thread takes image 0
   // itself, cancels during it, and stays in Finish(0) until a worker has seen the Cancel on its own.
   struct Stages : GatedStages {
-    void Work(int k, bool begun) override {
+    bool Work(int k, bool begun) override {
       GatedStages::Work(k, begun);
       if (k != 0) {
         m_held.Arrive();
-        return;
+        return true;
       }
       EXPECT_TRUE(m_held.AwaitArrivals(2));
       m_bCancel = true;
       m_held.Open();
+      return true;
     }
     void Finish(int k) override {
       EXPECT_TRUE(m_seen.AwaitArrivals(1)) << "no worker tested Cancel";
@@ -208,13 +219,14 @@ TEST(PipelineParallelConvert, RunningImagesFinishButNoneStartsOnceCancelled) {
 TEST(PipelineParallelConvert, WorkersTakeTheCostliestImageFirst) {
   // One worker; the build thread stays in image 0 until the worker has done every other image.
   struct Stages : GatedStages {
-    void Work(int k, bool begun) override {
+    bool Work(int k, bool begun) override {
       if (k == 0) {
         EXPECT_TRUE(m_done.AwaitArrivals(7));
-        return;
+        return true;
       }
       GatedStages::Work(k, begun);
       m_done.Arrive();
+      return true;
     }
     Gate m_done;
   } stages;
@@ -227,9 +239,10 @@ TEST(PipelineParallelConvert, WorkersTakeTheCostliestImageFirst) {
 
 TEST(PipelineParallelConvert, AnExceptionFromWorkReachesTheCallerOnItsTurn) {
   struct Stages : GatedStages {
-    void Work(int k, bool begun) override {
+    bool Work(int k, bool begun) override {
       GatedStages::Work(k, begun);
       if (k == 3) throw std::runtime_error("no memory");
+      return true;
     }
   } stages;
   const std::vector<int64_t> costs(10, 1);
@@ -265,7 +278,7 @@ class GalleryStages : public ConvertStages {
     }
     m_write[static_cast<size_t>(k)] = write;
   }
-  void Work(int k, bool) override {
+  bool Work(int k, bool) override {
     int spins;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
@@ -273,6 +286,7 @@ class GalleryStages : public ConvertStages {
     }
     for (int i = 0; i < spins; ++i) std::this_thread::yield();
     m_decoded[static_cast<size_t>(k)] = !m_fails[static_cast<size_t>(k)];
+    return true;
   }
   void Finish(int k) override {
     if (!m_decoded[static_cast<size_t>(k)]) {
