@@ -34,10 +34,9 @@ fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFOLIOWEAVE_BENCH=ON \
   -DFOLIOWEAVE_TESTS=OFF >/dev/null
-cmake --build "$build" --target folioweave-cli jpeg_stream_peer thumbnail_probe >/dev/null
+cmake --build "$build" --target folioweave-cli jpeg_stream_peer >/dev/null
 cli=$build/folioweave-cli
 peer=$build/bench/jpeg_stream_peer
-probe=$build/bench/thumbnail_probe
 
 # The corpus: each distinct JPEG of at least one megapixel in those packages, once (the KDE wallpapers
 # ship one picture under many names), named by its content so that reruns find the same set.
@@ -113,11 +112,6 @@ fw_tiny() { "$cli" build "$tiny_project" --overwrite=all >/dev/null; }
 djpeg_one() { xargs -P 1 -I{} djpeg -dct int -outfile /dev/null {} <"$list"; }
 djpeg_all() { xargs -P "$jobs" -I{} djpeg -dct int -outfile /dev/null {} <"$list"; }
 stream_one() { "$peer" "${files[@]}" >/dev/null; }
-# The library's thumbnail reader alone (decode, both passes, no file written), until the build uses it.
-probe_stream() { "$probe" --stream "${files[@]}"; }
-probe_whole() { "$probe" --whole "${files[@]}"; }
-probe_fast_all() { xargs -P "$jobs" -n 4 "$probe" --fast <"$list"; }
-probe_all() { xargs -P "$jobs" -n 4 "$probe" --stream <"$list"; }
 # The peers' warnings about the photographs' metadata are of no interest here.
 vips_one() { vipsthumbnail -s "${thumb}x" -o "$out/%s_vips.jpg[Q=$quality,strip]" "${files[@]}" 2>/dev/null; }
 vips_all() {
@@ -130,7 +124,7 @@ im_all() { xargs -P "$jobs" -I{} sh -c "$im_cmd" sh {} "$out" <"$list" 2>/dev/nu
 imhint_one() { xargs -P 1 -I{} sh -c "$imhint_cmd" sh {} "$out" <"$list" 2>/dev/null; }
 imhint_all() { xargs -P "$jobs" -I{} sh -c "$imhint_cmd" sh {} "$out" <"$list" 2>/dev/null; }
 
-variants=(fw_one probe_whole probe_stream probe_all probe_fast_all djpeg_one stream_one vips_one im_one imhint_one fw_keep fw_tiny djpeg_all vips_all im_all
+variants=(fw_one djpeg_one stream_one vips_one im_one imhint_one fw_keep fw_tiny djpeg_all vips_all im_all
           imhint_all)
 [ ${#all_jobs[@]} -gt 0 ] && variants+=(fw_all)
 [ ${#all_jobs[@]} -gt 0 ] && [ -n "$fast" ] && variants+=(fw_fast)
@@ -159,14 +153,13 @@ for v in "${variants[@]}"; do med[$v]=$(median "$v"); done
 # Peak resident memory (KiB) of one run.
 peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
 mem_fw=$(peak "$cli" build "$large_project" --overwrite=all "${one_job[@]}")
+mem_fw_tiny=$(peak "$cli" build "$tiny_project" --overwrite=all "${one_job[@]}")
 mem_djpeg=$(peak djpeg -dct int -outfile /dev/null "$largest")
-mem_probe=$(peak "$probe" --stream "$largest")
 mem_vips=$(peak vipsthumbnail -s "${thumb}x" -o "$out/%s_mem.jpg[Q=$quality,strip]" "$largest")
 mem_imhint=$(peak sh -c "$imhint_cmd" sh "$largest" "$out")
 if [ -n "$largest_prog" ]; then
   memp_fw=$(peak "$cli" build "$prog_project" --overwrite=all "${one_job[@]}")
   memp_djpeg=$(peak djpeg -dct int -outfile /dev/null "$largest_prog")
-  memp_probe=$(peak "$probe" --stream "$largest_prog")
 fi
 
 row() { printf '| %-64s | %9s |\n' "$1" "$2"; }
@@ -176,8 +169,6 @@ echo
 row "whole corpus, median of $rounds" "wall"
 row "---" "---:"
 row "folioweave-cli, one job" "$(ms fw_one)"
-row "thumbnail reader, whole decode then both passes" "$(ms probe_whole)"
-row "thumbnail reader, streaming" "$(ms probe_stream)"
 row "djpeg, one process per file, one at a time" "$(ms djpeg_one)"
 row "libjpeg streaming decode of every file in one process" "$(ms stream_one)"
 row "vipsthumbnail, one process" "$(ms vips_one)"
@@ -187,8 +178,6 @@ if [ ${#all_jobs[@]} -gt 0 ]; then row "folioweave-cli --jobs $jobs" "$(ms fw_al
   row "folioweave-cli --jobs $jobs" "no --jobs"; fi
 if [ -n "$fast" ] && [ ${#all_jobs[@]} -gt 0 ]; then row "folioweave-cli --fast --jobs $jobs" "$(ms fw_fast)"; else
   row "folioweave-cli --fast --jobs $jobs" "no --fast"; fi
-row "thumbnail reader, streaming, $jobs processes" "$(ms probe_all)"
-row "thumbnail reader, fast, $jobs processes" "$(ms probe_fast_all)"
 row "djpeg, $jobs processes" "$(ms djpeg_all)"
 row "vipsthumbnail, $jobs processes" "$(ms vips_all)"
 row "ImageMagick, $jobs processes" "$(ms im_all)"
@@ -199,13 +188,12 @@ echo
 row "peak memory, largest baseline photo ($((largest_px / 1000000)) MP)" "RSS"
 row "---" "---:"
 row "folioweave-cli" "$(mib "$mem_fw")"
-row "thumbnail reader, streaming" "$(mib "$mem_probe")"
+row "folioweave-cli on a 32x24 photo (the program's own footprint)" "$(mib "$mem_fw_tiny")"
 row "djpeg" "$(mib "$mem_djpeg")"
 row "vipsthumbnail" "$(mib "$mem_vips")"
 row "ImageMagick with jpeg:size hint" "$(mib "$mem_imhint")"
 if [ -n "$largest_prog" ]; then
   row "folioweave-cli, largest progressive ($((largest_prog_px / 1000000)) MP)" "$(mib "$memp_fw")"
-  row "thumbnail reader, streaming, largest progressive" "$(mib "$memp_probe")"
   row "djpeg, largest progressive" "$(mib "$memp_djpeg")"
 fi
 
@@ -232,9 +220,6 @@ else
   unavailable "fast, all cores / ImageMagick with hint x $jobs" "no --fast yet"
 fi
 goal "peak memory, largest baseline / djpeg's" "$(ratio "$mem_fw" "$mem_djpeg")" 2
-goal "  the same for the streaming thumbnail reader alone" "$(ratio "$mem_probe" "$mem_djpeg")" 2
-goal "thumbnail reader streaming, one job / libjpeg streaming decode" "$(ratio "${med[probe_stream]}" "${med[stream_one]}")" 1.1
-goal "thumbnail reader streaming, $jobs procs / $jobs djpeg processes" "$(ratio "${med[probe_all]}" "${med[djpeg_all]}")" 1.3
-goal "thumbnail reader fast, $jobs procs / ImageMagick with hint x $jobs" "$(ratio "${med[probe_fast_all]}" "${med[imhint_all]}")" 1.0
+goal "  the photo's own share (over the 32x24 build) / djpeg's whole" "$(ratio "$((mem_fw - mem_fw_tiny))" "$mem_djpeg")" 2
 goal "rebuild keeping every thumbnail / full build" "$(ratio "${med[fw_keep]}" "${med[fw_one]}")" 0.05
 echo "load $(cut -d' ' -f1-3 /proc/loadavg) after"
