@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../tests/image/resample_reference.h"
 #include "image/bmp_writer.h"
 #include "image/jpeg_reader.h"
 #include "image/jpeg_writer.h"
+#include "image/line_pass.h"
 #include "image/raster_image.h"
 
 namespace {
@@ -100,6 +102,33 @@ void BM_ScaleToThumbnail(benchmark::State& state) {
   SetRate(state, double{kWidth} * kHeight);
 }
 BENCHMARK(BM_ScaleToThumbnail)->Unit(benchmark::kMillisecond);
+
+// The width pass alone, 6000 -> 64 over 4000 rows: the part of a thumbnail that reads every pixel.
+void BM_ScaleWidth(benchmark::State& state) {
+  Fixture& f = Shared();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto image = Copy(*f.decoded);
+    state.ResumeTiming();
+    image->ScaleWidth(kThumbWidth);
+    benchmark::DoNotOptimize(image->m_pBits.get());
+  }
+  SetRate(state, double{kWidth} * kHeight);
+}
+BENCHMARK(BM_ScaleWidth)->Unit(benchmark::kMillisecond);
+
+// The same pass on rows that are in cache, as they are when each row is resampled as soon as it is decoded.
+void BM_ScaleWidthHotRows(benchmark::State& state) {
+  Fixture& f = Shared();
+  const fw::LinePass pass(kWidth, kThumbWidth, 3);
+  std::vector<uint8_t> out(kThumbWidth * 3);
+  for (auto _ : state) {
+    for (int y = 0; y < kHeight; ++y) pass.Run(f.decoded->Row(y % 16), out.data());
+    benchmark::DoNotOptimize(out.data());
+  }
+  SetRate(state, double{kWidth} * kHeight);
+}
+BENCHMARK(BM_ScaleWidthHotRows)->Unit(benchmark::kMillisecond);
 
 // The plain algorithm the optimised passes must match, for comparison.
 void BM_ScaleToThumbnailPlain(benchmark::State& state) {

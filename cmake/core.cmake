@@ -24,17 +24,22 @@ add_library(folioweave_core STATIC
   src/html/url_writer.cpp
   src/image/bmp_reader.cpp
   src/image/bmp_writer.cpp
+  src/image/exif_orientation.cpp
   src/image/image_file.cpp
+  src/image/jpeg_decoder.cpp
   src/image/jpeg_error.cpp
   src/image/jpeg_reader.cpp
   src/image/jpeg_writer.cpp
+  src/image/line_pass.cpp
   src/image/raster_image.cpp
   src/image/resample.cpp
+  src/image/thumbnail_reader.cpp
   src/pipeline/build_gallery.cpp
   src/pipeline/build_runner.cpp
   src/pipeline/convert_thumbnails.cpp
+  src/pipeline/parallel_convert.cpp
   src/pipeline/source_files.cpp
   src/pipeline/thumbnail_task.cpp
 )
 target_include_directories(folioweave_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(folioweave_core PUBLIC JPEG::JPEG Threads::Threads)
+target_link_libraries(folioweave_core PUBLIC JPEG::JPEG Threads::Threads PRIVATE PkgConfig::EXIF)

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release in build-bench and runs them. Extra arguments go to the benchmark
-# programs (for example --benchmark_filter=Scale).
+# programs (for example --benchmark_filter=Scale). `bench.sh compare [ROUNDS]` runs bench/compare.sh instead:
+# the whole command-line build against peer tools on a corpus of real photographs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+if [ "${1:-}" = compare ]; then
+  shift
+  exec bash "$root/bench/compare.sh" "$@"
+fi
 build=$root/build-bench
 bash "$root/scripts/install-deps.sh" bench
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFOLIOWEAVE_BENCH=ON -DFOLIOWEAVE_TESTS=OFF >/dev/null

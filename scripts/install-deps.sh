@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Folioweave needs that are missing. Quick when all are there.
-#   install-deps.sh build   compiler, CMake, libjpeg, Qt 6 Widgets, CLI11
+#   install-deps.sh build   compiler, CMake, libjpeg, libexif, Qt 6 Widgets, CLI11, SANE
 #   install-deps.sh test    the above, GoogleTest, the outside tools the tests compare against (groff and
 #                           col for the manual page, desktop-file-validate for the menu entry), and an
 #                           X server (Xvfb, xdotool) for driving the desktop program
+#   install-deps.sh bench   the above and Google Benchmark
+#   install-deps.sh compare the bench packages and the peer tools bench/compare.sh measures against
 set -euo pipefail
 
 profile=${1:-build}
-packages=(build-essential cmake ninja-build pkg-config libjpeg62-turbo-dev qt6-base-dev libcli11-dev)
+packages=(build-essential cmake ninja-build pkg-config libjpeg62-turbo-dev libexif-dev qt6-base-dev libcli11-dev)
 packages+=(libsane-dev)  # the scanner's manager library
 case "$profile" in
   build) ;;
@@ -15,8 +17,9 @@ case "$profile" in
                    python3 python3-selenium groff-base bsdextrautils desktop-file-utils
                    xvfb xauth xdotool) ;;
   bench) packages+=(libbenchmark-dev) ;;
+  compare) packages+=(libbenchmark-dev libjpeg-turbo-progs libvips-tools imagemagick time) ;;
   fuzz) packages+=(clang libclang-rt-14-dev) ;;
-  *) echo "usage: $0 build|test|bench|fuzz" >&2; exit 2 ;;
+  *) echo "usage: $0 build|test|bench|compare|fuzz" >&2; exit 2 ;;
 esac
 # SANE's test backend and scanimage, which the scanner tests scan with and compare against.
 if [ "$profile" = test ]; then packages+=(libsane1 sane-utils); fi

@@ -1,3 +1,8 @@
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
@@ -17,19 +22,38 @@ namespace fw::cli {
 
 namespace {
 
-// Runs the build on its worker while this thread waits for SIGINT or SIGTERM, which act as the
-// progress dialog's Cancel; a second one ends the program at once.
+// Runs the build on its worker while this thread sleeps until SIGINT or SIGTERM, which act as the
+// progress dialog's Cancel (a second one ends the program at once), or the worker's end, which it
+// tells through an event descriptor.
 void RunWorker(BuildRunner& runner, CFolioweaveDoc& doc, bool bView) {
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // before the worker starts, so it inherits the mask
+  const int signalFd = signalfd(-1, &signals, SFD_CLOEXEC);
+  const int doneFd = eventfd(0, EFD_CLOEXEC);
+  runner.SetFinishedCallback([doneFd] {
+    if (doneFd < 0) return;
+    const uint64_t one = 1;
+    const ssize_t written = write(doneFd, &one, sizeof one);  // cannot fail short of a full counter
+    (void)written;
+  });
   runner.StartBuild(doc, bView);
   bool cancelled = false;
   const timespec tick{0, 50 * 1000 * 1000};
   while (!runner.IsFinished()) {
-    if (sigtimedwait(&signals, nullptr, &tick) < 0) continue;
+    bool signalled = false;
+    if (signalFd >= 0 && doneFd >= 0) {
+      pollfd fds[2] = {{signalFd, POLLIN, 0}, {doneFd, POLLIN, 0}};
+      if (poll(fds, 2, -1) <= 0 || !(fds[0].revents & POLLIN)) continue;
+      signalfd_siginfo info;
+      signalled = read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info);
+    } else {
+      // Without the descriptors (the process ran out of them): look again on a short tick.
+      signalled = sigtimedwait(&signals, nullptr, &tick) >= 0;
+    }
+    if (!signalled) continue;
     if (cancelled) {
       std::cerr << "\nInterrupted\n";
       std::_Exit(kExitInterrupted);
@@ -38,6 +62,9 @@ void RunWorker(BuildRunner& runner, CFolioweaveDoc& doc, bool bView) {
     runner.RequestCancel();
   }
   runner.StopWorker();
+  runner.SetFinishedCallback(nullptr);
+  if (doneFd >= 0) close(doneFd);
+  if (signalFd >= 0) close(signalFd);
   pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
@@ -73,6 +100,8 @@ int RunBuild(const BuildOptions& options) {
   TerminalHost host(policy, BuildRunner::StepCount(doc));
   BuildRunner runner(host);
   runner.SetRemakeChanged(options.m_strOverwrite == "changed");
+  runner.SetJobs(options.m_nJobs);
+  runner.SetFast(options.m_bFast);
   RunWorker(runner, doc, options.m_bView);
   host.EndProgress();
 

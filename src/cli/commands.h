@@ -30,6 +30,8 @@ struct BuildOptions {
   std::string m_strOverwrite = "ask";  // ask, all, none or changed
   bool m_bView = false;
   bool m_bSave = false;
+  int m_nJobs = 0;  // images converted at once; 0: one per core
+  bool m_bFast = false;
 };
 
 struct AddOptions {

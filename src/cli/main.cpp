@@ -56,6 +56,13 @@ void DefineCommands(CLI::App& app, Parsed& p) {
   cmd->add_flag("--view", p.m_build.m_bView, "Open the gallery in the web browser afterwards");
   cmd->add_flag("--save", p.m_build.m_bSave,
                 "Save the project when loading changed it (moved images, missing images dropped)");
+  cmd->add_option("-j,--jobs", p.m_build.m_nJobs,
+                  "Photos converted at once (default: one per core); the result is the same at any N")
+      ->check(CLI::Range(1, 1024).description(""))
+      ->type_name("N");
+  cmd->add_flag("--fast", p.m_build.m_bFast,
+                "Let the JPEG decoder shrink large photos by 1/2, 1/4 or 1/8 before the resampler: "
+                "quicker, but the thumbnails differ slightly from an exact build");
   cmd->footer(
       "Exit status: 0 all done, 1 some image or setting failed (pages still written), 2 usage or "
       "project error, 130 interrupted.");

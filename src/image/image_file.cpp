@@ -19,10 +19,7 @@ namespace fw {
 namespace {
 
 void SetError(ImageError* error, int code, std::string text) {
-  if (!error) return;
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  error->m_nCode = code;
-  error->m_strText = text.empty() ? ImageErrorText(code) : std::move(text);
+  if (error) *error = MakeImageError(code, std::move(text));
 }
 
 const char* BmpErrorText(int error) {
@@ -112,6 +109,14 @@ const char* ImageErrorText(int code) {
     default:
       return "Unknown error";
   }
+}
+
+ImageError MakeImageError(int code, std::string text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  ImageError error;
+  error.m_nCode = code;
+  error.m_strText = text.empty() ? ImageErrorText(code) : std::move(text);
+  return error;
 }
 
 std::unique_ptr<RasterImage> ReadImageFile(const std::string& path, ImageFormat format, ImageError* error) {

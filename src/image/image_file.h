@@ -34,6 +34,10 @@ struct ImageError {
 // The generic text of a code, for a failure whose codec gave no words.
 const char* ImageErrorText(int code);
 
+// A failure of the code with the codec's words (a trailing newline dropped), or the generic text when
+// it gave none.
+ImageError MakeImageError(int code, std::string text);
+
 // Decodes an image file as its format says: R, G, B, or 1 channel for grey JPEGs and indexed BMPs
 // (palette indices), as the codecs deliver. Null on failure, with *error set when given.
 std::unique_ptr<RasterImage> ReadImageFile(const std::string& path, ImageFormat format,

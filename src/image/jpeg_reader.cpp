@@ -1,28 +1,12 @@
 #include "image/jpeg_reader.h"
 
+#include <cstring>
 #include <new>
 
 #include "base/file_system.h"
-#include "image/jpeg_error.h"  // and jpeglib.h
+#include "image/exif_orientation.h"
 
 namespace fw {
-
-namespace {
-
-// The library objects of one decompression.
-struct Decompression {
-  jpeg_decompress_struct m_cinfo{};
-  JpegErrorManager m_err{};
-  jpeg_progress_mgr m_progress{};
-};
-
-void OnProgress(j_common_ptr cinfo) {
-  if (cinfo->is_decompressor &&
-      reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > JpegReader::kMaxScans)
-    FailJpeg(cinfo, "Too many scans in the JPEG file\n");
-}
-
-}  // namespace
 
 JpegReader::JpegReader() = default;
 JpegReader::~JpegReader() = default;
@@ -50,68 +34,45 @@ std::unique_ptr<RasterImage> JpegReader::ReadMemory(const uint8_t* data, size_t 
   return image;
 }
 
-std::unique_ptr<RasterImage> JpegReader::ReadStream(FILE* file) {
-  Decompression state;
-  jpeg_decompress_struct& cinfo = state.m_cinfo;
-  JpegErrorManager& err = state.m_err;
-  jpeg_progress_mgr& progress = state.m_progress;
-  cinfo.err = InitJpegErrorManager(&err);
-  m_nWarnings = 0;
-  bool created = false;
-  try {
-    CallJpeg(err, [&] { jpeg_create_decompress(&cinfo); });
-    created = true;
-    progress.progress_monitor = OnProgress;
-    cinfo.progress = &progress;
-    CallJpeg(err, [&] {
-      jpeg_stdio_src(&cinfo, file);
-      jpeg_read_header(&cinfo, TRUE);
-      jpeg_calc_output_dimensions(&cinfo);
-    });
+namespace {
 
-    const int64_t width = cinfo.output_width;
-    const int64_t height = cinfo.output_height;
-    const int64_t components = cinfo.output_components;
-    const int64_t bytes = width * height * components;
-    if (bytes > m_nMaxImageBytes || bytes > RasterImage::kMaxBytes)
-      throw JPEGException(1, "Image is too large to decode\n");
-    if (m_nMaxImageBytes < RasterImage::kMaxBytes)
-      cinfo.mem->max_memory_to_use = 4 * m_nMaxImageBytes + (16 << 20);
-    CallJpeg(err, [&] { jpeg_start_decompress(&cinfo); });
-
-    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]);
-    if (!pixels) throw JPEGException(1, "Not enough memory for the image\n");
-    const size_t stride = static_cast<size_t>(width * components);
-    bool short_read = false;
-    CallJpeg(err, [&] {
-      while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = pixels.get() + cinfo.output_scanline * stride;
-        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
-          short_read = true;
-          break;
-        }
-      }
-    });
-    if (short_read) m_strLastError = "Unable to scan a line";
-
-    std::unique_ptr<RasterImage> image;
-    if (cinfo.output_scanline == cinfo.output_height) {
-      image = std::make_unique<RasterImage>();
-      image->Adopt(std::move(pixels), static_cast<int>(width), static_cast<int>(height),
-                   static_cast<int>(components), static_cast<int>(8 * components));
-    }
-    // Finishing an unfinished decompression is itself a library error, which lands in the handler below.
-    CallJpeg(err, [&] { jpeg_finish_decompress(&cinfo); });
-    m_nWarnings = err.m_mgr.num_warnings;
-    jpeg_destroy_decompress(&cinfo);
-    return image;
-  } catch (const JPEGException& e) {
-    m_strLastError = e.Text();
-  } catch (const std::bad_alloc&) {
-    m_strLastError = "Not enough memory for the image\n";
+// Keeps every row, as stored.
+class FullImageSink : public JpegRowSink {
+ public:
+  int ChooseScale(const JpegHeader& header) override {
+    m_nOrientation = header.m_nOrientation;
+    return 1;
   }
-  if (created) jpeg_destroy_decompress(&cinfo);
-  return nullptr;
+  bool Begin(int width, int height, int channels, std::string* error) override {
+    m_pImage = std::make_unique<RasterImage>();
+    if (!m_pImage->Allocate(width, height, channels, 8 * channels)) {
+      *error = "Not enough memory for the image\n";
+      return false;
+    }
+    return true;
+  }
+  void Row(int y, const uint8_t* row) override {
+    std::memcpy(m_pImage->Row(y), row, static_cast<size_t>(m_pImage->m_nWidth) * m_pImage->m_nChannels);
+  }
+  std::unique_ptr<RasterImage> m_pImage;
+  int m_nOrientation = ExifOrientation::kNormal;
+};
+
+}  // namespace
+
+std::unique_ptr<RasterImage> JpegReader::ReadStream(FILE* file) {
+  FullImageSink sink;
+  if (!m_decoder.Decode(file, sink)) {
+    m_strLastError = m_decoder.LastError();
+    return nullptr;
+  }
+  if (sink.m_nOrientation == ExifOrientation::kNormal) return std::move(sink.m_pImage);
+  std::unique_ptr<RasterImage> shown = ExifOrientation::Apply(*sink.m_pImage, sink.m_nOrientation);
+  if (!shown) {
+    m_strLastError = "Not enough memory for the image\n";
+    return nullptr;
+  }
+  return shown;
 }
 
 }  // namespace fw

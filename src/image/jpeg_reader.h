@@ -5,13 +5,15 @@
 #include <memory>
 #include <string>
 
+#include "image/jpeg_decoder.h"
 #include "image/raster_image.h"
 
 namespace fw {
 
-// Decodes JPEG files with libjpeg's defaults: R, G, B for colour files, one grey channel for greyscale files,
-// four channels for four-component files (m_nBitsPerPixel is 8 x channels). A library error gives null and
-// its message in LastError; recoverable damage (a file cut short) only warns, and the image is returned.
+// Decodes JPEG files with libjpeg's defaults: R, G, B for colour files (CMYK and YCCK ones converted), one
+// grey channel for greyscale files (m_nBitsPerPixel is 8 x channels), turned as the EXIF orientation says
+// so that the image is the picture a viewer shows. A library error gives null and its message in
+// LastError; recoverable damage (a file cut short) only warns, and the image is returned.
 //
 // Each Read creates the library object anew, so one reader may serve several calls; readers share nothing,
 // so each thread uses its own.
@@ -19,7 +21,7 @@ class JpegReader {
  public:
   // Progressive files with more scans than this are refused: each scan costs a pass over the whole image,
   // so a small hostile file could otherwise keep the decoder busy for minutes.
-  static constexpr int kMaxScans = 1000;
+  static constexpr int kMaxScans = JpegDecoder::kMaxScans;
 
   JpegReader();
   virtual ~JpegReader();
@@ -33,18 +35,16 @@ class JpegReader {
 
   const std::string& LastError() const { return m_strLastError; }
   // The library's warnings during the last read: a file cut short decodes, with at least one.
-  long WarningCount() const { return m_nWarnings; }
+  long WarningCount() const { return m_decoder.WarningCount(); }
 
   // Images whose pixels would take more bytes than this are refused before decoding, and the library's
   // working memory is held to a few times the same; the default is the 2^31 limit of every image.
-  void SetMaxImageBytes(int64_t bytes) { m_nMaxImageBytes = bytes; }
+  void SetMaxImageBytes(int64_t bytes) { m_decoder.SetMaxImageBytes(bytes); }
 
   std::string m_strLastError;
 
  private:
-  // libjpeg's state lives in the .cpp file, made anew for each read.
-  int64_t m_nMaxImageBytes = RasterImage::kMaxBytes;
-  long m_nWarnings = 0;
+  JpegDecoder m_decoder;
 };
 
 }  // namespace fw

@@ -1,10 +1,8 @@
-// One-dimensional passes, area average to shrink, truncated sinc to enlarge.
-//
-// The shrinking pass is fast without changing a single result: every term of the area sum (an 8-bit value
-// times a weight that is a difference of single-precision positions) and every partial sum fits in 33
-// significant bits, so the double-precision sum is exact in any order. That lets whole-pixel runs be summed
-// as integers and only the two fractional edge pixels be weighted. The enlarging pass keeps the list order,
-// since its sinc weights have no such bound.
+// One-dimensional passes, area average to shrink, truncated sinc to enlarge. The width pass is LinePass
+// run on each row (the same code streams rows as a decoder delivers them); the height pass takes the
+// area plan from LinePass and sums whole rows at a time, exactly as LinePass explains, so that memory is
+// read in order. The enlarging passes keep the list order, since their sinc weights have no bound that
+// would make the sum exact in any order.
 #include "image/resample.h"
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include <memory>
 #include <new>
 
+#include "image/line_pass.h"
 #include "image/raster_image.h"
 
 namespace fw {
@@ -32,105 +31,27 @@ inline uint8_t Clamp(double v) {
   return static_cast<uint8_t>(v);
 }
 
-// The shrink's result goes through single precision before it is truncated.
-inline uint8_t ClampSingle(double sum, float inv) { return Clamp(static_cast<float>(sum * inv)); }
-
-// One fractional edge pixel of an output's area.
-struct EdgeTerm {
-  int m_nSource;
-  double m_dWeight;
-};
-
-// The area of one output position: the whole source pixels [m_nFirst, m_nLast) with weight 1, plus edge
-// terms m_nEdgeBegin .. m_nEdgeEnd of the pass's edge table.
-struct AreaSpan {
-  int m_nFirst = 0;
-  int m_nLast = 0;
-  int m_nEdgeBegin = 0;
-  int m_nEdgeEnd = 0;
-};
-
-struct AreaPlan {
-  std::vector<AreaSpan> m_spans;
-  std::vector<EdgeTerm> m_edges;
-  float m_fInv = 0;
-};
-
-// Walks the area average for one line, as the sum would visit it, and records each output's weights once.
-AreaPlan PlanArea(int oldSize, int newSize) {
-  AreaPlan plan;
-  const float f = static_cast<float>(oldSize) / static_cast<float>(newSize);
-  plan.m_fInv = 1.0f / f;
-  plan.m_spans.resize(static_cast<size_t>(newSize));
-  float start = 0;
-  int k = 0;
-  for (int x = 0; x < newSize; ++x) {
-    AreaSpan& span = plan.m_spans[static_cast<size_t>(x)];
-    span.m_nEdgeBegin = static_cast<int>(plan.m_edges.size());
-    const double end = static_cast<double>(start) + f;
-    const int e = static_cast<int>(end);
-    double h = start;
-    bool haveRun = false;
-    for (; k <= e; ++k) {
-      const int source = std::min(k, oldSize - 1);
-      const double weight = (k == e) ? end - h : (k + 1) - h;
-      h = k + 1;
-      if (weight == 0) continue;  // adds an exact zero to a non-negative sum
-      if (weight == 1 && (!haveRun || source == span.m_nLast)) {
-        if (!haveRun) span.m_nFirst = span.m_nLast = source;
-        haveRun = true;
-        ++span.m_nLast;
-      } else {
-        plan.m_edges.push_back({source, weight});
-      }
-    }
-    span.m_nEdgeEnd = static_cast<int>(plan.m_edges.size());
-    start = static_cast<float>(end);
-    k = e;
-  }
-  return plan;
+// The width pass: each row on its own.
+void RunRows(const uint8_t* src, uint8_t* dst, int height, const LinePass& pass) {
+  const size_t srcStride = static_cast<size_t>(pass.OldSize()) * 3;
+  const size_t dstStride = static_cast<size_t>(pass.NewSize()) * 3;
+  for (int y = 0; y < height; ++y) pass.Run(src + y * srcStride, dst + y * dstStride);
 }
 
 }  // namespace
 
 // Area average along rows: each output pixel sums its source run per channel.
 void ShrinkWidth(const uint8_t* src, uint8_t* dst, int oldWidth, int newWidth, int height) {
-  const AreaPlan plan = PlanArea(oldWidth, newWidth);
-  const size_t srcStride = static_cast<size_t>(oldWidth) * 3;
-  const size_t dstStride = static_cast<size_t>(newWidth) * 3;
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* row = src + y * srcStride;
-    uint8_t* out = dst + y * dstStride;
-    for (int x = 0; x < newWidth; ++x, out += 3) {
-      const AreaSpan& span = plan.m_spans[static_cast<size_t>(x)];
-      uint64_t r = 0, g = 0, b = 0;
-      for (const uint8_t *p = row + span.m_nFirst * 3, *last = row + span.m_nLast * 3; p < last; p += 3) {
-        r += p[0];
-        g += p[1];
-        b += p[2];
-      }
-      double sr = r, sg = g, sb = b;
-      for (int t = span.m_nEdgeBegin; t < span.m_nEdgeEnd; ++t) {
-        const EdgeTerm& edge = plan.m_edges[static_cast<size_t>(t)];
-        const uint8_t* p = row + edge.m_nSource * 3;
-        sr += p[0] * edge.m_dWeight;
-        sg += p[1] * edge.m_dWeight;
-        sb += p[2] * edge.m_dWeight;
-      }
-      out[0] = ClampSingle(sr, plan.m_fInv);
-      out[1] = ClampSingle(sg, plan.m_fInv);
-      out[2] = ClampSingle(sb, plan.m_fInv);
-    }
-  }
+  RunRows(src, dst, height, LinePass(oldWidth, newWidth, 0));
 }
 
 // Area average along columns, a whole row at a time so that memory is read in order.
 void ShrinkHeight(const uint8_t* src, uint8_t* dst, int width, int oldHeight, int newHeight) {
-  const AreaPlan plan = PlanArea(oldHeight, newHeight);
+  const LinePass plan(oldHeight, newHeight, 0);
   const size_t stride = static_cast<size_t>(width) * 3;
   std::vector<uint64_t> sums(stride);
   for (int y = 0; y < newHeight; ++y) {
-    const AreaSpan& span = plan.m_spans[static_cast<size_t>(y)];
+    const LinePass::AreaSpan& span = plan.Spans()[static_cast<size_t>(y)];
     std::fill(sums.begin(), sums.end(), uint64_t{0});
     for (int r = span.m_nFirst; r < span.m_nLast; ++r) {
       const uint8_t* row = src + r * stride;
@@ -140,10 +61,10 @@ void ShrinkHeight(const uint8_t* src, uint8_t* dst, int width, int oldHeight, in
     for (size_t i = 0; i < stride; ++i) {
       double sum = sums[i];
       for (int t = span.m_nEdgeBegin; t < span.m_nEdgeEnd; ++t) {
-        const EdgeTerm& edge = plan.m_edges[static_cast<size_t>(t)];
+        const LinePass::EdgeTerm& edge = plan.Edges()[static_cast<size_t>(t)];
         sum += src[edge.m_nSource * stride + i] * edge.m_dWeight;
       }
-      out[i] = ClampSingle(sum, plan.m_fInv);
+      out[i] = LinePass::Finish(sum, plan.Inverse());
     }
   }
 }
@@ -204,21 +125,7 @@ ContributorTable EnlargementTaps(int radius, int oldSize, int newSize) {
 }  // namespace
 
 void EnlargeWidth(const uint8_t* src, uint8_t* dst, int oldWidth, int newWidth, int height, int radius) {
-  const ContributorTable taps = EnlargementTaps(radius, oldWidth, newWidth);
-  const size_t srcStride = static_cast<size_t>(oldWidth) * 3;
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* row = src + y * srcStride;
-    uint8_t* out = dst + static_cast<size_t>(y) * newWidth * 3;
-    for (int j = 0; j < newWidth; ++j) {
-      const std::vector<Contributor>& list = taps[static_cast<size_t>(j)];
-      for (int c = 0; c < 3; ++c) {
-        double sum = 0;
-        for (const Contributor& tap : list)
-          sum += static_cast<double>(tap.m_fWeight) * row[tap.m_nSource * 3 + c];
-        *out++ = Clamp(sum);
-      }
-    }
-  }
+  RunRows(src, dst, height, LinePass(oldWidth, newWidth, radius));
 }
 
 void EnlargeHeight(const uint8_t* src, uint8_t* dst, int width, int oldHeight, int newHeight, int radius) {

@@ -10,7 +10,8 @@ class RasterImage;
 // Resampling to thumbnail size, one pass per direction: an area average to shrink, a truncated sinc
 // to enlarge. A two-dimensional resize is the width pass followed by the height pass. Pixels are
 // R, G, B bytes, rows top-down without padding; each pass reads src and writes a buffer of the new
-// size.
+// size. LinePass (image/line_pass.h) is the width pass one row at a time, for rows as a decoder
+// delivers them.
 
 // The in-place passes behind RasterImage::ScaleWidth and ScaleHeight: no effect on empty or
 // non-colour images, for the current size, for negative sizes, when the result would reach 2^31

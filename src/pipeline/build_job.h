@@ -20,6 +20,10 @@ struct BuildJob {
   // An existing thumbnail that the overwrite answer keeps is still remade when its source is newer
   // than it or its size is not the one the settings give.
   bool m_bRemakeChanged = false;
+  // Images converted at once; below 1, one per core. The results are the same at any count.
+  int m_nJobs = 0;
+  // libjpeg decodes at a reduced scale before the resampler: quicker, but other pixels.
+  bool m_bFast = false;
   CFolioweaveDoc* m_pDoc = nullptr;
   bool m_bClaimed = false;  // the document is claimed for this job (CFolioweaveDoc::BeginBuild)
   // Results, read once m_evDone is set.

@@ -29,6 +29,7 @@ void BuildRunner::StartBuild(CFolioweaveDoc& doc, bool bView) {
       m_job.m_pDoc->EndBuild();
     }
     m_bFinished.store(true);
+    if (m_finished) m_finished();
   });
 }
 

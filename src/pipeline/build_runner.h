@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "pipeline/build_job.h"
 
@@ -27,8 +29,13 @@ class BuildRunner {
   static int StepCount(const CFolioweaveDoc& doc);
 
   void StartBuild(CFolioweaveDoc& doc, bool bView);
-  // For the builds started from now on: see BuildJob::m_bRemakeChanged.
+  // For the builds started from now on: see BuildJob::m_bRemakeChanged, m_nJobs and m_bFast.
   void SetRemakeChanged(bool bRemake) { m_job.m_bRemakeChanged = bRemake; }
+  void SetJobs(int jobs) { m_job.m_nJobs = jobs; }
+  void SetFast(bool bFast) { m_job.m_bFast = bFast; }
+  // Called on the worker as its very last act, once IsFinished is true: a waiter can sleep until
+  // then instead of polling.
+  void SetFinishedCallback(std::function<void()> finished) { m_finished = std::move(finished); }
   // Asks a running worker to cancel and waits until it has ended (it finishes its current image,
   // or its pages when it is past the conversion).
   void StopWorker();
@@ -42,6 +49,7 @@ class BuildRunner {
   BuildJob m_job;
   std::thread m_worker;
   std::atomic<bool> m_bFinished{true};
+  std::function<void()> m_finished;
 };
 
 }  // namespace fw

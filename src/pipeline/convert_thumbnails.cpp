@@ -1,7 +1,12 @@
 #include "pipeline/convert_thumbnails.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
 #include <set>
+#include <system_error>
+#include <vector>
 
 #include "base/file_system.h"
 #include "base/paths.h"
@@ -9,6 +14,8 @@
 #include "html/page_names.h"
 #include "pipeline/build_claim.h"
 #include "pipeline/build_job.h"
+#include "pipeline/convert_stages.h"
+#include "pipeline/parallel_convert.h"
 #include "pipeline/source_files.h"
 #include "pipeline/thumbnail_task.h"
 
@@ -130,6 +137,127 @@ bool ShouldWrite(const std::string& thumbPath, OverwriteMode& mode, BuildHost& h
   }
 }
 
+// The images of one build as ParallelConvert runs them. Begin does what the one-at-a-time pass did
+// before converting (step, name, group, the overwrite question), Work reads the source, Finish writes
+// and reports; the names are given out before the run, in list order, since each depends only on
+// those before it.
+class ThumbnailStages : public ConvertStages {
+ public:
+  ThumbnailStages(BuildJob& job, const SourceFiles& sources, const SavePageFn& save)
+      : m_job(job), m_doc(*job.m_pDoc), m_save(save) {
+    ThumbnailNames names(m_doc, sources);
+    const std::size_t count = m_doc.m_images.size();
+    m_names.reserve(count);
+    m_tasks.resize(count);
+    m_reads.resize(count);
+    for (const ImageEntry& entry : m_doc.m_images) {
+      Named named{NameThumbnail(m_doc, entry), "", false, false, ""};
+      named.m_strThumbPath = names.Take(named.m_name, &named.m_bRenamed);
+      named.m_bRefused = sources.Contains(named.m_strThumbPath);
+      named.m_strSourcePath =
+          IsAbsolutePath(entry.m_strPath) ? entry.m_strPath : m_doc.m_strImageDir + entry.m_strPath;
+      m_names.push_back(std::move(named));
+    }
+  }
+
+  // The work each image is expected to cost: its source's size on disk.
+  std::vector<int64_t> Costs() const {
+    std::vector<int64_t> costs;
+    for (const Named& named : m_names) {
+      std::error_code error;
+      const auto bytes = std::filesystem::file_size(named.m_strSourcePath, error);
+      costs.push_back(error ? 0 : static_cast<int64_t>(bytes));
+    }
+    return costs;
+  }
+
+  void Begin(int k) override {
+    const ImageEntry& entry = m_doc.m_images[static_cast<std::size_t>(k)];
+    const Named& named = m_names[static_cast<std::size_t>(k)];
+    m_job.m_pProgress->Step();
+    ThumbnailTask task = PlanImage(m_doc, entry, named.m_strThumbPath, named.m_name.m_strSubDir);
+    if (named.m_bRenamed && !m_bRenameTold) {
+      m_job.m_pProgress->ShowError("Images share the thumbnail " + named.m_name.Path(m_doc) +
+                                   "; each later one gets a numbered name, such as " + task.m_strThumbPath);
+      m_bRenameTold = true;
+    }
+    if (named.m_bRefused) {
+      m_job.FailWrite(task.m_strThumbPath, kIsGalleryImage);
+      task.m_bWrite = false;
+      task.m_bRefused = true;
+    } else {
+      OverwriteMode mode = m_mode.load();
+      task.m_bWrite = ShouldWrite(task.m_strThumbPath, mode, *m_job.m_pProgress);
+      task.m_bRemakeIfChanged = !task.m_bWrite && m_job.m_bRemakeChanged;
+      m_mode.store(mode);
+    }
+    m_tasks[static_cast<std::size_t>(k)] = std::move(task);
+  }
+
+  bool Work(int k, bool begun) override {
+    const std::size_t i = static_cast<std::size_t>(k);
+    if (begun) {
+      m_reads[i] = ReadSource(m_tasks[i], m_doc, m_job.m_bFast);
+      return true;
+    }
+    // Begin's decisions foreseen from what it will see; where an answer is still to come, wait.
+    const Named& named = m_names[i];
+    ThumbnailTask guess;
+    guess.m_strSourcePath = named.m_strSourcePath;
+    guess.m_strThumbPath = named.m_strThumbPath;
+    guess.m_sourceFormat = ImageFormatOf(m_doc.m_images[i].m_strPath);
+    if (named.m_bRefused) {
+      guess.m_bWrite = false;
+      guess.m_bRefused = true;
+    } else {
+      const OverwriteMode mode = m_mode.load();
+      if (mode != OverwriteMode::kAll && ImageFileExists(named.m_strThumbPath, "")) {
+        if (mode == OverwriteMode::kAsk) return false;
+        guess.m_bWrite = false;
+        guess.m_bRemakeIfChanged = m_job.m_bRemakeChanged;
+      }
+    }
+    m_reads[i] = ReadSource(guess, m_doc, m_job.m_bFast);
+    return true;
+  }
+
+  void Finish(int k) override {
+    const std::size_t i = static_cast<std::size_t>(k);
+    const ThumbnailTask& task = m_tasks[i];
+    ThumbnailResult result = WriteThumbnail(task, std::move(m_reads[i]), m_doc, m_save, m_job.m_bFast);
+    m_reads[i] = SourceRead();
+    if (result.m_bKept) ++m_job.m_nKeptThumbnails;
+    if (!result.m_bDecoded) {
+      m_job.m_pProgress->ShowError("Cannot open image file " + task.m_strSourcePath);
+      ++m_job.m_nFailedImages;
+    } else if (!result.m_thumbError.IsOk()) {
+      m_job.FailWrite(task.m_strThumbPath, result.m_thumbError.m_strText);
+    }
+    m_doc.m_pictures.push_back(std::move(result.m_record));
+    m_tasks[i] = ThumbnailTask();
+  }
+
+ private:
+  struct Named {
+    ThumbnailName m_name;
+    std::string m_strThumbPath;
+    bool m_bRenamed;
+    bool m_bRefused;  // the name is one of the gallery's images
+    std::string m_strSourcePath;
+  };
+
+  BuildJob& m_job;
+  CFolioweaveDoc& m_doc;
+  const SavePageFn& m_save;
+  std::vector<Named> m_names;  // fixed before the run
+  // One slot per image: a task is written by Begin and read by Work and Finish, a read written by
+  // Work and taken by Finish.
+  std::vector<ThumbnailTask> m_tasks;
+  std::vector<SourceRead> m_reads;
+  std::atomic<OverwriteMode> m_mode{OverwriteMode::kAsk};  // written by Begin, foreseen by Work
+  bool m_bRenameTold = false;
+};
+
 }  // namespace
 
 bool ConvertThumbnails(BuildJob& job) {
@@ -145,42 +273,12 @@ bool ConvertThumbnails(BuildJob& job) {
 
   job.m_nFailedImages = 0;
   job.m_failedFiles.clear();
+  job.m_nKeptThumbnails = 0;
   const SourceFiles sources(doc);
   const SavePageFn save = GuardedPageSaver(job, sources);
-  ThumbnailNames names(doc, sources);
-  bool bRenameTold = false;
-  job.m_nKeptThumbnails = 0;
-  OverwriteMode mode = OverwriteMode::kAsk;
-  for (const ImageEntry& entry : doc.m_images) {
-    if (job.m_evCancel.TryWait()) return false;
-    job.m_pProgress->Step();
-    const ThumbnailName name = NameThumbnail(doc, entry);
-    bool bRenamed = false;
-    ThumbnailTask task = PlanImage(doc, entry, names.Take(name, &bRenamed), name.m_strSubDir);
-    if (bRenamed && !bRenameTold) {
-      job.m_pProgress->ShowError("Images share the thumbnail " + name.Path(doc) +
-                                 "; each later one gets a numbered name, such as " + task.m_strThumbPath);
-      bRenameTold = true;
-    }
-    if (sources.Contains(task.m_strThumbPath)) {
-      job.FailWrite(task.m_strThumbPath, kIsGalleryImage);
-      task.m_bWrite = false;
-      task.m_bRefused = true;
-    } else {
-      task.m_bWrite = ShouldWrite(task.m_strThumbPath, mode, *job.m_pProgress);
-      task.m_bRemakeIfChanged = !task.m_bWrite && job.m_bRemakeChanged;
-    }
-    ThumbnailResult result = ConvertImage(task, doc, save);
-    if (result.m_bKept) ++job.m_nKeptThumbnails;
-    if (!result.m_bDecoded) {
-      job.m_pProgress->ShowError("Cannot open image file " + task.m_strSourcePath);
-      ++job.m_nFailedImages;
-    } else if (!result.m_thumbError.IsOk()) {
-      job.FailWrite(task.m_strThumbPath, result.m_thumbError.m_strText);
-    }
-    doc.m_pictures.push_back(std::move(result.m_record));
-  }
-  return true;
+  ThumbnailStages stages(job, sources, save);
+  ParallelConvert convert(job.m_nJobs);
+  return convert.Run(stages, stages.Costs(), [&job] { return job.m_evCancel.TryWait(); });
 }
 
 }  // namespace fw

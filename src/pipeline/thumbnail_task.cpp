@@ -8,25 +8,47 @@
 #include "html/picture_page_writer.h"
 #include "image/image_file.h"
 #include "image/raster_image.h"
+#include "image/thumbnail_reader.h"
 
 namespace fw {
 
 namespace {
 
-// What an existing thumbnail measures; false when it cannot be read whole.
-bool ReadBackSize(const ThumbnailTask& task, ImageFormat format, PictureRecord& record) {
-  std::unique_ptr<RasterImage> kept = ReadWholeImageFile(task.m_strThumbPath, format);
-  if (!kept) return false;
-  record.m_nThumbCx = kept->m_nWidth;
-  record.m_nThumbCy = kept->m_nHeight;
-  return true;
+ThumbnailReader::Sizer SizerFor(const CFolioweaveDoc& doc) {
+  return [&doc](ImageSize picture) {
+    const ThumbnailSize size = ComputeThumbnailSize(picture.m_nWidth, picture.m_nHeight, doc);
+    return ImageSize{size.m_nWidth, size.m_nHeight};
+  };
 }
 
-// A thumbnail of more pixels than an image may hold is not made.
-bool SizeIsPossible(ThumbnailSize size) {
-  return size.m_nWidth > 0 && size.m_nHeight > 0 &&
-         static_cast<uint64_t>(size.m_nWidth) * static_cast<uint64_t>(size.m_nHeight) * 3 <
-             (uint64_t{1} << 31);
+// Decodes the source to its thumbnail.
+void ReadPixels(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast, SourceRead& read) {
+  ThumbnailReader reader;
+  ThumbnailReader::Result pixels =
+      reader.Read(task.m_strSourcePath, task.m_sourceFormat, SizerFor(doc), bFast);
+  read.m_bDecoded = pixels.m_error.IsOk();
+  if (!read.m_bDecoded) return;
+  read.m_nPictureCx = pixels.m_picture.m_nWidth;
+  read.m_nPictureCy = pixels.m_picture.m_nHeight;
+  read.m_pThumbnail = std::move(pixels.m_pThumbnail);
+}
+
+// The picture's size alone.
+bool ReadPictureSize(const ThumbnailTask& task, SourceRead& read) {
+  ThumbnailReader reader;
+  ImageSize picture;
+  if (task.m_sourceFormat == ImageFormat::kBmp) {
+    ThumbnailReader::Result whole = reader.Read(
+        task.m_strSourcePath, task.m_sourceFormat, [](ImageSize) { return ImageSize{}; }, false);
+    if (!whole.m_error.IsOk()) return false;
+    picture = whole.m_picture;
+  } else if (!reader.ReadSize(task.m_strSourcePath, task.m_sourceFormat, &picture).IsOk()) {
+    return false;
+  }
+  read.m_bDecoded = true;
+  read.m_nPictureCx = picture.m_nWidth;
+  read.m_nPictureCy = picture.m_nHeight;
+  return true;
 }
 
 }  // namespace
@@ -49,36 +71,60 @@ ThumbnailSize ComputeThumbnailSize(int width, int height, const CFolioweaveDoc& 
   return {width, height};
 }
 
-ThumbnailResult ConvertImage(const ThumbnailTask& task, const CFolioweaveDoc& doc, const SavePageFn& save) {
+SourceRead ReadSource(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast) {
+  SourceRead read;
+  read.m_bWrite = task.m_bWrite;
+  read.m_bRemakeIfChanged = task.m_bRemakeIfChanged;
+  read.m_bRefused = task.m_bRefused;
+  read.m_bRead = true;
+  if (task.m_bWrite && !task.m_bRefused) {
+    ReadPixels(task, doc, bFast, read);
+    return read;
+  }
+  if (!ReadPictureSize(task, read) || task.m_bRefused) return read;
+
+  // The existing thumbnail is kept when it is whole and, if asked, still what the settings make;
+  // otherwise it is made again.
+  if (std::unique_ptr<RasterImage> kept = ReadWholeImageFile(task.m_strThumbPath, ThumbnailFormatOf(doc))) {
+    const ThumbnailSize size = ComputeThumbnailSize(read.m_nPictureCx, read.m_nPictureCy, doc);
+    const bool stale = kept->m_nWidth != size.m_nWidth || kept->m_nHeight != size.m_nHeight ||
+                       IsModifiedAfter(task.m_strSourcePath, task.m_strThumbPath);
+    if (!task.m_bRemakeIfChanged || !stale) {
+      read.m_bKept = true;
+      read.m_nKeptCx = kept->m_nWidth;
+      read.m_nKeptCy = kept->m_nHeight;
+      return read;
+    }
+  }
+  ReadPixels(task, doc, bFast, read);
+  return read;
+}
+
+ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const CFolioweaveDoc& doc,
+                               const SavePageFn& save, bool bFast) {
+  if (!read.IsFor(task)) read = ReadSource(task, doc, bFast);
   ThumbnailResult result{task.m_record, false, {}};
   PictureRecord& record = result.m_record;
-  std::unique_ptr<RasterImage> image = ReadColourImageFile(task.m_strSourcePath, task.m_sourceFormat);
-  if (!image) return result;
+  if (!read.m_bDecoded) return result;
   result.m_bDecoded = true;
 
-  record.m_nPictureCx = image->m_nWidth;
-  record.m_nPictureCy = image->m_nHeight;
+  record.m_nPictureCx = read.m_nPictureCx;
+  record.m_nPictureCy = read.m_nPictureCy;
   if (NeedsPicturePages(doc)) WritePicturePage(doc, record, task.m_strCaption, save);
 
   if (task.m_bRefused) return result;
-  ThumbnailSize size = ComputeThumbnailSize(image->m_nWidth, image->m_nHeight, doc);
-  if (!task.m_bWrite && ReadBackSize(task, ThumbnailFormatOf(doc), record)) {
-    bool stale = record.m_nThumbCx != size.m_nWidth || record.m_nThumbCy != size.m_nHeight ||
-                 IsModifiedAfter(task.m_strSourcePath, task.m_strThumbPath);
-    if (!task.m_bRemakeIfChanged || !stale) {
-      result.m_bKept = true;
-      return result;
-    }
-    record.m_nThumbCx = -1;
-    record.m_nThumbCy = -1;
+  if (read.m_bKept) {
+    record.m_nThumbCx = read.m_nKeptCx;
+    record.m_nThumbCy = read.m_nKeptCy;
+    result.m_bKept = true;
+    return result;
   }
-  if (!SizeIsPossible(size)) return result;
-  image->ScaleWidth(size.m_nWidth);
-  image->ScaleHeight(size.m_nHeight);
-  record.m_nThumbCx = image->m_nWidth;
-  record.m_nThumbCy = image->m_nHeight;
+  if (!read.m_pThumbnail) return result;
+  const RasterImage& image = *read.m_pThumbnail;
+  record.m_nThumbCx = image.m_nWidth;
+  record.m_nThumbCy = image.m_nHeight;
   result.m_thumbError =
-      WriteThumbnailFile(*image, task.m_strThumbPath, ThumbnailFormatOf(doc), doc.m_nJpegQuality);
+      WriteThumbnailFile(image, task.m_strThumbPath, ThumbnailFormatOf(doc), doc.m_nJpegQuality);
   return result;
 }
 

@@ -1,17 +1,18 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "document/picture_record.h"
 #include "html/save_page.h"
 #include "image/image_file.h"
+#include "image/raster_image.h"
 
 namespace fw {
 
 class CFolioweaveDoc;
 
-// The work on one image: decode, picture page, scale, write. It reads the document's settings and
-// touches nothing shared, so images can be converted side by side.
+// The work on one image: decode, picture page, scale, write.
 struct ThumbnailTask {
   std::string m_strSourcePath;
   std::string m_strThumbPath;
@@ -34,9 +35,44 @@ struct ThumbnailResult {
   bool m_bKept = false;     // the existing thumbnail was kept
 };
 
-// The picture page, when the layout needs one, goes through save.
-ThumbnailResult ConvertImage(const ThumbnailTask& task, const CFolioweaveDoc& doc,
-                             const SavePageFn& save = SavePageQuietly);
+// What converting one image reads before anything is written. ReadSource makes it on any thread: it
+// reads the source, the existing thumbnail and the document's settings, and changes nothing.
+struct SourceRead {
+  // The task's decisions it was read for (m_bWrite, m_bRemakeIfChanged, m_bRefused).
+  bool m_bWrite = true;
+  bool m_bRemakeIfChanged = false;
+  bool m_bRefused = false;
+  bool m_bRead = false;     // false: nothing has been read yet
+  bool m_bDecoded = false;  // false: the source could not be read
+  int m_nPictureCx = -1;
+  int m_nPictureCy = -1;
+  bool m_bKept = false;  // the existing thumbnail, m_nKeptCx x m_nKeptCy, stays as it is
+  int m_nKeptCx = -1;
+  int m_nKeptCy = -1;
+  std::unique_ptr<RasterImage> m_pThumbnail;  // the new thumbnail; null when none is to be made
+
+  bool IsFor(const ThumbnailTask& task) const {
+    return m_bRead && m_bWrite == task.m_bWrite && m_bRemakeIfChanged == task.m_bRemakeIfChanged &&
+           m_bRefused == task.m_bRefused;
+  }
+};
+
+// A thumbnail to be written is decoded and resampled in one pass (in fast mode at a reduced scale). A
+// thumbnail that is kept, or refused, needs only the picture's size: a JPEG source is read up to its
+// first scan and no further, so a source whose header reads but whose pixels are damaged counts as
+// read (a BMP source is read whole, its checks being all through the file).
+SourceRead ReadSource(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast);
+
+// The rest on the build thread: the picture page (through save, when the layout needs one) and the
+// thumbnail file. A read made for other decisions than the task's is made again first.
+ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const CFolioweaveDoc& doc,
+                               const SavePageFn& save, bool bFast);
+
+// Both in one go.
+inline ThumbnailResult ConvertImage(const ThumbnailTask& task, const CFolioweaveDoc& doc,
+                                    const SavePageFn& save = SavePageQuietly, bool bFast = false) {
+  return WriteThumbnail(task, ReadSource(task, doc, bFast), doc, save, bFast);
+}
 
 // m_nThumbFormat 1 is JPEG, anything else BMP.
 ImageFormat ThumbnailFormatOf(const CFolioweaveDoc& doc);

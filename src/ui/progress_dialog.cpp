@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QVBoxLayout>
 
 #include "document/folioweave_doc.h"
@@ -35,6 +36,10 @@ void ProgressDialog::StartBuild(CFolioweaveDoc& doc, bool bView) {
   setWindowTitle(QString::fromStdString(BuildRunner::Caption(bView)));
   m_pBar->setRange(0, BuildRunner::StepCount(doc));
   m_pBar->setValue(0);
+  // No page sets these yet; they are read so that a configuration file can.
+  QSettings settings;
+  m_runner.SetJobs(settings.value(QStringLiteral("Build/Jobs"), 0).toInt());
+  m_runner.SetFast(settings.value(QStringLiteral("Build/Fast"), false).toBool());
   m_runner.StartBuild(doc, bView);
 }
 

@@ -107,8 +107,19 @@ fi
 rm -f "$photos/locked.jpg"
 "$cli" build "$g" --save >/dev/null
 
+# Any number of jobs makes the same files; --fast the same pages, with thumbnails of the same sizes.
+"$cli" build "$g" --overwrite=all --jobs 1 >/dev/null
+cp -r "$photos/thumbs" "$work/one-job"
+"$cli" build "$g" --overwrite=all --jobs 3 >/dev/null
+diff -r "$work/one-job" "$photos/thumbs" >/dev/null || fail "three jobs made other files than one"
+"$cli" build "$g" --overwrite=all --fast >/dev/null
+for page in "$work/one-job/"*.html; do
+  cmp -s "$page" "$photos/thumbs/$(basename "$page")" || fail "--fast changed $(basename "$page")"
+done
+
 # Usage errors and unreadable projects: status 2.
-for args in "build" "build $g --overwrite=maybe" "build $work/none.fwd" "build $g --bogus"; do
+for args in "build" "build $g --overwrite=maybe" "build $work/none.fwd" "build $g --bogus" "build $g --jobs 0" \
+  "build $g --jobs many"; do
   status=0; $cli $args >/dev/null 2>&1 || status=$?
   [ $status = 2 ] || fail "'$args' exited $status"
 done
@@ -116,15 +127,15 @@ done
 # SIGTERM acts as Cancel: the current image is finished, no page is written, status 130.
 many="$work/many"
 mkdir -p "$many"
-for i in $(seq -w 1 60); do cp "$src/examples/photos/ladybird.jpg" "$many/p$i.jpg"; done
+for i in $(seq -w 1 100); do cp "$src/examples/photos/ladybird.jpg" "$many/p$i.jpg"; done
 "$cli" new "$many" -o "$work/many.fwd" >/dev/null
-"$cli" build "$work/many.fwd" >/dev/null 2>&1 &
+"$cli" build "$work/many.fwd" --jobs 2 >/dev/null 2>&1 &
 pid=$!
-for _ in $(seq 1 600); do [ -f "$many/thumbs/p01_th.jpg" ] && break; sleep 0.05; done
+for _ in $(seq 1 600); do [ -f "$many/thumbs/p001_th.jpg" ] && break; sleep 0.05; done
 kill -TERM $pid
 status=0; wait $pid || status=$?
 [ $status = 130 ] || fail "interrupted build exited $status"
 ls "$many/thumbs/"gallery*.html >/dev/null 2>&1 && fail "an interrupted build wrote pages"
 made=$(ls "$many/thumbs" | wc -l)
-[ "$made" -ge 1 ] && [ "$made" -lt 60 ] || fail "$made thumbnails after the interruption"
+[ "$made" -ge 1 ] && [ "$made" -lt 100 ] || fail "$made thumbnails after the interruption"
 echo "build command: ok"

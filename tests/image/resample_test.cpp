@@ -61,6 +61,18 @@ TEST(ImageResample, WorkedValues) {
   }
 }
 
+// Long runs of the brightest value: the whole-pixel sums must not wrap, however many pixels a run holds.
+TEST(ImageResample, LongUniformRunsKeepTheirValue) {
+  for (int old : {17, 48, 4096, 70001}) {
+    for (int n : {1, 2, 3, 7}) {
+      RasterImage image;
+      std::memset(image.Allocate(old, 2, 3, 24), 255, static_cast<size_t>(old) * 6);
+      image.ScaleWidth(n);
+      EXPECT_EQ(Levels(image), std::vector<int>(static_cast<size_t>(2 * n), 255)) << old << " -> " << n;
+    }
+  }
+}
+
 TEST(ImageResample, KernelAndContributorsForDoubling) {
   const int radius = RasterImage().m_nFilterRadius;
   const std::vector<float> built = BuildKernel(radius, 0.5f);
@@ -167,6 +179,8 @@ TEST(ImageResample, MatchesPlainAlgorithmForThumbnailRatios) {
       {40, 30, 64, 48, "two enlarging passes"},
       {1000, 20, 999, 21, "nearly equal sizes in both directions"},
       {4093, 3, 17, 3, "a prime ratio with long fractions"},
+      {20000, 2, 3, 2, "runs of thousands of pixels"},
+      {47, 3, 2, 3, "runs that end within a few bytes of the row's end"},
   };
   uint32_t seed = 99;
   for (const Case& c : cases) {

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <map>
 
 #include "document/folioweave_doc.h"
 #include "pipeline/build_job.h"
@@ -156,6 +158,118 @@ TEST(BuildGallery, EveryFileThatCannotBeWrittenIsReportedOnceAndTheRestWritten) 
       EXPECT_TRUE(std::filesystem::is_regular_file(doc.m_strThumbDir + name)) << row.m_pszName << " " << name;
     fs.reset();
     ::chmod((d / "thumbs").c_str(), 0755);
+  }
+}
+
+// Everything below dir, by path relative to it.
+std::map<std::string, std::string> FilesBelow(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+    if (entry.is_regular_file())
+      files[std::filesystem::relative(entry.path(), dir).string()] = test::ReadFile(entry.path().string());
+  return files;
+}
+
+// What a build leaves behind and says.
+struct BuildOutcome {
+  bool m_bCompleted;
+  std::vector<std::string> m_events;
+  std::map<std::string, std::string> m_files;
+  std::vector<std::vector<std::string>> m_pictures;
+  GroupTable m_groups;
+  int m_nFailed, m_nKept;
+  bool operator==(const BuildOutcome&) const = default;
+};
+
+TEST(BuildGallery, ManyJobsGiveTheFilesAndRecordsOfOne) {
+  // Real photographs (baseline and progressive, a bitmap, in a sub-folder too) and the small fixtures
+  // (grey, colour, progressive, bitmaps of every depth), a source that does not decode, and three
+  // builds: a fresh one; one that keeps and remakes by single answers while one thumbnail is missing;
+  // one that keeps all but the out-of-date ones.
+  const std::string source = FOLIOWEAVE_SOURCE_DIR;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(source + "/examples/photos"))
+    if (entry.is_regular_file())
+      names.push_back(std::filesystem::relative(entry.path(), source + "/examples/photos").string());
+  for (const auto& entry : std::filesystem::directory_iterator(source + "/tests/data"))
+    if (entry.path().extension() == ".jpg" || entry.path().extension() == ".bmp")
+      names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  names.insert(names.begin() + 3, "broken.jpg");
+  ASSERT_GE(names.size(), 15u);
+
+  test::TempDir dir;
+  const std::string root = dir / "gallery/";
+  auto build = [&](int jobs, int round, const std::vector<int>& answers) {
+    CFolioweaveDoc doc;
+    doc.m_strImageDir = root + "photos/";
+    doc.m_strThumbDir = root + "thumbs/";
+    doc.m_bFrames = 1;
+    doc.m_bSeparatePages = 1;
+    for (std::size_t i = 0; i < names.size(); ++i)
+      doc.m_images.push_back(
+          {names[i], "caption " + std::to_string(i), i % 3 == 0 ? "" : "group " + std::to_string(i % 2)});
+    test::FakeHost host;
+    host.m_answers = answers;
+    BuildJob job;
+    job.m_pDoc = &doc;
+    job.m_pProgress = &host;
+    job.m_nJobs = jobs;
+    job.m_bRemakeChanged = round == 2;
+    BuildOutcome outcome;
+    outcome.m_bCompleted = BuildGallery(job);
+    outcome.m_events = host.m_events;
+    outcome.m_files = FilesBelow(root);
+    for (const PictureRecord& r : doc.m_pictures)
+      outcome.m_pictures.push_back({r.m_strPicturePath, std::to_string(r.m_nPictureCx),
+                                    std::to_string(r.m_nPictureCy), r.m_strThumbRel,
+                                    std::to_string(r.m_nThumbCx), std::to_string(r.m_nThumbCy),
+                                    r.m_strPageRel, std::to_string(r.m_nGroup)});
+    outcome.m_groups = doc.m_groups;
+    outcome.m_nFailed = job.m_nFailedImages;
+    outcome.m_nKept = job.m_nKeptThumbnails;
+    return outcome;
+  };
+  auto rounds = [&](int jobs) {
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root + "photos/flowers");
+    for (const std::string& name : names) {
+      const std::string from = std::filesystem::exists(source + "/examples/photos/" + name)
+                                   ? source + "/examples/photos/" + name
+                                   : test::DataPath(name);
+      if (name == "broken.jpg")
+        test::WriteFile(root + "photos/" + name, "not a photograph");
+      else
+        std::filesystem::copy_file(from, root + "photos/" + name);
+    }
+    std::vector<BuildOutcome> outcomes;
+    outcomes.push_back(build(jobs, 0, {}));
+    std::filesystem::remove(root + "thumbs/" + std::filesystem::path(names[0]).stem().string() + "_th.jpg");
+    outcomes.push_back(build(jobs, 1, {kOverwriteNo, kOverwriteYes, kOverwriteNo, kOverwriteYesToAll}));
+    // Out of date: a source newer than its thumbnail, and a thumbnail of another size.
+    std::filesystem::last_write_time(root + "photos/" + names[1],
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+    const std::string odd = root + "thumbs/" + std::filesystem::path(names[5]).stem().string() + "_th.jpg";
+    test::MakeJpeg(odd, 9, 9);
+    outcomes.push_back(build(jobs, 2, {kOverwriteNoToAll}));
+    return outcomes;
+  };
+  const std::vector<BuildOutcome> one = rounds(1);
+  EXPECT_EQ(one[0].m_nFailed, 1);
+  EXPECT_EQ(one[1].m_nKept, 2);
+  EXPECT_EQ(one[2].m_nKept, static_cast<int>(names.size()) - 3)
+      << "all but the broken one and the two out of date";
+  const std::vector<BuildOutcome> many = rounds(8);
+  for (std::size_t round = 0; round < one.size(); ++round) {
+    EXPECT_TRUE(one[round].m_bCompleted);
+    EXPECT_EQ(many[round].m_events, one[round].m_events) << "round " << round;
+    EXPECT_EQ(many[round].m_pictures, one[round].m_pictures) << "round " << round;
+    EXPECT_EQ(many[round].m_groups, one[round].m_groups) << "round " << round;
+    EXPECT_EQ(many[round].m_files.size(), one[round].m_files.size()) << "round " << round;
+    for (const auto& [name, bytes] : one[round].m_files)
+      EXPECT_TRUE(many[round].m_files.count(name) && many[round].m_files.at(name) == bytes)
+          << "round " << round << ": " << name;
+    EXPECT_TRUE(many[round] == one[round]) << "round " << round;
   }
 }
 

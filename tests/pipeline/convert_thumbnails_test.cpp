@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "document/folioweave_doc.h"
 #include "pipeline/build_job.h"
 #include "pipeline/thumbnail_task.h"
@@ -298,6 +300,48 @@ TEST_F(ConvertThumbnailsTest, UndecodableSourceIsReportedAfterTheQuestionAndSkip
   EXPECT_EQ(test::ReadFile(Thumb("broken_th.jpg")), "old");
   EXPECT_TRUE(test::FileExists(Thumb("ok_th.html")));
   EXPECT_EQ(job.m_nFailedImages, 2);
+}
+
+// A kept thumbnail needs only the picture's size, which a JPEG's header gives: a source that is damaged
+// only past its first scan keeps its thumbnail, while one whose header does not read is reported in
+// either build.
+TEST_F(ConvertThumbnailsTest, AKeptThumbnailReadsOnlyItsSourcesHeader) {
+  const std::vector<uint8_t> good = test::ReadBytes(test::DataPath("jpeg_progressive_colour_24x16.jpg"));
+  std::vector<uint8_t> laterScan = good;
+  ASSERT_EQ(laterScan[268], 0xFF);
+  ASSERT_EQ(laterScan[269], 0xDA);
+  laterScan[276] = 80;  // the second scan ends past coefficient 63
+  const std::vector<uint8_t> noScan(good.begin(), good.begin() + 224);
+  struct Row {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool keptDecodes;
+  } rows[] = {
+      {"not a JPEG", {'n', 'o'}, false},
+      {"cut before its first scan", noScan, false},
+      {"a later scan broken", laterScan, true},
+  };
+  doc.m_bFrames = 1;
+  for (const Row& r : rows) {
+    test::WriteBytes(Photo("p.jpg"), r.bytes);
+    doc.m_images = {{"p.jpg", "", ""}};
+    for (bool keep : {false, true}) {
+      std::filesystem::remove(Thumb("p_th.jpg"));
+      if (keep) test::MakeJpeg(Thumb("p_th.jpg"), 10, 7);
+      host = test::FakeHost();
+      host.m_answers = {kOverwriteNoToAll};
+      EXPECT_TRUE(Run());
+      const bool decodes = keep && r.keptDecodes;
+      EXPECT_EQ(host.Count("error Cannot open image file " + Photo("p.jpg")), decodes ? 0 : 1)
+          << r.name << keep;
+      const PictureRecord& p = doc.m_pictures.at(0);
+      EXPECT_EQ(std::vector<int>({p.m_nPictureCx, p.m_nPictureCy, p.m_nThumbCx, p.m_nThumbCy}),
+                decodes ? std::vector<int>({24, 16, 10, 7}) : std::vector<int>({-1, -1, -1, -1}))
+          << r.name << keep;
+      EXPECT_EQ(test::FileExists(Thumb("p_th.html")), decodes) << r.name << keep;
+      EXPECT_EQ(job.m_nKeptThumbnails, decodes ? 1 : 0) << r.name << keep;
+    }
+  }
 }
 
 TEST_F(ConvertThumbnailsTest, FormatsAndDepths) {

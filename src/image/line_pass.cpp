@@ -1,0 +1,195 @@
+// The shrink is fast without changing a single result: every term of the area sum (an 8-bit value times a
+// weight that is a difference of single-precision positions) and every partial sum fits in 33 significant
+// bits, so the double-precision sum is exact in any order. That lets whole-pixel runs be summed as
+// integers, many pixels at once, and only the two fractional edge pixels be weighted. The enlargement
+// keeps the list order, since its sinc weights have no such bound.
+#include "image/line_pass.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace fw {
+
+namespace {
+
+// Truncates a filtered value to 8 bits; anything not above 0 (NaN included) gives 0.
+inline uint8_t Clamp(double v) {
+  if (!(v > 0)) return 0;
+  if (v >= 255) return 255;
+  return static_cast<uint8_t>(v);
+}
+
+// The per-channel sums of count R, G, B pixels at p.
+inline void SumRunScalar(const uint8_t* p, int count, uint64_t* r, uint64_t* g, uint64_t* b) {
+  uint64_t sr = 0, sg = 0, sb = 0;
+  for (; count > 0; --count, p += 3) {
+    sr += p[0];
+    sg += p[1];
+    sb += p[2];
+  }
+  *r += sr;
+  *g += sg;
+  *b += sb;
+}
+
+#if defined(__SSE2__)
+
+// 16 pixels at a time: three 16-byte loads hold 48 bytes, byte k being channel k % 3. Each channel's bytes
+// are masked out and summed with the byte sum-of-differences against zero, into 64-bit lanes that cannot
+// overflow. Blue is the block's whole sum less red and green.
+inline void SumRun(const uint8_t* p, int count, const uint8_t* end, uint64_t* r, uint64_t* g, uint64_t* b) {
+  alignas(16) static const uint8_t kMasks[2][3][16] = {
+      {{255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255},
+       {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0},
+       {0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0}},
+      {{0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0},
+       {255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255},
+       {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0}},
+  };
+  *r = *g = *b = 0;
+  if (count <= 0) return;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i* masks = reinterpret_cast<const __m128i*>(kMasks);
+  const __m128i red0 = _mm_load_si128(masks + 0), red1 = _mm_load_si128(masks + 1),
+                red2 = _mm_load_si128(masks + 2);
+  const __m128i green0 = _mm_load_si128(masks + 3), green1 = _mm_load_si128(masks + 4),
+                green2 = _mm_load_si128(masks + 5);
+  __m128i red = zero, green = zero, all = zero;
+  auto add = [&](__m128i v0, __m128i v1, __m128i v2) {
+    all = _mm_add_epi64(all, _mm_add_epi64(_mm_sad_epu8(v0, zero),
+                                           _mm_add_epi64(_mm_sad_epu8(v1, zero), _mm_sad_epu8(v2, zero))));
+    red = _mm_add_epi64(red, _mm_add_epi64(_mm_sad_epu8(_mm_and_si128(v0, red0), zero),
+                                           _mm_add_epi64(_mm_sad_epu8(_mm_and_si128(v1, red1), zero),
+                                                         _mm_sad_epu8(_mm_and_si128(v2, red2), zero))));
+    green = _mm_add_epi64(green, _mm_add_epi64(_mm_sad_epu8(_mm_and_si128(v0, green0), zero),
+                                               _mm_add_epi64(_mm_sad_epu8(_mm_and_si128(v1, green1), zero),
+                                                             _mm_sad_epu8(_mm_and_si128(v2, green2), zero))));
+  };
+  for (; count >= 16; count -= 16, p += 48)
+    add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)));
+  // The last few pixels as one more block with the bytes past them masked off, when the row's end allows
+  // the whole block to be read.
+  if (count > 0 && p + 48 <= end) {
+    alignas(16) static const uint8_t kTail[96] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                                  255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                                  255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                                  255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    const uint8_t* mask = kTail + 48 - 3 * count;
+    auto load = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+    add(_mm_and_si128(load(p), load(mask)), _mm_and_si128(load(p + 16), load(mask + 16)),
+        _mm_and_si128(load(p + 32), load(mask + 32)));
+    count = 0;
+  }
+  alignas(16) uint64_t lanes[3][2];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), red);
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), green);
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes[2]), all);
+  *r = lanes[0][0] + lanes[0][1];
+  *g = lanes[1][0] + lanes[1][1];
+  *b = lanes[2][0] + lanes[2][1] - *r - *g;
+  SumRunScalar(p, count, r, g, b);
+}
+
+#else
+
+inline void SumRun(const uint8_t* p, int count, const uint8_t*, uint64_t* r, uint64_t* g, uint64_t* b) {
+  *r = *g = *b = 0;
+  SumRunScalar(p, count, r, g, b);
+}
+
+#endif
+
+}  // namespace
+
+uint8_t LinePass::Finish(double sum, float inv) { return Clamp(static_cast<float>(sum * inv)); }
+
+LinePass::LinePass(int oldSize, int newSize, int filterRadius) : m_nOld(oldSize), m_nNew(newSize) {
+  if (Shrinks()) {
+    PlanArea();
+  } else {
+    const int radius = std::max(filterRadius, 0);
+    const std::vector<float> kernel =
+        BuildKernel(radius, static_cast<float>(oldSize) / static_cast<float>(newSize));
+    m_contributors = BuildContributors(kernel, radius, oldSize, newSize);
+  }
+}
+
+// Walks the area average for one line, as the sum would visit it, and records each output's weights once.
+void LinePass::PlanArea() {
+  const float f = static_cast<float>(m_nOld) / static_cast<float>(m_nNew);
+  m_fInv = 1.0f / f;
+  m_spans.resize(static_cast<size_t>(m_nNew));
+  float start = 0;
+  int k = 0;
+  for (int x = 0; x < m_nNew; ++x) {
+    AreaSpan& span = m_spans[static_cast<size_t>(x)];
+    span.m_nEdgeBegin = static_cast<int>(m_edges.size());
+    const double end = static_cast<double>(start) + f;
+    const int e = static_cast<int>(end);
+    double h = start;
+    bool haveRun = false;
+    for (; k <= e; ++k) {
+      const int source = std::min(k, m_nOld - 1);
+      const double weight = (k == e) ? end - h : (k + 1) - h;
+      h = k + 1;
+      if (weight == 0) continue;  // adds an exact zero to a non-negative sum
+      if (weight == 1 && (!haveRun || source == span.m_nLast)) {
+        if (!haveRun) span.m_nFirst = span.m_nLast = source;
+        haveRun = true;
+        ++span.m_nLast;
+      } else {
+        m_edges.push_back({source, weight});
+      }
+    }
+    span.m_nEdgeEnd = static_cast<int>(m_edges.size());
+    start = static_cast<float>(end);
+    k = e;
+  }
+}
+
+void LinePass::Run(const uint8_t* in, uint8_t* out) const {
+  if (Shrinks())
+    ShrinkRow(in, out);
+  else
+    EnlargeRow(in, out);
+}
+
+void LinePass::ShrinkRow(const uint8_t* in, uint8_t* out) const {
+  const uint8_t* const end = in + size_t{3} * static_cast<size_t>(m_nOld);
+  for (int x = 0; x < m_nNew; ++x, out += 3) {
+    const AreaSpan& span = m_spans[static_cast<size_t>(x)];
+    uint64_t r, g, b;
+    SumRun(in + span.m_nFirst * 3, span.m_nLast - span.m_nFirst, end, &r, &g, &b);
+    double sr = static_cast<double>(r), sg = static_cast<double>(g), sb = static_cast<double>(b);
+    for (int t = span.m_nEdgeBegin; t < span.m_nEdgeEnd; ++t) {
+      const EdgeTerm& edge = m_edges[static_cast<size_t>(t)];
+      const uint8_t* p = in + edge.m_nSource * 3;
+      sr += p[0] * edge.m_dWeight;
+      sg += p[1] * edge.m_dWeight;
+      sb += p[2] * edge.m_dWeight;
+    }
+    out[0] = Finish(sr, m_fInv);
+    out[1] = Finish(sg, m_fInv);
+    out[2] = Finish(sb, m_fInv);
+  }
+}
+
+void LinePass::EnlargeRow(const uint8_t* in, uint8_t* out) const {
+  for (int j = 0; j < m_nNew; ++j) {
+    const std::vector<Contributor>& list = m_contributors[static_cast<size_t>(j)];
+    for (int c = 0; c < 3; ++c) {
+      double sum = 0;
+      for (const Contributor& tap : list)
+        sum += static_cast<double>(tap.m_fWeight) * in[tap.m_nSource * 3 + c];
+      *out++ = Clamp(sum);
+    }
+  }
+}
+
+}  // namespace fw

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "image/resample.h"
+
+namespace fw {
+
+// One line of the width pass, planned once for a pass and then run on each row: the area average when
+// the line shrinks, the truncated sinc when it grows. ShrinkWidth and EnlargeWidth run it on every row;
+// a decoder may run it on each row as soon as the row is decoded, so a photograph need never be held at
+// full size, with the same bytes as a result.
+//
+// A plan is read-only once built, so several threads may run one plan on different rows.
+class LinePass {
+ public:
+  // One fractional edge pixel of an output's area.
+  struct EdgeTerm {
+    int m_nSource;
+    double m_dWeight;
+  };
+  // The area of one output position: the whole source pixels [m_nFirst, m_nLast) with weight 1, plus
+  // edge terms m_nEdgeBegin .. m_nEdgeEnd of m_edges.
+  struct AreaSpan {
+    int m_nFirst = 0;
+    int m_nLast = 0;
+    int m_nEdgeBegin = 0;
+    int m_nEdgeEnd = 0;
+  };
+
+  // A line of oldSize pixels becomes newSize pixels; filterRadius is the sinc's (RasterImage's
+  // m_nFilterRadius; a negative one counts as 0). oldSize must be positive; newSize may be 0.
+  LinePass(int oldSize, int newSize, int filterRadius);
+
+  int OldSize() const { return m_nOld; }
+  int NewSize() const { return m_nNew; }
+  bool Shrinks() const { return m_nNew < m_nOld; }
+
+  // Resamples one row of OldSize() R, G, B pixels into NewSize() pixels at out.
+  void Run(const uint8_t* in, uint8_t* out) const;
+
+  // The shrink's tables, for the height pass and for passes that gather a line from many rows.
+  const std::vector<AreaSpan>& Spans() const { return m_spans; }
+  const std::vector<EdgeTerm>& Edges() const { return m_edges; }
+  float Inverse() const { return m_fInv; }
+
+  // The area average's final step for one sum: through single precision, then truncated to 8 bits.
+  static uint8_t Finish(double sum, float inv);
+
+ private:
+  void PlanArea();
+  void ShrinkRow(const uint8_t* in, uint8_t* out) const;
+  void EnlargeRow(const uint8_t* in, uint8_t* out) const;
+
+  int m_nOld;
+  int m_nNew;
+  std::vector<AreaSpan> m_spans;
+  std::vector<EdgeTerm> m_edges;
+  float m_fInv = 0;
+  ContributorTable m_contributors;
+};
+
+}  // namespace fw

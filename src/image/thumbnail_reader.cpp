@@ -1,0 +1,295 @@
+#include "image/thumbnail_reader.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "base/file_system.h"
+#include "image/exif_orientation.h"
+#include "image/jpeg_decoder.h"
+#include "image/line_pass.h"
+
+namespace fw {
+
+namespace {
+
+bool SizeIsPossible(ImageSize size) {
+  return size.m_nWidth > 0 && size.m_nHeight > 0 &&
+         int64_t{size.m_nWidth} * size.m_nHeight * 3 <= RasterImage::kMaxBytes;
+}
+
+ImageSize Shown(int width, int height, int orientation) {
+  return ExifOrientation::SwapsAxes(orientation) ? ImageSize{height, width} : ImageSize{width, height};
+}
+
+// Resamples each decoded row into the width pass's result, which is all that is kept of the picture:
+// thumbnail width x picture height. For orientations that swap the axes a shown row is a stored column,
+// so the width pass gathers each output column from the rows it covers and finishes it once its last
+// row has arrived; that needs the area average, whose sum is exact in any order.
+class StreamingSink : public JpegRowSink {
+ public:
+  StreamingSink(const ThumbnailReader::Sizer& sizer, bool fast) : m_sizer(sizer), m_bFast(fast) {}
+
+  int ChooseScale(const JpegHeader& header) override {
+    m_nOrientation = header.m_nOrientation;
+    m_picture = Shown(header.m_nWidth, header.m_nHeight, m_nOrientation);
+    m_target = m_sizer(m_picture);
+    m_bWanted = SizeIsPossible(m_target);
+    return m_bFast && m_bWanted ? ThumbnailReader::FastScale(m_picture, m_target) : 1;
+  }
+
+  bool Begin(int width, int height, int channels, std::string* error) override {
+    m_nStoredWidth = width;
+    m_nStoredHeight = height;
+    m_nChannels = channels;
+    if (!m_bWanted) return true;  // decoded for its verdict only
+    const ImageSize shown = Shown(width, height, m_nOrientation);
+    m_bSwap = ExifOrientation::SwapsAxes(m_nOrientation);
+    m_pass = std::make_unique<LinePass>(shown.m_nWidth, m_target.m_nWidth, RasterImage().m_nFilterRadius);
+    const bool identity = shown.m_nWidth == m_target.m_nWidth;
+    m_bIdentity = identity;
+    // A column gathered from rows needs the order-free area average; the rest is left to a whole decode.
+    if (m_bSwap && !identity && !m_pass->Shrinks()) return Refuse(error);
+    if (int64_t{m_target.m_nWidth} * shown.m_nHeight * 3 > RasterImage::kMaxBytes) return Refuse(error);
+    m_pRows = std::make_unique<RasterImage>();
+    if (!m_pRows->Allocate(m_target.m_nWidth, shown.m_nHeight, 3, 24)) {
+      *error = "Not enough memory for the image\n";
+      return false;
+    }
+    m_rgb.resize(static_cast<size_t>(width) * 3);
+    if (m_bSwap) {
+      m_map = ExifOrientation::SourceMap(m_nOrientation, width, height);
+      PlanColumns(shown.m_nWidth);
+    } else {
+      m_map = ExifOrientation::SourceMap(m_nOrientation, width, height);
+      m_line.resize(static_cast<size_t>(width) * 3);
+    }
+    return true;
+  }
+
+  void Row(int y, const uint8_t* row) override {
+    if (!m_pRows) return;
+    const uint8_t* rgb = row;
+    if (m_nChannels == 1) {
+      for (int x = 0; x < m_nStoredWidth; ++x) m_rgb[3 * x] = m_rgb[3 * x + 1] = m_rgb[3 * x + 2] = row[x];
+      rgb = m_rgb.data();
+    }
+    if (m_bSwap)
+      GatherColumn(y, rgb);
+    else
+      ScaleRow(y, rgb);
+  }
+
+  // True when a whole decode must make this thumbnail instead.
+  bool m_bRefused = false;
+  int m_nOrientation = ExifOrientation::kNormal;
+  ImageSize m_picture;
+  ImageSize m_target;
+  bool m_bWanted = false;
+  std::unique_ptr<RasterImage> m_pRows;
+
+ private:
+  bool Refuse(std::string* error) {
+    m_bRefused = true;
+    *error = "streamed decode refused\n";
+    return false;
+  }
+
+  // Orientations 1 to 4: a stored row is a shown row, maybe mirrored, at shown row m_nRowY * y + base.
+  void ScaleRow(int y, const uint8_t* rgb) {
+    const uint8_t* line = rgb;
+    if (m_map.m_nColumnX < 0) {
+      for (int x = 0; x < m_nStoredWidth; ++x)
+        std::memcpy(&m_line[3 * static_cast<size_t>(x)], rgb + 3 * (m_nStoredWidth - 1 - x), 3);
+      line = m_line.data();
+    }
+    // The stored row y is shown row y' where m_nRowY * y' + m_nRowBase == y.
+    const int shownRow = m_map.m_nRowY > 0 ? y : m_map.m_nRowBase - y;
+    uint8_t* out = m_pRows->Row(shownRow);
+    if (m_bIdentity)
+      std::memcpy(out, line, static_cast<size_t>(m_nStoredWidth) * 3);
+    else
+      m_pass->Run(line, out);
+  }
+
+  // For each shown column (a stored row), the outputs whose area holds it and with what weight.
+  void PlanColumns(int shownWidth) {
+    m_uses.assign(static_cast<size_t>(shownWidth), {});
+    m_remaining.assign(static_cast<size_t>(m_target.m_nWidth), 0);
+    m_sums.assign(static_cast<size_t>(m_target.m_nWidth), {});
+    if (m_bIdentity) {
+      for (int x = 0; x < shownWidth; ++x) m_uses[static_cast<size_t>(x)].push_back({x, 1.0});
+    } else {
+      const auto& spans = m_pass->Spans();
+      const auto& edges = m_pass->Edges();
+      for (int j = 0; j < m_target.m_nWidth; ++j) {
+        const LinePass::AreaSpan& span = spans[static_cast<size_t>(j)];
+        for (int s = span.m_nFirst; s < span.m_nLast; ++s) m_uses[static_cast<size_t>(s)].push_back({j, 1.0});
+        for (int t = span.m_nEdgeBegin; t < span.m_nEdgeEnd; ++t)
+          m_uses[static_cast<size_t>(edges[static_cast<size_t>(t)].m_nSource)].push_back(
+              {j, edges[static_cast<size_t>(t)].m_dWeight});
+      }
+    }
+    for (const auto& uses : m_uses)
+      for (const Use& use : uses) ++m_remaining[static_cast<size_t>(use.m_nOutput)];
+    // An output with no term at all is a sum of nothing.
+    for (int j = 0; j < m_target.m_nWidth; ++j)
+      if (m_remaining[static_cast<size_t>(j)] == 0) Finish(j);
+  }
+
+  // Orientations 5 to 8: stored row y is shown column x with m_nRowX * x + m_nRowBase == y, and along it
+  // shown row y' takes stored column m_nColumnY * y' + m_nColumnBase.
+  void GatherColumn(int y, const uint8_t* rgb) {
+    const int shownColumn = m_map.m_nRowX > 0 ? y : m_map.m_nRowBase - y;
+    const int rows = m_nStoredWidth;
+    for (const Use& use : m_uses[static_cast<size_t>(shownColumn)]) {
+      std::vector<double>& sum = m_sums[static_cast<size_t>(use.m_nOutput)];
+      if (sum.empty()) sum.assign(static_cast<size_t>(rows) * 3, 0.0);
+      for (int r = 0; r < rows; ++r) {
+        const uint8_t* p = rgb + 3 * (m_map.m_nColumnY > 0 ? r : m_map.m_nColumnBase - r);
+        double* s = &sum[3 * static_cast<size_t>(r)];
+        s[0] += p[0] * use.m_dWeight;
+        s[1] += p[1] * use.m_dWeight;
+        s[2] += p[2] * use.m_dWeight;
+      }
+      if (--m_remaining[static_cast<size_t>(use.m_nOutput)] == 0) Finish(use.m_nOutput);
+    }
+  }
+
+  void Finish(int j) {
+    std::vector<double>& sum = m_sums[static_cast<size_t>(j)];
+    const int rows = m_pRows->m_nHeight;
+    for (int r = 0; r < rows; ++r) {
+      uint8_t* out = m_pRows->Row(r) + 3 * static_cast<size_t>(j);
+      for (int c = 0; c < 3; ++c) {
+        const double v = sum.empty() ? 0.0 : sum[3 * static_cast<size_t>(r) + c];
+        out[c] = m_bIdentity ? static_cast<uint8_t>(v) : LinePass::Finish(v, m_pass->Inverse());
+      }
+    }
+    std::vector<double>().swap(sum);
+  }
+
+  struct Use {
+    int m_nOutput;
+    double m_dWeight;
+  };
+
+  const ThumbnailReader::Sizer& m_sizer;
+  bool m_bFast;
+  int m_nStoredWidth = 0;
+  int m_nStoredHeight = 0;
+  int m_nChannels = 0;
+  bool m_bSwap = false;
+  bool m_bIdentity = false;
+  ExifOrientation::Map m_map{};
+  std::unique_ptr<LinePass> m_pass;
+  std::vector<uint8_t> m_rgb;
+  std::vector<uint8_t> m_line;
+  std::vector<std::vector<Use>> m_uses;
+  std::vector<int> m_remaining;
+  std::vector<std::vector<double>> m_sums;
+};
+
+}  // namespace
+
+int ThumbnailReader::FastScale(ImageSize picture, ImageSize thumbnail) {
+  for (int scale : {8, 4, 2}) {
+    // libjpeg rounds a reduced side up.
+    const int64_t width = (int64_t{picture.m_nWidth} + scale - 1) / scale;
+    const int64_t height = (int64_t{picture.m_nHeight} + scale - 1) / scale;
+    if (width >= 2 * int64_t{thumbnail.m_nWidth} && height >= 2 * int64_t{thumbnail.m_nHeight}) return scale;
+  }
+  return 1;
+}
+
+ThumbnailReader::Result ThumbnailReader::ReadWhole(const std::string& path, ImageFormat format,
+                                                   const Sizer& sizer) {
+  Result result;
+  std::unique_ptr<RasterImage> image = ReadColourImageFile(path, format, &result.m_error);
+  if (!image) return result;
+  result.m_picture = {image->m_nWidth, image->m_nHeight};
+  const ImageSize target = sizer(result.m_picture);
+  if (!SizeIsPossible(target)) return result;
+  image->ScaleWidth(target.m_nWidth);
+  image->ScaleHeight(target.m_nHeight);
+  result.m_pThumbnail = std::move(image);
+  return result;
+}
+
+ThumbnailReader::Result ThumbnailReader::Read(const std::string& path, ImageFormat format, const Sizer& sizer,
+                                              bool fast) {
+  if (format == ImageFormat::kBmp) return ReadWhole(path, format, sizer);
+  Result result;
+  FILE* file = OpenFileForReading(path);
+  if (!file) {
+    result.m_error = MakeImageError(kImageCannotOpen, std::strerror(errno));
+    return result;
+  }
+  StreamingSink sink(sizer, fast);
+  JpegDecoder decoder;
+  const bool ok = decoder.Decode(file, sink);
+  std::fclose(file);
+  if (sink.m_bRefused) return ReadWhole(path, format, sizer);
+  if (!ok) {
+    result.m_error = MakeImageError(kImageUndecodable, decoder.LastError());
+    return result;
+  }
+  result.m_picture = sink.m_picture;
+  if (sink.m_pRows) {
+    sink.m_pRows->ScaleHeight(sink.m_target.m_nHeight);
+    result.m_pThumbnail = std::move(sink.m_pRows);
+  }
+  return result;
+}
+
+namespace {
+
+// The size a BMP's header gives; false when it is not one of the two headers the reader decodes.
+bool ReadBmpSize(FILE* file, ImageSize* size) {
+  uint8_t header[26];
+  if (std::fread(header, 1, sizeof header, file) != sizeof header || header[0] != 'B' || header[1] != 'M')
+    return false;
+  auto u16 = [&](int at) { return static_cast<uint16_t>(header[at] | header[at + 1] << 8); };
+  auto u32 = [&](int at) {
+    return static_cast<uint32_t>(u16(at) | static_cast<uint32_t>(u16(at + 2)) << 16);
+  };
+  const uint32_t headerSize = u32(14);
+  int64_t width = 0, height = 0;
+  if (headerSize == 12) {
+    width = static_cast<int16_t>(u16(18));
+    height = static_cast<int16_t>(u16(20));
+  } else if (headerSize == 40) {
+    width = static_cast<int32_t>(u32(18));
+    height = static_cast<int32_t>(u32(22));
+  } else {
+    return false;
+  }
+  height = std::llabs(height);
+  if (width < 0 || height > INT32_MAX) return false;
+  *size = {static_cast<int>(width), static_cast<int>(height)};
+  return true;
+}
+
+}  // namespace
+
+ImageError ThumbnailReader::ReadSize(const std::string& path, ImageFormat format, ImageSize* size) {
+  FILE* file = OpenFileForReading(path);
+  if (!file) return MakeImageError(kImageCannotOpen, std::strerror(errno));
+  ImageError error;
+  if (format == ImageFormat::kBmp) {
+    if (!ReadBmpSize(file, size)) error = MakeImageError(kImageUndecodable, "Not a bitmap file");
+  } else {
+    JpegDecoder decoder;
+    JpegHeader header;
+    if (decoder.ReadHeader(file, &header))
+      *size = Shown(header.m_nWidth, header.m_nHeight, header.m_nOrientation);
+    else
+      error = MakeImageError(kImageUndecodable, decoder.LastError());
+  }
+  std::fclose(file);
+  return error;
+}
+
+}  // namespace fw

@@ -1,0 +1,222 @@
+#include "pipeline/parallel_convert.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <queue>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace fw {
+
+namespace {
+
+// kDeferred: its Work declined to guess, and waits for the next Begin.
+enum class Slot : uint8_t { kWaiting, kClaimed, kDeferred, kDone };
+
+// What the threads of one run share; every member is guarded by m_mutex.
+class ConvertRun {
+ public:
+  ConvertRun(ConvertStages& stages, const std::vector<int64_t>& costs, const std::function<bool()>& cancelled,
+             int window)
+      : m_stages(stages),
+        m_costs(costs),
+        m_cancelled(cancelled),
+        m_nCount(static_cast<int>(costs.size())),
+        m_nWindow(window),
+        m_slots(costs.size(), Slot::kWaiting),
+        m_errors(costs.size()) {}
+
+  ~ConvertRun() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_bStop = true;
+    }
+    m_changed.notify_all();
+    for (std::thread& worker : m_workers) worker.join();
+  }
+
+  bool Execute(int workers) {
+    for (int k = 0; k < m_nCount; ++k) {
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (Cancelled()) return false;
+      }
+      m_stages.Begin(k);
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_nBegun = k;
+        ReadmitDeferred();
+      }
+      m_changed.notify_all();
+      // The first answer (Yes To All, No To All) may already tell Work what to do for every image.
+      if (k == 0) StartWorkers(workers);
+      AwaitWork(k);
+      m_stages.Finish(k);
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_nNext = k + 1;
+      }
+      m_changed.notify_all();
+    }
+    return true;
+  }
+
+ private:
+  struct ByCost {
+    const std::vector<int64_t>* m_pCosts;
+    bool operator()(int a, int b) const {
+      const int64_t ca = (*m_pCosts)[static_cast<size_t>(a)], cb = (*m_pCosts)[static_cast<size_t>(b)];
+      return ca != cb ? ca < cb : a > b;  // the top of the queue is the costliest, then the earliest
+    }
+  };
+
+  // Under the lock. The caller's test may reset what it tests, so its first true is kept.
+  bool Cancelled() {
+    if (!m_bCancelled && m_cancelled && m_cancelled()) m_bCancelled = true;
+    return m_bCancelled;
+  }
+
+  bool InWindow(int k) const { return k < m_nNext + m_nWindow; }
+
+  void StartWorkers(int workers) {
+    workers = std::min(workers, m_nCount - 1);
+    try {
+      for (int i = 0; i < workers; ++i) m_workers.emplace_back([this] { WorkerLoop(); });
+    } catch (const std::system_error&) {
+      // Fewer threads than asked for: the build thread and whoever started do the work.
+    }
+  }
+
+  // Under the lock: runs Work(k) unlocked and records its end.
+  void RunWork(std::unique_lock<std::mutex>& lock, int k) {
+    m_slots[static_cast<size_t>(k)] = Slot::kClaimed;
+    const int begunBefore = m_nBegun;
+    const bool begun = k <= begunBefore;
+    lock.unlock();
+    std::exception_ptr error;
+    bool settled = true;
+    try {
+      settled = m_stages.Work(k, begun) || begun;
+    } catch (...) {
+      error = std::current_exception();
+    }
+    lock.lock();
+    if (!settled) {
+      // A Begin that ran meanwhile may already settle it (and if it was its own, it must be taken).
+      m_slots[static_cast<size_t>(k)] = Slot::kDeferred;
+      m_deferred.push_back(k);
+      if (m_nBegun != begunBefore) ReadmitDeferred();
+      m_changed.notify_all();
+      return;
+    }
+    m_slots[static_cast<size_t>(k)] = Slot::kDone;
+    m_errors[static_cast<size_t>(k)] = error;
+    m_changed.notify_all();
+  }
+
+  // Under the lock: a Begin has run, which may settle what deferred Work could not guess.
+  void ReadmitDeferred() {
+    for (int k : m_deferred) {
+      m_slots[static_cast<size_t>(k)] = Slot::kWaiting;
+      m_queue.push(k);
+      m_nLowest = std::min(m_nLowest, k);
+    }
+    m_deferred.clear();
+  }
+
+  // Under the lock: the costliest waiting image inside the window, or -1.
+  int TakeCostliest() {
+    while (m_nAdmitted < m_nCount && InWindow(m_nAdmitted)) m_queue.push(m_nAdmitted++);
+    while (!m_queue.empty()) {
+      const int k = m_queue.top();
+      m_queue.pop();
+      if (m_slots[static_cast<size_t>(k)] == Slot::kWaiting) return k;
+    }
+    return -1;
+  }
+
+  // Under the lock: the earliest waiting image inside the window, or -1.
+  int TakeEarliest() {
+    while (m_nLowest < m_nCount && m_slots[static_cast<size_t>(m_nLowest)] != Slot::kWaiting) ++m_nLowest;
+    return m_nLowest < m_nCount && InWindow(m_nLowest) ? m_nLowest : -1;
+  }
+
+  void WorkerLoop() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_bStop) {
+      if (Cancelled()) return;
+      const int k = TakeCostliest();
+      if (k >= 0) {
+        RunWork(lock, k);
+        continue;
+      }
+      // Nothing left to take (deferred images come back through the queue).
+      if (m_nAdmitted == m_nCount && m_queue.empty() && m_deferred.empty()) return;
+      m_changed.wait(lock);
+    }
+  }
+
+  // The build thread's wait for Work(k): it runs Work(k) itself when no worker has taken it, and the
+  // next waiting images while a worker has.
+  void AwaitWork(int k) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (m_slots[static_cast<size_t>(k)] != Slot::kDone) {
+      if (m_slots[static_cast<size_t>(k)] == Slot::kWaiting) {
+        RunWork(lock, k);
+        continue;
+      }
+      const int j = Cancelled() ? -1 : TakeEarliest();
+      if (j >= 0)
+        RunWork(lock, j);
+      else
+        m_changed.wait(lock);
+    }
+    if (std::exception_ptr error = m_errors[static_cast<size_t>(k)]) {
+      lock.unlock();
+      std::rethrow_exception(error);
+    }
+  }
+
+  ConvertStages& m_stages;
+  const std::vector<int64_t>& m_costs;
+  const std::function<bool()>& m_cancelled;
+  const int m_nCount;
+  const int m_nWindow;
+
+  std::mutex m_mutex;
+  std::condition_variable m_changed;  // an image's Work ended, the first unfinished image moved, or stop
+  std::vector<Slot> m_slots;
+  std::vector<std::exception_ptr> m_errors;
+  std::priority_queue<int, std::vector<int>, ByCost> m_queue{ByCost{&m_costs}};
+  std::vector<int> m_deferred;
+  int m_nAdmitted = 0;  // images 0 .. m_nAdmitted - 1 have entered m_queue
+  int m_nLowest = 0;    // no waiting image lies below this one
+  int m_nNext = 0;      // the first image not yet finished
+  int m_nBegun = -1;    // the last image whose Begin has returned
+  bool m_bCancelled = false;
+  bool m_bStop = false;
+  std::vector<std::thread> m_workers;
+};
+
+}  // namespace
+
+ParallelConvert::ParallelConvert(int jobs) : m_nJobs(jobs < 1 ? CoreCount() : jobs) {
+  m_nWindow = std::max(64, 4 * m_nJobs);
+}
+
+int ParallelConvert::CoreCount() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : static_cast<int>(cores);
+}
+
+bool ParallelConvert::Run(ConvertStages& stages, const std::vector<int64_t>& costs,
+                          const std::function<bool()>& cancelled) {
+  ConvertRun run(stages, costs, cancelled, m_nWindow);
+  // The build thread is one of the jobs.
+  return run.Execute(m_nJobs - 1);
+}
+
+}  // namespace fw

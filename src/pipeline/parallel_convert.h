@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "pipeline/convert_stages.h"
+
+namespace fw {
+
+// Converts the images of a build several at a time with the results of the one-at-a-time pass: for
+// each image in list order, test Cancel, Begin, Work, Finish (see ConvertStages). Worker threads run
+// Work ahead of the list, the costliest image first, so that a large image met late does not leave
+// one core busy at the end; the build thread runs Begin and Finish in order and, while it waits, the
+// Work of the next images in the list itself.
+//
+// Cancel is tested on the build thread before each image, as the one-at-a-time pass does, and by the
+// workers before they take an image: once it is seen no image starts, the image whose Begin ran is
+// still finished, and Work already running elsewhere ends and is thrown away. Run returns only after
+// every Work call has returned. An exception from a stage reaches Run's caller when that image's turn
+// comes (the other threads stopped first).
+class ParallelConvert {
+ public:
+  // jobs < 1 means one per core.
+  explicit ParallelConvert(int jobs = 0);
+
+  int Jobs() const { return m_nJobs; }
+  // Work may run ahead of the first unfinished image by at most this many images (at least 1), so
+  // that a build thread held by a question does not let finished but undelivered results pile up.
+  void SetWindow(int images) { m_nWindow = images < 1 ? 1 : images; }
+  int Window() const { return m_nWindow; }
+
+  // Images 0 .. costs.size() - 1; costs order the workers' Work (larger first, ties in list order).
+  // cancelled is called on any of the run's threads, never two at once; once it returns true it is
+  // not called again. Returns false when Cancel stopped the run.
+  bool Run(ConvertStages& stages, const std::vector<int64_t>& costs, const std::function<bool()>& cancelled);
+
+  static int CoreCount();
+
+ private:
+  int m_nJobs;
+  int m_nWindow;
+};
+
+}  // namespace fw
