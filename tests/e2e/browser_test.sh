@@ -63,4 +63,28 @@ cp "$src/examples/photos/aqua.jpg" "$site3/http:/q\" onerror=\"window.__injected
 "$cli" build "$work/site3/g.fwd" --overwrite=all >/dev/null
 grep -q 'SRC="./http://q%22' "$site3/thumbs/gallery.html" || { echo "FAIL: the web-address-like path"; exit 1; }
 /usr/bin/python3 "$src/tests/e2e/check_gallery.py" "$work/site3" "$site3/thumbs" --no-javascript
+# Photos turned by their EXIF orientation (as phones write them): the thumbnail must show each the
+# way the browser shows the full picture. As stored, each has a red quarter at the top left and a
+# green one at the bottom right.
+site4="$work/site4/photos"
+mkdir -p "$site4"
+convert -size 96x48 xc:'#2040e0' -fill '#e02020' -draw 'rectangle 0,0 47,23' \
+  -fill '#20c020' -draw 'rectangle 48,24 95,47' "$work/plain.jpg"
+pairs=()
+for n in 1 2 3 4 5 6 7 8; do
+  # An APP1 block right after the start marker, holding only the Orientation tag.
+  /usr/bin/python3 - "$work/plain.jpg" "$site4/turned$n.jpg" $n <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+tiff = b"MM\x00\x2a" + struct.pack(">IH", 8, 1) + struct.pack(">HHIHH", 0x0112, 3, 1, int(sys.argv[3]), 0)
+tiff += struct.pack(">I", 0)
+app1 = b"\xff\xe1" + struct.pack(">H", 2 + 6 + len(tiff)) + b"Exif\x00\x00" + tiff
+open(sys.argv[2], "wb").write(data[:2] + app1 + data[2:])
+PY
+  pairs+=("photos/thumbs/turned${n}_th.html" "turned${n}_th.jpg")
+done
+"$cli" new "$site4" -o "$work/site4/g.fwd" >/dev/null
+"$cli" set "$work/site4/g.fwd" m_nImageControl=2 m_nThumbWidth=32 >/dev/null
+"$cli" build "$work/site4/g.fwd" --overwrite=all >/dev/null
+/usr/bin/python3 "$src/tests/e2e/check_orientation.py" "$work/site4" photos/thumbs/gallery.html "${pairs[@]}"
 echo "browser: ok"

@@ -217,18 +217,22 @@ TEST(PipelineParallelConvert, RunningImagesFinishButNoneStartsOnceCancelled) {
 }
 
 TEST(PipelineParallelConvert, WorkersTakeTheCostliestImageFirst) {
-  // One worker; the build thread stays in image 0 until the worker has done every other image.
+  // One worker; the build thread stays in image 0 until the worker has done every other image. The
+  // worker waits until the build thread holds image 0, which it could otherwise take on a busy machine.
   struct Stages : GatedStages {
     bool Work(int k, bool begun) override {
       if (k == 0) {
+        m_zeroTaken.Open();
         EXPECT_TRUE(m_done.AwaitArrivals(7));
         return true;
       }
+      m_zeroTaken.Arrive();
       GatedStages::Work(k, begun);
       m_done.Arrive();
       return true;
     }
     Gate m_done;
+    Gate m_zeroTaken;
   } stages;
   stages.m_done.Open();
   const std::vector<int64_t> costs = {5, 1, 9, 9, 3, 7, 2, 8};
