@@ -80,9 +80,12 @@ Layout ReadLayout(const uint8_t* p, std::size_t size) {
   if (!l.m_bValid) return l;
   const int b = l.m_nBits;
   const bool depthRead = b == 1 || b == 4 || b == 8 || b == 16 || b == 24 || b == 32;
+  // Both sides are below 2^31, so their product fits; the rows are checked by division, since a
+  // stride of up to 2^33 times such a height would not.
+  const int64_t room = static_cast<int64_t>(size) - l.m_nBitsOffset;
   l.m_bValid = depthRead && l.m_nCompression == 0 &&
-               int64_t{l.m_nWidth} * l.m_nHeight * 3 <= RasterImage::kMaxBytes &&
-               l.m_nBitsOffset + l.m_nStride * l.m_nHeight <= static_cast<int64_t>(size);
+               int64_t{l.m_nWidth} * l.m_nHeight <= RasterImage::kMaxBytes / 3 &&
+               l.m_nStride <= room / l.m_nHeight;
   return l;
 }
 

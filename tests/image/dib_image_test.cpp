@@ -212,6 +212,8 @@ TEST(ImageDib, AttachRefusesWhatItCannotRead) {
       {Append(InfoHeader(1, 1, 8), Bytes(100)), "colour table cut short"},
       {Append(InfoHeader(1, 1, 2), Bytes(100)), "2 bits"},
       {Append(InfoHeader(60000, 60000, 24), Bytes(16)), "size beyond the block and the image limit"},
+      // Found by the fuzzer: width x height x 3 passes 2^63, so a wrapped product passed as small.
+      {Append(InfoHeader(0x78000007, 0x7e030010, 24), Bytes(16)), "sides whose product overflows"},
   };
   for (const Case& c : cases) {
     DibImage image;
@@ -219,6 +221,9 @@ TEST(ImageDib, AttachRefusesWhatItCannotRead) {
     EXPECT_EQ(image.m_hDib, nullptr) << c.why;
     EXPECT_EQ(image.ToRasterImage(nullptr, true), nullptr) << c.why;
     EXPECT_FALSE(image.ConvertTo24Bit()) << c.why;
+    GlobalHandle h = ToHandle(c.dib);
+    EXPECT_EQ(DibImage::ChangeDibFormat(h, 0, 0), nullptr) << c.why;
+    GlobalFree(h);
   }
   DibImage image;
   EXPECT_FALSE(image.Attach(nullptr));
