@@ -11,6 +11,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define FW_LINE_PASS_AVX2 1
+#endif
 
 namespace fw {
 
@@ -105,9 +109,103 @@ inline void SumRun(const uint8_t* p, int count, const uint8_t*, uint64_t* r, uin
 
 #endif
 
-}  // namespace
+// One row of the shrink with a given run summer; inlined into each caller so that the summer's
+// instructions are those of the caller's target.
+template <class Sum>
+__attribute__((always_inline)) inline void ShrinkWith(Sum sum, const uint8_t* in, int oldSize, uint8_t* out,
+                                                      const std::vector<LinePass::AreaSpan>& spans,
+                                                      const std::vector<LinePass::EdgeTerm>& edges,
+                                                      float inv) {
+  const uint8_t* const end = in + size_t{3} * static_cast<size_t>(oldSize);
+  for (const LinePass::AreaSpan& span : spans) {
+    uint64_t r, g, b;
+    sum(in + span.m_nFirst * 3, span.m_nLast - span.m_nFirst, end, &r, &g, &b);
+    double sr = static_cast<double>(r), sg = static_cast<double>(g), sb = static_cast<double>(b);
+    for (int t = span.m_nEdgeBegin; t < span.m_nEdgeEnd; ++t) {
+      const LinePass::EdgeTerm& edge = edges[static_cast<size_t>(t)];
+      const uint8_t* p = in + edge.m_nSource * 3;
+      sr += p[0] * edge.m_dWeight;
+      sg += p[1] * edge.m_dWeight;
+      sb += p[2] * edge.m_dWeight;
+    }
+    out[0] = LinePass::Finish(sr, inv);
+    out[1] = LinePass::Finish(sg, inv);
+    out[2] = LinePass::Finish(sb, inv);
+    out += 3;
+  }
+}
 
-uint8_t LinePass::Finish(double sum, float inv) { return Clamp(static_cast<float>(sum * inv)); }
+#if defined(FW_LINE_PASS_AVX2)
+
+// The byte masks of one channel over a 96-byte block of 32 pixels, read as three 32-byte loads.
+struct Avx2Masks {
+  alignas(32) uint8_t m_bytes[2][3][32];
+};
+constexpr Avx2Masks MakeAvx2Masks() {
+  Avx2Masks m{};
+  for (int channel = 0; channel < 2; ++channel)
+    for (int load = 0; load < 3; ++load)
+      for (int i = 0; i < 32; ++i) m.m_bytes[channel][load][i] = (32 * load + i) % 3 == channel ? 255 : 0;
+  return m;
+}
+
+// As SumRun, 32 pixels at a time in 256-bit registers; the last pixels go through SumRun.
+__attribute__((target("avx2"))) inline void SumRunAvx2(const uint8_t* p, int count, const uint8_t* end,
+                                                       uint64_t* r, uint64_t* g, uint64_t* b) {
+  static constexpr Avx2Masks kMasks = MakeAvx2Masks();
+  uint64_t sr = 0, sg = 0, sb = 0;
+  if (count >= 32) {
+    const __m256i* masks = reinterpret_cast<const __m256i*>(kMasks.m_bytes);
+    const __m256i red0 = _mm256_load_si256(masks + 0), red1 = _mm256_load_si256(masks + 1),
+                  red2 = _mm256_load_si256(masks + 2);
+    const __m256i green0 = _mm256_load_si256(masks + 3), green1 = _mm256_load_si256(masks + 4),
+                  green2 = _mm256_load_si256(masks + 5);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i red = zero, green = zero, all = zero;
+    for (; count >= 32; count -= 32, p += 96) {
+      const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+      const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64));
+      all = _mm256_add_epi64(
+          all, _mm256_add_epi64(_mm256_sad_epu8(v0, zero),
+                                _mm256_add_epi64(_mm256_sad_epu8(v1, zero), _mm256_sad_epu8(v2, zero))));
+      red = _mm256_add_epi64(
+          red, _mm256_add_epi64(_mm256_sad_epu8(_mm256_and_si256(v0, red0), zero),
+                                _mm256_add_epi64(_mm256_sad_epu8(_mm256_and_si256(v1, red1), zero),
+                                                 _mm256_sad_epu8(_mm256_and_si256(v2, red2), zero))));
+      green = _mm256_add_epi64(
+          green, _mm256_add_epi64(_mm256_sad_epu8(_mm256_and_si256(v0, green0), zero),
+                                  _mm256_add_epi64(_mm256_sad_epu8(_mm256_and_si256(v1, green1), zero),
+                                                   _mm256_sad_epu8(_mm256_and_si256(v2, green2), zero))));
+    }
+    alignas(32) uint64_t lanes[3][4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), red);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[1]), green);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[2]), all);
+    sr = lanes[0][0] + lanes[0][1] + lanes[0][2] + lanes[0][3];
+    sg = lanes[1][0] + lanes[1][1] + lanes[1][2] + lanes[1][3];
+    sb = lanes[2][0] + lanes[2][1] + lanes[2][2] + lanes[2][3] - sr - sg;
+  }
+  SumRun(p, count, end, r, g, b);
+  *r += sr;
+  *g += sg;
+  *b += sb;
+}
+
+__attribute__((target("avx2"))) void ShrinkRowAvx2(const uint8_t* in, int oldSize, uint8_t* out,
+                                                   const std::vector<LinePass::AreaSpan>& spans,
+                                                   const std::vector<LinePass::EdgeTerm>& edges, float inv) {
+  ShrinkWith(SumRunAvx2, in, oldSize, out, spans, edges, inv);
+}
+
+bool HaveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
+
+#endif
+
+}  // namespace
 
 LinePass::LinePass(int oldSize, int newSize, int filterRadius) : m_nOld(oldSize), m_nNew(newSize) {
   if (Shrinks()) {
@@ -161,23 +259,13 @@ void LinePass::Run(const uint8_t* in, uint8_t* out) const {
 }
 
 void LinePass::ShrinkRow(const uint8_t* in, uint8_t* out) const {
-  const uint8_t* const end = in + size_t{3} * static_cast<size_t>(m_nOld);
-  for (int x = 0; x < m_nNew; ++x, out += 3) {
-    const AreaSpan& span = m_spans[static_cast<size_t>(x)];
-    uint64_t r, g, b;
-    SumRun(in + span.m_nFirst * 3, span.m_nLast - span.m_nFirst, end, &r, &g, &b);
-    double sr = static_cast<double>(r), sg = static_cast<double>(g), sb = static_cast<double>(b);
-    for (int t = span.m_nEdgeBegin; t < span.m_nEdgeEnd; ++t) {
-      const EdgeTerm& edge = m_edges[static_cast<size_t>(t)];
-      const uint8_t* p = in + edge.m_nSource * 3;
-      sr += p[0] * edge.m_dWeight;
-      sg += p[1] * edge.m_dWeight;
-      sb += p[2] * edge.m_dWeight;
-    }
-    out[0] = Finish(sr, m_fInv);
-    out[1] = Finish(sg, m_fInv);
-    out[2] = Finish(sb, m_fInv);
+#if defined(FW_LINE_PASS_AVX2)
+  if (HaveAvx2()) {
+    ShrinkRowAvx2(in, m_nOld, out, m_spans, m_edges, m_fInv);
+    return;
   }
+#endif
+  ShrinkWith(SumRun, in, m_nOld, out, m_spans, m_edges, m_fInv);
 }
 
 void LinePass::EnlargeRow(const uint8_t* in, uint8_t* out) const {

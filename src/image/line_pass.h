@@ -46,7 +46,13 @@ class LinePass {
   float Inverse() const { return m_fInv; }
 
   // The area average's final step for one sum: through single precision, then truncated to 8 bits.
-  static uint8_t Finish(double sum, float inv);
+  // Inline: it runs three times for every output pixel of every row.
+  static uint8_t Finish(double sum, float inv) {
+    const float v = static_cast<float>(sum * inv);
+    if (!(v > 0)) return 0;
+    if (v >= 255) return 255;
+    return static_cast<uint8_t>(v);
+  }
 
  private:
   void PlanArea();
