@@ -3,10 +3,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
+#include <QWindow>
 
 #include "app/gallery_properties_dialog.h"
 #include "app/gui_load_questions.h"
@@ -59,6 +61,13 @@ bool CFolioweaveApp::InitInstance(const QStringList& arguments) {
     return false;
   }
   m_pMainFrame->show();
+  // The scanner probe can take seconds (SANE asks every configured backend), so the window is painted
+  // first rather than staying blank until it ends.
+  QElapsedTimer waited;
+  waited.start();
+  while (m_pMainFrame->windowHandle() && !m_pMainFrame->windowHandle()->isExposed() && waited.elapsed() < 500)
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   InitTwain();
   return true;
 }
