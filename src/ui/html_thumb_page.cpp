@@ -232,9 +232,7 @@ void CHTMLThumbPage::DoLoadFromDocument() {
 
 void CHTMLThumbPage::DoSaveToDocument() {
   CFolioweaveDoc& doc = Host().Document();
-  std::string dir = S(m_pThumbDir->text());
-  if (dir.empty() || !IsSeparator(dir.back())) dir += kNativeSeparator;
-  doc.m_strThumbDir = dir;
+  doc.m_strThumbDir = WithTrailingSeparator(S(m_pThumbDir->text()));
   doc.m_nVertSpacing = AtoiText(m_pVertSpacing->text());
   doc.m_nHorzSpacing = AtoiText(m_pHorzSpacing->text());
   doc.m_nBorder = AtoiText(m_pBorder->text());
