@@ -2,19 +2,9 @@
 
 #include <cstring>
 
+#include "image/dib_image.h"
+
 namespace fw {
-namespace {
-
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, v);
-  Put16(p + 2, v >> 16);
-}
-
-}  // namespace
 
 GlobalHandle ScannedImage::ToDib() const {
   const bool colour = m_nChannels == 3;
@@ -30,21 +20,18 @@ GlobalHandle ScannedImage::ToDib() const {
   const int64_t offset = 40 + int64_t{entries} * 4;
   const int64_t total = offset + stride * m_nHeight;
   if (total > (int64_t{1} << 31)) return nullptr;
-  GlobalHandle dib = GlobalAlloc(static_cast<std::size_t>(total));
+  DibImage::BitmapInfoHeader header;
+  header.biWidth = m_nWidth;
+  header.biHeight = m_nHeight;
+  header.biBitCount = static_cast<uint16_t>(bits);
+  header.biSizeImage = static_cast<uint32_t>(stride * m_nHeight);
+  header.biXPelsPerMeter = header.biYPelsPerMeter = static_cast<int32_t>(m_nDpi * 10000 / 254);
+  GlobalHandle dib = DibImage::BitmapToDib(header, DibImage::DeviceBitmap{});
   uint8_t* p = static_cast<uint8_t*>(GlobalLock(dib));
   if (!p) {
     GlobalFree(dib);
     return nullptr;
   }
-  Put32(p, 40);
-  Put32(p + 4, static_cast<uint32_t>(m_nWidth));
-  Put32(p + 8, static_cast<uint32_t>(m_nHeight));
-  Put16(p + 12, 1);
-  Put16(p + 14, static_cast<uint32_t>(bits));
-  Put32(p + 20, static_cast<uint32_t>(stride * m_nHeight));
-  const uint32_t perMetre = static_cast<uint32_t>(m_nDpi * 10000 / 254);
-  Put32(p + 24, perMetre);
-  Put32(p + 28, perMetre);
   uint8_t* table = p + 40;
   if (bits == 8) {
     for (int i = 0; i < 256; ++i) std::memset(table + 4 * i, i, 3);

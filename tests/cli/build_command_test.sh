@@ -1,11 +1,6 @@
 #!/usr/bin/env bash
 # folioweave-cli build: exit statuses, overwrite answers, --save, --view and interruption.
-set -euo pipefail
-cli=$1
-src=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 photos="$work/photos"
 mkdir -p "$photos"
 cp "$src/examples/photos/aqua.jpg" "$photos/a.jpg"

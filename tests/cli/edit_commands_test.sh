@@ -1,12 +1,7 @@
 #!/usr/bin/env bash
 # caption, group, remove and move; add's checks and folders; new's messages. Every refused command
 # leaves the project file as it was.
-set -euo pipefail
-cli=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-json() { "$cli" show "$1" --json | python3 -c "import json,sys; d=json.load(sys.stdin); print($2)"; }
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 rows() { json "$g" '" ".join(i["path"] + ("[" + i["group"] + "]" if i["group"] else "") + ("=" + i["caption"] if i["caption"] else "") for i in d["m_images"])'; }
 refused() {  # refused WORDS COMMAND...: exit 2, a message holding WORDS, the file untouched
   local words=$1 before status=0 err

@@ -1,12 +1,7 @@
 #!/usr/bin/env bash
 # The manual page formats without warnings and names every command; the completion offers commands and
 # keys; cmake --install puts both where man and bash-completion look.
-set -euo pipefail
-cli=$1
-src=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 page="$src/src/cli/folioweave-cli.1"
 command -v groff >/dev/null || { echo "groff missing: skipped"; exit 77; }
 warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)

@@ -1,11 +1,6 @@
 #!/usr/bin/env bash
 # new, show, set and add driven through the executable, checked through show --json.
-set -euo pipefail
-cli=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-json() { "$cli" show "$1" --json | python3 -c "import json,sys; d=json.load(sys.stdin); print($2)"; }
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 mkdir -p "$work/photos/sub"
 for f in c.jpg b.BMP a.bmp d.jpeg e.JPG notes.txt sub/x.jpg; do echo x > "$work/photos/$f"; done

@@ -1,13 +1,7 @@
 #!/usr/bin/env bash
 # Building again: --overwrite=changed, the kept-thumbnails line, the overwrite prompt on a terminal,
 # --view without a browser, and two commands changing one project at once.
-set -euo pipefail
-cli=$1
-src=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-json() { "$cli" show "$1" --json | python3 -c "import json,sys; d=json.load(sys.stdin); print($2)"; }
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 photos="$work/photos"
 mkdir -p "$photos/sub"
 cp "$src/examples/photos/aqua.jpg" "$photos/a.jpg"

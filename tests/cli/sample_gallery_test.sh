@@ -1,11 +1,6 @@
 #!/usr/bin/env bash
 # The sample gallery, copied elsewhere as a whole, is relocated there and builds without a failure.
-set -euo pipefail
-cli=$1
-src=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cp -r "$src/examples" "$work/copy"
 rm -rf "$work/copy/photos/thumbs"
 out=$("$cli" build "$work/copy/gallery.fwd" --overwrite=all </dev/null)

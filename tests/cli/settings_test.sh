@@ -1,12 +1,7 @@
 #!/usr/bin/env bash
 # set's value forms and range rules, keys, did-you-mean, per-command help, --version, show's groups,
 # and show --json for text that is not UTF-8.
-set -euo pipefail
-cli=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-json() { "$cli" show "$1" --json | python3 -c "import json,sys; d=json.load(sys.stdin); print($2)"; }
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 mkdir "$work/photos"
 g="$work/g.fwd"
 "$cli" new "$work/photos" -o "$g" >/dev/null
