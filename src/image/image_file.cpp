@@ -57,17 +57,21 @@ std::unique_ptr<RasterImage> GreyToColour(std::unique_ptr<RasterImage> grey) {
   return colour;
 }
 
-std::unique_ptr<RasterImage> ReadJpeg(const std::string& path, ImageError* error) {
+std::unique_ptr<RasterImage> ReadJpeg(const std::string& path, ImageError* error, JpegReader& reader) {
   std::FILE* file = OpenFileForReading(path);
   if (!file) {
     SetError(error, kImageCannotOpen, std::strerror(errno));
     return nullptr;
   }
-  JpegReader reader;
   std::unique_ptr<RasterImage> image = reader.ReadStream(file);
   std::fclose(file);
   if (!image) SetError(error, kImageUndecodable, reader.LastError());
   return image;
+}
+
+std::unique_ptr<RasterImage> ReadJpeg(const std::string& path, ImageError* error) {
+  JpegReader reader;
+  return ReadJpeg(path, error, reader);
 }
 
 std::unique_ptr<RasterImage> ReadBmp(const std::string& path, bool bColour, ImageError* error) {
@@ -131,11 +135,8 @@ std::unique_ptr<RasterImage> ReadColourImageFile(const std::string& path, ImageF
 
 std::unique_ptr<RasterImage> ReadWholeImageFile(const std::string& path, ImageFormat format) {
   if (format == ImageFormat::kJpeg) {
-    std::FILE* file = OpenFileForReading(path);
-    if (!file) return nullptr;
     JpegReader reader;
-    std::unique_ptr<RasterImage> image = reader.ReadStream(file);
-    std::fclose(file);
+    std::unique_ptr<RasterImage> image = ReadJpeg(path, nullptr, reader);
     return reader.WarningCount() == 0 ? std::move(image) : nullptr;
   }
   // A bitmap states its file size; one that is shorter was cut.

@@ -42,16 +42,14 @@ class StreamingSink : public JpegRowSink {
 
   bool Begin(int width, int height, int channels, std::string* error) override {
     m_nStoredWidth = width;
-    m_nStoredHeight = height;
     m_nChannels = channels;
     if (!m_bWanted) return true;  // decoded for its verdict only
     const ImageSize shown = Shown(width, height, m_nOrientation);
     m_bSwap = ExifOrientation::SwapsAxes(m_nOrientation);
     m_pass = std::make_unique<LinePass>(shown.m_nWidth, m_target.m_nWidth, RasterImage().m_nFilterRadius);
-    const bool identity = shown.m_nWidth == m_target.m_nWidth;
-    m_bIdentity = identity;
+    m_bIdentity = shown.m_nWidth == m_target.m_nWidth;
     // A column gathered from rows needs the order-free area average; the rest is left to a whole decode.
-    if (m_bSwap && !identity && !m_pass->Shrinks()) return Refuse(error);
+    if (m_bSwap && !m_bIdentity && !m_pass->Shrinks()) return Refuse(error);
     if (int64_t{m_target.m_nWidth} * shown.m_nHeight * 3 > RasterImage::kMaxBytes) return Refuse(error);
     m_pRows = std::make_unique<RasterImage>();
     if (!m_pRows->Allocate(m_target.m_nWidth, shown.m_nHeight, 3, 24)) {
@@ -59,13 +57,11 @@ class StreamingSink : public JpegRowSink {
       return false;
     }
     m_rgb.resize(static_cast<size_t>(width) * 3);
-    if (m_bSwap) {
-      m_map = ExifOrientation::SourceMap(m_nOrientation, width, height);
+    m_map = ExifOrientation::SourceMap(m_nOrientation, width, height);
+    if (m_bSwap)
       PlanColumns(shown.m_nWidth);
-    } else {
-      m_map = ExifOrientation::SourceMap(m_nOrientation, width, height);
+    else
       m_line.resize(static_cast<size_t>(width) * 3);
-    }
     return true;
   }
 
@@ -179,7 +175,6 @@ class StreamingSink : public JpegRowSink {
   const ThumbnailReader::Sizer& m_sizer;
   bool m_bFast;
   int m_nStoredWidth = 0;
-  int m_nStoredHeight = 0;
   int m_nChannels = 0;
   bool m_bSwap = false;
   bool m_bIdentity = false;
