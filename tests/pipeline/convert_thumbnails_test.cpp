@@ -359,6 +359,22 @@ TEST_F(ConvertThumbnailsTest, FormatsAndDepths) {
   }
 }
 
+// The first bytes decide the reader, whatever the name's letter case or extension says.
+TEST_F(ConvertThumbnailsTest, EachSourceIsReadAsWhatItsFirstBytesShow) {
+  test::MakeBmp(Photo("PHOTO.BMP"), 128, 64);
+  test::MakeBmp(Photo("bitmap.jpg"), 96, 64);
+  test::MakeJpeg(Photo("jpeg.bmp"), 64, 64);
+  test::MakeJpeg(Photo("SHOUT.JPEG"), 128, 128);
+  doc.m_images = {{"PHOTO.BMP", "", ""}, {"bitmap.jpg", "", ""}, {"jpeg.bmp", "", ""}, {"SHOUT.JPEG", "", ""}};
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(job.m_nFailedImages, 0);
+  EXPECT_EQ(host.Count("error"), 0);
+  EXPECT_EQ(test::ImageSize(Thumb("PHOTO_th.jpg")), std::make_pair(64, 32));
+  EXPECT_EQ(test::ImageSize(Thumb("bitmap_th.jpg")), std::make_pair(64, 42));
+  EXPECT_EQ(test::ImageSize(Thumb("jpeg_th.jpg")), std::make_pair(64, 64));
+  EXPECT_EQ(test::ImageSize(Thumb("SHOUT_th.jpg")), std::make_pair(64, 64));
+}
+
 TEST_F(ConvertThumbnailsTest, GroupIndicesFollowFirstAppearance) {
   for (const char* name : {"a", "b", "c", "d"}) test::MakeJpeg(Photo(std::string(name) + ".jpg"), 8, 8);
   doc.m_images = {
