@@ -275,7 +275,7 @@ TEST_F(ConvertThumbnailsTest, OverwriteAnswersLastForThePass) {
 }
 
 TEST_F(ConvertThumbnailsTest, UndecodableSourceIsReportedAfterTheQuestionAndSkipped) {
-  test::MakeBmp(Photo("PHOTO.BMP"), 40, 30);  // upper-case extension: decoded as JPEG
+  test::WriteFile(Photo("PHOTO.BMP"), "BM cut inside its header");
   test::WriteFile(Photo("broken.jpg"), "not a jpeg at all");
   test::MakeJpeg(Photo("ok.jpg"), 64, 64);
   test::WriteFile(Thumb("broken_th.jpg"), "old");
