@@ -34,6 +34,7 @@ add_library(folioweave_core STATIC
   src/image/jpeg_reader.cpp
   src/image/jpeg_writer.cpp
   src/image/line_pass.cpp
+  src/image/memory_budget.cpp
   src/image/raster_image.cpp
   src/image/resample.cpp
   src/image/thumbnail_reader.cpp

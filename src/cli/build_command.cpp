@@ -125,7 +125,8 @@ int RunBuild(const BuildOptions& options) {
   const std::string page = ViewPagePath(doc);
   if (std::find(job.m_failedFiles.begin(), job.m_failedFiles.end(), page) == job.m_failedFiles.end())
     std::cout << page << "\n";
-  return job.m_nFailedImages > 0 || !job.m_failedFiles.empty() || job.m_nSettingProblems > 0
+  return job.m_nFailedImages > 0 || job.m_nDamagedImages > 0 || !job.m_failedFiles.empty() ||
+                 job.m_nSettingProblems > 0
              ? kExitImageFailed
              : kExitOk;
 }

@@ -28,6 +28,7 @@ struct BuildJob {
   bool m_bClaimed = false;  // the document is claimed for this job (CFolioweaveDoc::BeginBuild)
   // Results, read once m_evDone is set.
   int m_nFailedImages = 0;                 // sources that did not decode
+  int m_nDamagedImages = 0;                // sources that decoded only in part, each reported
   std::vector<std::string> m_failedFiles;  // thumbnails and pages that could not be written
   int m_nSettingProblems = 0;              // settings outside their rules, each reported at the start
   int m_nKeptThumbnails = 0;               // existing thumbnails left as they were

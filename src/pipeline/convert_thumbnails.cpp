@@ -228,11 +228,18 @@ class ThumbnailStages : public ConvertStages {
     m_reads[i] = SourceRead();
     if (result.m_bKept) ++m_job.m_nKeptThumbnails;
     if (!result.m_bDecoded) {
-      m_job.m_pProgress->ShowError("Cannot open image file " + task.m_strSourcePath);
+      // A photo refused for what it would cost says why: nothing else tells it from a broken file.
+      const bool refused = result.m_sourceError.m_nCode == kImageOverBudget;
+      m_job.m_pProgress->ShowError("Cannot open image file " + task.m_strSourcePath +
+                                   (refused ? ": " + result.m_sourceError.m_strText : ""));
       ++m_job.m_nFailedImages;
-    } else if (!result.m_thumbError.IsOk()) {
-      m_job.FailWrite(task.m_strThumbPath, result.m_thumbError.m_strText);
+    } else if (!result.m_strDamage.empty()) {
+      m_job.m_pProgress->ShowError("The image file " + task.m_strSourcePath + " is damaged (" +
+                                   result.m_strDamage + "); its thumbnail shows what could be read");
+      ++m_job.m_nDamagedImages;
     }
+    if (result.m_bDecoded && !result.m_thumbError.IsOk())
+      m_job.FailWrite(task.m_strThumbPath, result.m_thumbError.m_strText);
     m_doc.m_pictures.push_back(std::move(result.m_record));
     m_tasks[i] = ThumbnailTask();
   }
@@ -272,6 +279,7 @@ bool ConvertThumbnails(BuildJob& job) {
   doc.ClearGroups();
 
   job.m_nFailedImages = 0;
+  job.m_nDamagedImages = 0;
   job.m_failedFiles.clear();
   job.m_nKeptThumbnails = 0;
   const SourceFiles sources(doc);

@@ -30,9 +30,11 @@ struct ThumbnailTask {
 
 struct ThumbnailResult {
   PictureRecord m_record;
-  bool m_bDecoded = false;  // false: the source could not be decoded, nothing was written
-  ImageError m_thumbError;  // the thumbnail could not be written
-  bool m_bKept = false;     // the existing thumbnail was kept
+  bool m_bDecoded = false;   // false: the source could not be decoded, nothing was written
+  ImageError m_thumbError;   // the thumbnail could not be written
+  bool m_bKept = false;      // the existing thumbnail was kept
+  ImageError m_sourceError;  // why the source could not be decoded
+  std::string m_strDamage;   // empty, or the damage the decode met (the thumbnail was made all the same)
 };
 
 // What converting one image reads before anything is written. ReadSource makes it on any thread: it
@@ -44,6 +46,8 @@ struct SourceRead {
   bool m_bRefused = false;
   bool m_bRead = false;     // false: nothing has been read yet
   bool m_bDecoded = false;  // false: the source could not be read
+  ImageError m_error;       // why not
+  std::string m_strDamage;  // the source decoded only in part
   int m_nPictureCx = -1;
   int m_nPictureCy = -1;
   bool m_bKept = false;  // the existing thumbnail, m_nKeptCx x m_nKeptCy, stays as it is
@@ -82,7 +86,8 @@ struct ThumbnailSize {
   int m_nHeight;
 };
 
-// The thumbnail's size for a W x H picture, computed in unsigned 32-bit arithmetic.
+// The thumbnail's size for a W x H picture, computed in unsigned 32-bit arithmetic; the side that
+// follows the picture's shape is held to 1 to its setting's largest value.
 ThumbnailSize ComputeThumbnailSize(int width, int height, const CFolioweaveDoc& doc);
 
 }  // namespace fw
