@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct BuildJob {
   bool m_bRemakeChanged = false;
   // Images converted at once; below 1, one per core. The results are the same at any count.
   int m_nJobs = 0;
+  // The memory the images converted at once may take together, by their estimates; below 1, a quarter
+  // of the physical memory. An image that alone needs more runs alone.
+  int64_t m_nMemoryBudget = 0;
   // libjpeg decodes at a reduced scale before the resampler: quicker, but other pixels.
   bool m_bFast = false;
   CFolioweaveDoc* m_pDoc = nullptr;

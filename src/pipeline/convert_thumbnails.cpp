@@ -171,6 +171,13 @@ class ThumbnailStages : public ConvertStages {
     return costs;
   }
 
+  // What each image's Work is expected to allocate, for the memory budget of the run.
+  std::vector<int64_t> Memory() const {
+    std::vector<int64_t> memory;
+    for (const Named& named : m_names) memory.push_back(EstimateSourceMemory(named.m_strSourcePath, m_doc));
+    return memory;
+  }
+
   void Begin(int k) override {
     const ImageEntry& entry = m_doc.m_images[static_cast<std::size_t>(k)];
     const Named& named = m_names[static_cast<std::size_t>(k)];
@@ -286,7 +293,11 @@ bool ConvertThumbnails(BuildJob& job) {
   const SavePageFn save = GuardedPageSaver(job, sources);
   ThumbnailStages stages(job, sources, save);
   ParallelConvert convert(job.m_nJobs);
-  return convert.Run(stages, stages.Costs(), [&job] { return job.m_evCancel.TryWait(); });
+  if (job.m_nMemoryBudget > 0) convert.SetMemoryBudget(job.m_nMemoryBudget);
+  // One job needs no estimates: it never runs two images at once.
+  const std::vector<int64_t> memory = convert.Jobs() > 1 ? stages.Memory() : std::vector<int64_t>();
+  return convert.Run(
+      stages, stages.Costs(), [&job] { return job.m_evCancel.TryWait(); }, memory);
 }
 
 }  // namespace fw

@@ -66,6 +66,10 @@ int DerivedSide(uint32_t value, const char* rule) {
 
 }  // namespace
 
+int64_t EstimateSourceMemory(const std::string& sourcePath, const CFolioweaveDoc& doc) {
+  return ThumbnailReader().EstimateMemory(sourcePath, ImageFormatOf(sourcePath), SizerFor(doc));
+}
+
 ImageFormat ThumbnailFormatOf(const CFolioweaveDoc& doc) {
   return doc.m_nThumbFormat == 1 ? ImageFormat::kJpeg : ImageFormat::kBmp;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -77,6 +78,10 @@ inline ThumbnailResult ConvertImage(const ThumbnailTask& task, const CFolioweave
                                     const SavePageFn& save = SavePageQuietly, bool bFast = false) {
   return WriteThumbnail(task, ReadSource(task, doc, bFast), doc, save, bFast);
 }
+
+// What reading the source to its thumbnail would allocate, from its header alone (see
+// ThumbnailReader::EstimateMemory).
+int64_t EstimateSourceMemory(const std::string& sourcePath, const CFolioweaveDoc& doc);
 
 // m_nThumbFormat 1 is JPEG, anything else BMP.
 ImageFormat ThumbnailFormatOf(const CFolioweaveDoc& doc);
