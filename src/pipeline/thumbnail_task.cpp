@@ -76,6 +76,7 @@ SourceRead ReadSource(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool
   read.m_bWrite = task.m_bWrite;
   read.m_bRemakeIfChanged = task.m_bRemakeIfChanged;
   read.m_bRefused = task.m_bRefused;
+  read.m_bForeign = task.m_bForeign;
   read.m_bRead = true;
   if (task.m_bWrite && !task.m_bRefused) {
     ReadPixels(task, doc, bFast, read);
@@ -89,12 +90,16 @@ SourceRead ReadSource(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool
     const ThumbnailSize size = ComputeThumbnailSize(read.m_nPictureCx, read.m_nPictureCy, doc);
     const bool stale = kept->m_nWidth != size.m_nWidth || kept->m_nHeight != size.m_nHeight ||
                        IsModifiedAfter(task.m_strSourcePath, task.m_strThumbPath);
-    if (!task.m_bRemakeIfChanged || !stale) {
+    if (!task.m_bRemakeIfChanged || !stale || task.m_bForeign) {
       read.m_bKept = true;
+      read.m_bLeft = task.m_bRemakeIfChanged && stale;
       read.m_nKeptCx = kept->m_nWidth;
       read.m_nKeptCy = kept->m_nHeight;
       return read;
     }
+  } else if (task.m_bForeign) {
+    read.m_bLeft = true;  // not a whole thumbnail, and not the gallery's to make again
+    return read;
   }
   ReadPixels(task, doc, bFast, read);
   return read;
@@ -113,6 +118,8 @@ ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const
   if (NeedsPicturePages(doc)) WritePicturePage(doc, record, task.m_strCaption, save);
 
   if (task.m_bRefused) return result;
+  result.m_bLeft = read.m_bLeft;
+  if (read.m_bLeft && !read.m_bKept) return result;
   if (read.m_bKept) {
     record.m_nThumbCx = read.m_nKeptCx;
     record.m_nThumbCy = read.m_nKeptCy;
@@ -125,6 +132,7 @@ ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const
   record.m_nThumbCy = image.m_nHeight;
   result.m_thumbError =
       WriteThumbnailFile(image, task.m_strThumbPath, ThumbnailFormatOf(doc), doc.m_nJpegQuality);
+  result.m_bWritten = result.m_thumbError.IsOk();
   return result;
 }
 

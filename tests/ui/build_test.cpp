@@ -120,7 +120,9 @@ void BuildTest::overwriteQuestionIsTheWarningBox() {
   f.Click(0, kIdGenerate);
   QVERIFY(WaitFor([&] { return finished.count() == 1; }));
   QCOMPARE(caption, QString("Warning"));
-  QCOMPARE(text, QString::fromStdString("Overwrite " + f.dir() + "thumbs/a_th.jpg?"));
+  // Thumbnails no build of this gallery wrote: the box says so.
+  QCOMPARE(text, QString::fromStdString("Overwrite " + f.dir() +
+                                        "thumbs/a_th.jpg? This gallery did not write it."));
   QVERIFY(bPlain);
   // Yes To All: the second thumbnail is replaced without a question.
   QCOMPARE(ImageSize(f.dir() + "thumbs/a_th.jpg").first, 64);
