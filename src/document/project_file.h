@@ -85,8 +85,9 @@ struct ProjectFileData {
 void StoreProject(const GallerySettings& settings, const std::string& projectDir, ArchiveWriter& ar);
 
 // False with *why set when the stream is not a whole project file, or holds what no project can: a
-// negative image count, a flag or choice far outside its values (see kMaxChoice), or an image list
-// that would take more memory than kMemoryPerByte per byte of the stream (plus kMemorySlack).
+// negative image count, a flag or choice far outside its values (see kMaxChoice), an image list
+// that would take more memory than kMemoryPerByte per byte of the stream (plus kMemorySlack), or a
+// NUL byte in a field that names a file (folders, suffix, images).
 bool ParseProject(ArchiveReader& ar, ProjectFileData* data, std::string* why);
 
 }  // namespace fw

@@ -413,6 +413,67 @@ TEST(ProjectFile, BadFilesFailWithTheirNameAndLeaveTheGalleryAsItWas) {
   EXPECT_NE(err.find("missing.fwd"), std::string::npos);
 }
 
+// A NUL would shorten the name the system is handed (a suffix "\0" with a folder of ../../.ssh/ and
+// an image authorized_keys.jpg once wrote ~/.ssh/authorized_keys), so each field that names a file
+// makes the project damaged when it holds one; a text that only goes into the pages does not.
+TEST(ProjectFile, NulInAFileNameIsADamagedFile) {
+  test::TempDir dir;
+  GallerySettings s;
+  s.m_strThumbDir = "/x/thumbs/";
+  s.m_strImageDir = "/x/photos/";
+  s.m_strThumbSuffix = "_";
+  s.m_images = {{"authorized_keys.jpg", "caption", "group"}};
+  s.m_strBackgroundImage = "/x/bg.jpg";
+  s.m_strHeadingImage = "/x/hd.jpg";
+  s.m_strTitle = "title";
+  ArchiveWriter ar;
+  StoreProject(s, "/p/", ar);
+  const std::string good = ar.Bytes();
+  // The stream with one stored string replaced by another of the same length.
+  auto with = [&](const std::string& from, const std::string& to) {
+    ArchiveWriter a, b;
+    a.WriteString(from);
+    b.WriteString(to);
+    std::string bytes = good;
+    const std::size_t at = bytes.find(a.Bytes());
+    EXPECT_NE(at, std::string::npos) << from;
+    EXPECT_EQ(bytes.find(a.Bytes(), at + 1), std::string::npos) << from;
+    if (at != std::string::npos) bytes.replace(at, a.Bytes().size(), b.Bytes());
+    return bytes;
+  };
+  using namespace std::string_literals;
+  struct Row {
+    std::string m_strFrom;
+    std::string m_strTo;
+    bool m_bLoads;
+  } rows[] = {
+      {"/x/thumbs/", "/x/\0humbs/"s, false},          // thumbnail folder
+      {"/x/photos/", "/x/photos\0"s, false},          // image folder
+      {"../x/thumbs/", "../\0/thumbs/"s, false},      // thumbnail folder beside the project
+      {"../x/photos/", "../../.ssh/\0"s, false},      // image folder beside the project
+      {"_", "\0"s, false},                            // suffix
+      {"authorized_keys.jpg", "authorized_keys\0jpg"s, false},  // image
+      {"/x/bg.jpg", "/x/bg\0jpg"s, false},                      // background image
+      {"/x/hd.jpg", "\0x/hd.jpg"s, false},                      // heading image
+      {"caption", "cap\0ion"s, true},                           // texts for the pages only
+      {"group", "gr\0up"s, true},
+      {"title", "\0itle"s, true},
+  };
+  for (const Row& row : rows) {
+    test::WriteFile(dir / "stranger.fwd", with(row.m_strFrom, row.m_strTo));
+    CFolioweaveDoc doc;
+    doc.m_strTitle = "Before";
+    ScriptedQuestions q;
+    std::string err;
+    EXPECT_EQ(doc.OnOpenDocument(dir / "stranger.fwd", q, &err), row.m_bLoads) << row.m_strFrom;
+    if (!row.m_bLoads) {
+      EXPECT_EQ(err, "Cannot read project file " + dir / "stranger.fwd" +
+                         ": it is not a Folioweave project file or it is damaged (a file name holds a NUL byte).");
+      EXPECT_EQ(doc.m_strTitle, "Before");
+    }
+  }
+}
+
 // Files of many tiny records: refused before they take more than a few times their size.
 TEST(ProjectFile, ImageListMemoryIsBoundedByTheFileSize) {
   auto stream = [](int count, const std::string& path) {
