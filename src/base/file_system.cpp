@@ -51,6 +51,19 @@ bool PathExists(const std::string& path) {
   return std::filesystem::exists(NativePath(path), ec);
 }
 
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsInsideFolder(const std::string& path, const std::string& folder) {
+  std::string inner = ComparablePath(path);
+  std::string outer = ComparablePath(folder);
+  if (inner.empty() || inner.back() != '/') inner += '/';
+  if (outer.empty() || outer.back() != '/') outer += '/';
+  return inner.compare(0, outer.size(), outer) == 0;
+}
+
 bool IsModifiedAfter(const std::string& path, const std::string& other) {
   struct stat a {};
   struct stat b {};

@@ -36,6 +36,10 @@ struct FileId {
 bool IdentifyFile(const std::string& path, FileId* id);
 // Anything at all at the path (a dangling link does not count).
 bool PathExists(const std::string& path);
+// A directory (or a link to one) is at the path.
+bool IsDirectory(const std::string& path);
+// The path is the folder or below it, compared as ComparablePath spells them (".." resolved by name).
+bool IsInsideFolder(const std::string& path, const std::string& folder);
 
 // True when both files exist and the first was modified after the second.
 bool IsModifiedAfter(const std::string& path, const std::string& other);

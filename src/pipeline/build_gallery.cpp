@@ -21,6 +21,13 @@ bool BuildGallery(BuildJob& job) {
   std::vector<std::string> problems = CheckSettings(doc);
   job.m_nSettingProblems = static_cast<int>(problems.size());
   for (const std::string& problem : problems) job.m_pProgress->ShowError(problem);
+  if (doc.IsKeptThumbDirMissing()) {
+    job.m_pProgress->ShowError("The thumbnail folder " + doc.m_strThumbDir +
+                               " is missing. The project was moved, and the folder stored with it lies outside "
+                               "the project's folder, so it is not used: choose a thumbnail folder.");
+    job.m_failedFiles = {doc.m_strThumbDir, ViewPagePath(doc)};
+    return true;
+  }
   if (!ConvertThumbnails(job)) return false;
 
   std::unique_lock<std::mutex> lock = doc.LockForBuild();

@@ -218,6 +218,63 @@ TEST(ProjectFile, CopiedAsAWholeIsRelocated) {
   EXPECT_EQ(q.m_asked, std::vector<std::string>{"abs.jpg"});
 }
 
+// A moved project's thumbnail folder (where builds write) follows the folder stored beside the
+// project only while that stays inside the project's own folder; its image folder (only read)
+// always does.
+TEST(ProjectFile, ThumbnailFolderRelocatesOnlyInsideTheProjectFolder) {
+  test::TempDir dir;
+  const std::string project = dir / "home/trip/";
+  test::WriteFile(project + "photos/a.jpg", "x");
+  GallerySettings s;
+  s.m_strThumbDir = "/gone/site/thumbs/";
+  s.m_strImageDir = "/gone/site/photos/";
+  s.m_images = {{"a.jpg", "", ""}};
+  ArchiveWriter ar;
+  StoreProject(s, "/gone/site/", ar);
+  ArchiveWriter stored;
+  stored.WriteString("thumbs/");
+  std::string climb;
+  for (int i = 0; i < 5000; ++i) climb += "../";
+  struct Row {
+    std::string m_strRelative;
+    std::string m_strThumbDir;  // empty: the stored one is kept
+  } rows[] = {
+      {"../../", ""},  // the home folder
+      {climb, ""},
+      {"thumbs/../../", ""},
+      {"..\\", ""},
+      {"thumbs/", project + "thumbs/"},
+      {"", project},
+      {"sub/../thumbs/", project + "sub/../thumbs/"},
+  };
+  for (const Row& row : rows) {
+    ArchiveWriter relative;
+    relative.WriteString(row.m_strRelative);
+    std::string bytes = ar.Bytes();
+    const std::size_t at = bytes.find(stored.Bytes());
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, stored.Bytes().size(), relative.Bytes());
+    test::WriteFile(project + "g.fwd", bytes);
+    CFolioweaveDoc doc;
+    ScriptedQuestions q;
+    std::string err;
+    ASSERT_TRUE(doc.OnOpenDocument(project + "g.fwd", q, &err)) << err;
+    EXPECT_EQ(doc.m_strImageDir, project + "photos/");
+    EXPECT_EQ(doc.m_bImagesMoved, 1);
+    if (row.m_strThumbDir.empty()) {
+      EXPECT_EQ(doc.m_strThumbDir, "/gone/site/thumbs/") << row.m_strRelative.substr(0, 20);
+      EXPECT_EQ(doc.m_strKeptThumbDir, "/gone/site/thumbs/");
+      EXPECT_TRUE(doc.IsKeptThumbDirMissing());
+      doc.m_strThumbDir = project + "thumbs/";  // a folder the person chose
+      EXPECT_FALSE(doc.IsKeptThumbDirMissing());
+    } else {
+      EXPECT_EQ(doc.m_strThumbDir, row.m_strThumbDir);
+      EXPECT_EQ(doc.m_strKeptThumbDir, "");
+      EXPECT_FALSE(doc.IsKeptThumbDirMissing());
+    }
+  }
+}
+
 TEST(ProjectFile, MissingImageIsLocatedOnceForTheWholeFolder) {
   test::TempDir dir, found;
   CFolioweaveDoc doc;
