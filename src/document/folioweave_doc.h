@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "document/gallery_settings.h"
 #include "document/load_questions.h"
@@ -60,14 +61,15 @@ class CFolioweaveDoc : public GallerySettings {
   // Held by the build worker while it writes the picture records and the group table.
   [[nodiscard]] std::unique_lock<std::mutex> LockForBuild() { return std::unique_lock<std::mutex>(m_lock); }
   void SetImageList(const ImageList& list);
-  // False when it removed entries (and marked the document modified).
-  bool RemoveMissingImages();
+  // The entries whose files are not there (by index, in list order); the list is left as it is.
+  std::vector<std::size_t> MissingImages() const;
   void ClearGroups();
   int FindOrAddGroup(const std::string& name, bool bFirstComponent);
 
   // Resets every setting of GallerySettings except the directories and the image list.
   void ResetSettings();
-  // Fills the image list from the image directory: BMP files, then JPEG files.
+  // Fills the image list from the image directory, a format at a time in the order of ImageFormats()
+  // (BMP files, then JPEG files), each format's files by name; extensions match in any letter case.
   void ScanImageDirectory();
 
   std::string m_strProjectDir;  // directory of the project file, set before every load and save
