@@ -28,6 +28,7 @@ add_library(folioweave_core STATIC
   src/image/dib_image.cpp
   src/image/exif_orientation.cpp
   src/image/image_file.cpp
+  src/image/image_format.cpp
   src/image/jpeg_decoder.cpp
   src/image/jpeg_error.cpp
   src/image/jpeg_reader.cpp

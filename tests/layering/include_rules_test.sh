@@ -14,7 +14,7 @@ fail() {
 declare -A allowed=(
   [base]="base"
   [image]="base image"
-  [document]="base document"
+  [document]="base document image"
   [html]="base document image html"
   [pipeline]="base document html image pipeline"
   [twain]="base image twain"
