@@ -27,7 +27,6 @@ add_library(folioweave_desktop STATIC
   src/ui/progress_dialog.cpp
   src/ui/resources.cpp
   src/ui/splash_window.cpp
-  src/ui/system_resources.cpp
   src/ui/thumb_page.cpp
   data/folioweave.qrc)
 set_target_properties(folioweave_desktop PROPERTIES AUTOMOC ON AUTORCC ON)
