@@ -60,12 +60,11 @@ void CFolioweaveDoc::ScanImageDirectory() {
 
 void CFolioweaveDoc::SetImageList(const ImageList& list) { m_images = list; }
 
-bool CFolioweaveDoc::RemoveMissingImages() {
-  std::size_t before = m_images.size();
-  std::erase_if(m_images, [&](const ImageEntry& e) { return !ImageFileExists(e.m_strPath, m_strImageDir); });
-  if (m_images.size() == before) return true;
-  SetModifiedFlag(true);
-  return false;
+std::vector<std::size_t> CFolioweaveDoc::MissingImages() const {
+  std::vector<std::size_t> missing;
+  for (std::size_t i = 0; i < m_images.size(); ++i)
+    if (!ImageFileExists(m_images[i].m_strPath, m_strImageDir)) missing.push_back(i);
+  return missing;
 }
 
 void CFolioweaveDoc::ClearGroups() {

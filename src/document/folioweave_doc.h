@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "document/gallery_settings.h"
 #include "document/load_questions.h"
@@ -60,8 +61,8 @@ class CFolioweaveDoc : public GallerySettings {
   // Held by the build worker while it writes the picture records and the group table.
   [[nodiscard]] std::unique_lock<std::mutex> LockForBuild() { return std::unique_lock<std::mutex>(m_lock); }
   void SetImageList(const ImageList& list);
-  // False when it removed entries (and marked the document modified).
-  bool RemoveMissingImages();
+  // The entries whose files are not there (by index, in list order); the list is left as it is.
+  std::vector<std::size_t> MissingImages() const;
   void ClearGroups();
   int FindOrAddGroup(const std::string& name, bool bFirstComponent);
 

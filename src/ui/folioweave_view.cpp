@@ -106,10 +106,6 @@ void CFolioweaveView::OnViewGallery() { StartBuild(true); }
 
 void CFolioweaveView::StartBuild(bool bView) {
   if (m_pProgress) return;
-  if (!m_doc.RemoveMissingImages()) {
-    m_workList = m_doc.m_images;
-    RefreshImageList();
-  }
   m_pProgress = new ProgressDialog(*this);
   DiscardChanges();
   m_pProgress->show();

@@ -138,7 +138,7 @@ void ProgressDialog::AddProblem(const QString& text) {
 void ProgressDialog::ShowProblems() {
   QMessageBox box(
       QMessageBox::Critical, QStringLiteral("Folioweave"),
-      m_runner.Job().m_bCompleted
+      m_runner.Job().m_status != BuildStatus::kCancelled
           ? tr("The gallery was built with %1.").arg(ProblemCount(m_problems.size()))
           : tr("The build was stopped after %1; no page was written.").arg(ProblemCount(m_problems.size())),
       QMessageBox::Ok, m_view.window());

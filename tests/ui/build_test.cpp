@@ -47,7 +47,7 @@ class BuildTest : public QObject {
   void cancelAtOnceWritesNoPage();
   void overwriteQuestionIsTheWarningBox();
   void undecodableImageShowsErrorAndBuildGoesOn();
-  void missingImagesDroppedBeforeBuild();
+  void missingImagesLeftOutAndKept();
   void editsDuringBuildAreKept();
   void problemsCollectedInOneBox();
   void stopAtFirstProblem();
@@ -207,16 +207,24 @@ void BuildTest::undecodableImageShowsErrorAndBuildGoesOn() {
   QVERIFY(FileExists(f.dir() + "thumbs/a_th.jpg"));
 }
 
-void BuildTest::missingImagesDroppedBeforeBuild() {
+void BuildTest::missingImagesLeftOutAndKept() {
   ViewFixture f;
   f.UseGallery({"a.jpg", "b.jpg", "c.jpg"});
   std::remove((f.dir() + "b.jpg").c_str());
+  QString text;
+  QString details;
+  AnswerNextModal("OK", nullptr, &text, nullptr, &details);
   QSignalSpy finished(f.m_pView, &CFolioweaveView::BuildFinished);
   f.Click(0, kIdGenerate);
-  QCOMPARE(f.m_pView->m_pProgress->ProgressBar()->maximum(), 2 + 2);
-  QCOMPARE(f.Rows(), (QStringList{"a.jpg|", "c.jpg|"}));
-  QVERIFY(f.m_doc.IsModified());
-  QVERIFY(WaitFor([&] { return finished.count() == 1; }));
+  QCOMPARE(f.m_pView->m_pProgress->ProgressBar()->maximum(), 3 + 2);
+  QVERIFY(WaitFor([&] { return finished.count() == 1 && !text.isEmpty(); }));
+  QCOMPARE(text, QString("The gallery was built with 1 problem."));
+  QCOMPARE(details, QString::fromStdString("1 photo was not found and is left out of the gallery: " + f.dir() +
+                                           "b.jpg\n"));
+  QCOMPARE(f.Rows(), (QStringList{"a.jpg|", "b.jpg|", "c.jpg|"}));
+  QCOMPARE(f.m_doc.m_images.size(), size_t(3));
+  QVERIFY(!f.m_doc.IsModified());
+  QVERIFY(FileExists(f.dir() + "thumbs/c_th.jpg"));
 }
 
 void BuildTest::editsDuringBuildAreKept() {
