@@ -111,4 +111,15 @@ done
 [ "$(cat "$home/dl/beach.html")" = "my page" ] || fail "beach.html was replaced"
 [ "$(ls -A "$home/dl" | tr '\n' ' ')" = "beach.html x " ] || fail "wrote into $home/dl: $(ls -A "$home/dl")"
 [ -e "$work/orig" ] && fail "made the stored folder"
+# --- A photo whose name holds a backslash, which on this platform is part of a name: listed, kept
+# by the build and linked as it is spelled.
+mkdir -p "$work/bs"
+cp "$jpeg" "$work/bs/back\\slash.jpg"
+"$cli" new "$work/bs" >/dev/null
+"$cli" set "$work/bs/gallery.fwd" m_nCaptionLocation=picture >/dev/null
+[ "$(json "$work/bs/gallery.fwd" '[i["path"] for i in d["m_images"]]')" = "['back\\\\slash.jpg']" ] || fail "not listed"
+"$cli" build "$work/bs/gallery.fwd" </dev/null >/dev/null 2> "$work/bs.err" || fail "build: $(cat "$work/bs.err")"
+[ -s "$work/bs.err" ] && fail "build said: $(cat "$work/bs.err")"
+page=$(find "$work/bs/thumbs" -name 'slash_th.html')
+grep -qF 'SRC="../../back%5Cslash.jpg"' "$page" || fail "picture link: $(grep -o 'SRC="[^"]*"' "$page")"
 echo "untrusted input: ok"
