@@ -15,6 +15,8 @@ add_library(folioweave_core STATIC
   src/document/setting_rules.cpp
   src/html/cell_attributes.cpp
   src/html/framed_writer.cpp
+  src/html/modern_files.cpp
+  src/html/modern_writer.cpp
   src/html/html_page.cpp
   src/html/page_fragments.cpp
   src/html/page_geometry.cpp
