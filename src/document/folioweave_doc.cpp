@@ -1,11 +1,13 @@
 #include "document/folioweave_doc.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "base/file_system.h"
 #include "base/paths.h"
 #include "document/archive.h"
 #include "document/project_file.h"
+#include "image/image_format.h"
 
 namespace fw {
 
@@ -46,8 +48,13 @@ bool CFolioweaveDoc::OnNewDocument(const NewGalleryChoice& choice) {
 }
 
 void CFolioweaveDoc::ScanImageDirectory() {
-  for (const char* ext : {".bmp", ".jpg"}) {
-    for (const std::string& name : ListFilesMatching(m_strImageDir, ext)) m_images.push_back({name, "", ""});
+  for (const ImageFormatInfo& format : ImageFormats()) {
+    std::vector<std::string> names;
+    for (const std::string& ext : format.m_extensions)
+      for (std::string& name : ListFilesMatching(m_strImageDir, ext)) names.push_back(std::move(name));
+    // One format's files in name order, whichever of its extensions they have.
+    std::sort(names.begin(), names.end());
+    for (std::string& name : names) m_images.push_back({std::move(name), "", ""});
   }
 }
 

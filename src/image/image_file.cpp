@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "base/file_system.h"
-#include "base/paths.h"
 #include "image/bmp_reader.h"
 #include "image/bmp_writer.h"
 #include "image/jpeg_reader.h"
@@ -93,10 +92,6 @@ std::unique_ptr<RasterImage> ReadBmp(const std::string& path, bool bColour, Imag
 }
 
 }  // namespace
-
-ImageFormat ImageFormatOf(const std::string& path) {
-  return SplitPath(path).m_strExt == ".bmp" ? ImageFormat::kBmp : ImageFormat::kJpeg;
-}
 
 const char* ImageErrorText(int code) {
   switch (code) {

@@ -3,17 +3,13 @@
 #include <memory>
 #include <string>
 
+#include "image/image_format.h"
 #include "image/raster_image.h"
 
 namespace fw {
 
 // The one face the rest of the program sees of the image files: read a picture, write a thumbnail,
 // one error form. The codecs (BmpReader, BmpWriter, JpegReader, JpegWriter) stay behind it.
-
-enum class ImageFormat { kJpeg, kBmp };
-
-// Exactly ".bmp" (letter case counts) means BMP; every other name is read as JPEG.
-ImageFormat ImageFormatOf(const std::string& path);
 
 enum ImageErrorCode {
   kImageOk = 0,

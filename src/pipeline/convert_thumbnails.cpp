@@ -73,7 +73,7 @@ ThumbnailTask PlanImage(CFolioweaveDoc& doc, const ImageEntry& entry, const std:
   ThumbnailTask task;
   task.m_strSourcePath = absolute ? entry.m_strPath : doc.m_strImageDir + entry.m_strPath;
   task.m_strCaption = entry.m_strCaption;
-  task.m_sourceFormat = ImageFormatOf(entry.m_strPath);
+  task.m_sourceFormat = ImageFormatOf(task.m_strSourcePath);
   task.m_strThumbPath = thumbPath;
 
   PictureRecord& record = task.m_record;
@@ -205,7 +205,7 @@ class ThumbnailStages : public ConvertStages {
     ThumbnailTask guess;
     guess.m_strSourcePath = named.m_strSourcePath;
     guess.m_strThumbPath = named.m_strThumbPath;
-    guess.m_sourceFormat = ImageFormatOf(m_doc.m_images[i].m_strPath);
+    guess.m_sourceFormat = ImageFormatOf(named.m_strSourcePath);
     if (named.m_bRefused) {
       guess.m_bWrite = false;
       guess.m_bRefused = true;

@@ -19,6 +19,7 @@
 #include "document/folioweave_doc.h"
 #include "document/setting_rules.h"
 #include "ui/color_swatch.h"
+#include "ui/image_file_filters.h"
 #include "ui/number_text.h"
 #include "ui/page_host.h"
 
@@ -28,11 +29,6 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
-
-QStringList ImageFilters() {
-  return {QObject::tr("JPEG Files (*.jpg *.jpeg)"), QObject::tr("BMP Files (*.bmp)"),
-          QObject::tr("All Image Files (*.jpg *.jpeg *.bmp)")};
-}
 
 // The folder a file dialog starts in: the field's text when it names a folder, else its folder part.
 QString StartDirOf(const QString& text) {
@@ -345,11 +341,11 @@ void CHTMLOptionsPage::OnBrowse(int nButtonId) {
   QLineEdit* field = nullptr;
   switch (nButtonId) {
     case kIdHeadingBrowse:
-      choice = {tr("Heading Image"), ImageFilters(), QStringLiteral("jpg"), true, {}};
+      choice = {tr("Heading Image"), ImageFileFilters(), QStringLiteral("jpg"), true, {}};
       field = m_pHeading;
       break;
     case kIdBackgroundBrowse:
-      choice = {tr("Background Image"), ImageFilters(), QStringLiteral("jpg"), true, {}};
+      choice = {tr("Background Image"), ImageFileFilters(), QStringLiteral("jpg"), true, {}};
       field = m_pBackgroundImage;
       break;
     case kIdPrevPageBrowse:

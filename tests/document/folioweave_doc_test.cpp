@@ -40,9 +40,10 @@ TEST(NewGallery, TemporaryDirectoryFollowsTmpdir) {
     unsetenv("TMPDIR");
 }
 
+// Every extension of the format table in any letter case; each format's files by name.
 TEST(NewGallery, ChosenDirectoryWithAutoLoadListsBmpThenJpeg) {
   test::TempDir dir;
-  for (const char* name : {"c.jpg", "b.bmp", "A.BMP", "d.jpeg", "notes.txt"})
+  for (const char* name : {"c.jpg", "b.bmp", "A.BMP", "d.jpeg", "B.JPEG", "e.Jpg", "notes.txt", "jpg"})
     test::WriteFile(dir / name, "x");
   NewGalleryChoice choice;
   choice.m_bChosenDir = true;
@@ -54,7 +55,12 @@ TEST(NewGallery, ChosenDirectoryWithAutoLoadListsBmpThenJpeg) {
 
   choice.m_bAutoLoadImages = true;
   ASSERT_TRUE(doc.OnNewDocument(choice));
-  EXPECT_EQ(doc.m_images, (ImageList{{"A.BMP", "", ""}, {"b.bmp", "", ""}, {"c.jpg", "", ""}}));
+  EXPECT_EQ(doc.m_images, (ImageList{{"A.BMP", "", ""},
+                                      {"b.bmp", "", ""},
+                                      {"B.JPEG", "", ""},
+                                      {"c.jpg", "", ""},
+                                      {"d.jpeg", "", ""},
+                                      {"e.Jpg", "", ""}}));
 }
 
 TEST(NewGallery, RefusedWhileABuildRuns) {

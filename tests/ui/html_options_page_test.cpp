@@ -295,8 +295,7 @@ void HtmlOptionsPageTest::fileDialogs_data() {
   QTest::addColumn<QStringList>("filters");
   QTest::addColumn<QString>("suffix");
   QTest::addColumn<bool>("bMustExist");
-  QStringList images{"JPEG Files (*.jpg *.jpeg)", "BMP Files (*.bmp)",
-                     "All Image Files (*.jpg *.jpeg *.bmp)"};
+  QStringList images{"All Image Files (*.bmp *.jpg *.jpeg)", "BMP Files (*.bmp)", "JPEG Files (*.jpg *.jpeg)"};
   QTest::newRow("heading image") << kIdHeadingBrowse << kIdHeading << "Heading Image" << images << "jpg"
                                  << true;
   QTest::newRow("background image") << kIdBackgroundBrowse << kIdBackgroundImage << "Background Image"
