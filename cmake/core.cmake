@@ -43,6 +43,7 @@ add_library(folioweave_core STATIC
   src/pipeline/build_gallery.cpp
   src/pipeline/build_runner.cpp
   src/pipeline/convert_thumbnails.cpp
+  src/pipeline/modern_outputs.cpp
   src/pipeline/parallel_convert.cpp
   src/pipeline/source_files.cpp
   src/pipeline/thumbnail_task.cpp

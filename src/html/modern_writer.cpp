@@ -428,12 +428,20 @@ void WriteAttributeText(std::ostream& out, const std::string& text) {
     } else if (c == '"') {
       out << "&quot;";
     } else if (c == '&') {
-      // A typed entity stays one: a name or a number, then ";".
+      // A typed entity stays one: &name; &#digits; &#xhex;
       std::size_t end = i + 1;
-      if (end < text.size() && text[end] == '#') ++end;
+      bool bNumber = end < text.size() && text[end] == '#';
+      bool bHex = bNumber && end + 1 < text.size() && (text[end + 1] == 'x' || text[end + 1] == 'X');
+      end += bNumber ? (bHex ? 2 : 1) : 0;
       const std::size_t start = end;
-      while (end < text.size() && end - start < 32 && std::isalnum(static_cast<unsigned char>(text[end]))) ++end;
-      const bool bEntity = end > start && end < text.size() && text[end] == ';';
+      auto fits = [&](unsigned char d) {
+        if (bHex) return std::isxdigit(d) != 0;
+        if (bNumber) return std::isdigit(d) != 0;
+        return std::isalnum(d) != 0;
+      };
+      while (end < text.size() && end - start < 32 && fits(static_cast<unsigned char>(text[end]))) ++end;
+      const bool bEntity = end > start && end < text.size() && text[end] == ';' &&
+                           (bNumber || std::isalpha(static_cast<unsigned char>(text[start])));
       out << (bEntity ? "&" : "&amp;");
     } else {
       out << c;

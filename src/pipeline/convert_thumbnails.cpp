@@ -144,7 +144,7 @@ bool ShouldWrite(const std::string& thumbPath, OverwriteMode& mode, BuildHost& h
 class ThumbnailStages : public ConvertStages {
  public:
   ThumbnailStages(BuildJob& job, const SourceFiles& sources, const SavePageFn& save)
-      : m_job(job), m_doc(*job.m_pDoc), m_save(save) {
+      : m_job(job), m_doc(*job.m_pDoc), m_sources(sources), m_save(save) {
     ThumbnailNames names(m_doc, sources);
     const std::size_t count = m_doc.m_images.size();
     m_names.reserve(count);
@@ -176,6 +176,7 @@ class ThumbnailStages : public ConvertStages {
     const Named& named = m_names[static_cast<std::size_t>(k)];
     m_job.m_pProgress->Step();
     ThumbnailTask task = PlanImage(m_doc, entry, named.m_strThumbPath, named.m_name.m_strSubDir);
+    task.m_pSources = &m_sources;
     if (named.m_bRenamed && !m_bRenameTold) {
       m_job.m_pProgress->ShowError("Images share the thumbnail " + named.m_name.Path(m_doc) +
                                    "; each later one gets a numbered name, such as " + task.m_strThumbPath);
@@ -233,6 +234,7 @@ class ThumbnailStages : public ConvertStages {
     } else if (!result.m_thumbError.IsOk()) {
       m_job.FailWrite(task.m_strThumbPath, result.m_thumbError.m_strText);
     }
+    for (const auto& [path, why] : result.m_outputErrors) m_job.FailWrite(path, why);
     m_doc.m_pictures.push_back(std::move(result.m_record));
     m_tasks[i] = ThumbnailTask();
   }
@@ -248,6 +250,7 @@ class ThumbnailStages : public ConvertStages {
 
   BuildJob& m_job;
   CFolioweaveDoc& m_doc;
+  const SourceFiles& m_sources;
   const SavePageFn& m_save;
   std::vector<Named> m_names;  // fixed before the run
   // One slot per image: a task is written by Begin and read by Work and Finish, a read written by
