@@ -61,7 +61,7 @@ BuildStatus BuildGallery(BuildJob& job) {
   const SavePageFn save = GuardedPageSaver(job, sources);
   if (doc.m_nPageStyle == 1) {
     WriteModernGallery(doc, job.m_bView, open, save);
-    return true;
+    return BuildStatus::kCompleted;
   }
   if (doc.m_bNoFrames) WriteUnframedGallery(doc, job.m_bView, open, save);
   if (doc.m_bFrames) WriteFramedGallery(doc, job.m_bView, open, save);

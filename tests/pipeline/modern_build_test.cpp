@@ -54,7 +54,7 @@ struct ModernBuild {
     job.m_pProgress = &host;
     job.m_nJobs = jobs;
     job.m_bRemakeChanged = bChanged;
-    EXPECT_TRUE(BuildGallery(job));
+    EXPECT_EQ(BuildGallery(job), BuildStatus::kCompleted);
     events = host.m_events;
     return job.m_nKeptThumbnails;
   }
