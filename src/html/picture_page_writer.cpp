@@ -8,6 +8,8 @@
 namespace fw {
 
 bool NeedsPicturePages(const GallerySettings& settings) {
+  // The modern writer makes its own, once every neighbour of a picture is known.
+  if (settings.m_nPageStyle == 1) return false;
   return settings.m_nImageControl == 2 || settings.m_nCaptionLocation == 2 || settings.m_bFrames;
 }
 
