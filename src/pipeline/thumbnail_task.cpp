@@ -162,7 +162,7 @@ ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const
       continue;
     }
     const ImageError error =
-        WriteThumbnailFile(*output.m_pImage, output.m_strPath, output.m_format, output.m_nQuality);
+        WriteThumbnailFile(*output.m_pImage, output.m_strPath, output.m_format, output.m_nQuality, doc.m_strThumbDir);
     if (!error.IsOk()) result.m_outputErrors.emplace_back(output.m_strPath, error.m_strText);
   }
   if (read.m_bKept) {

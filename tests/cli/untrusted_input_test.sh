@@ -82,6 +82,13 @@ for mode in ask none changed all; do
   [ "$(cat "$home/profile")" = "my profile" ] || fail "--overwrite=$mode wrote through the page's link"
   [ "$(ls -A "$home" | tr '\n' ' ')" = "notes.txt profile " ] || fail "--overwrite=$mode wrote into $home"
 done
+# The modern style's extra pictures beside a thumbnail are written the same way.
+"$cli" set "$g" m_nPageStyle=modern >/dev/null
+ln -sf "$home/notes.txt" "$work/site/photos/thumbs/a_th@2x.jpg"
+"$cli" build "$g" --overwrite=all </dev/null >/dev/null 2>&1 || true
+[ "$(cat "$home/notes.txt")" = "my notes" ] || fail "the modern style wrote through a link"
+[ -L "$work/site/photos/thumbs/a_th@2x.jpg" ] && fail "the 2x thumbnail is still a link"
+"$cli" set "$g" m_nPageStyle=classic >/dev/null
 # The links at the names were replaced by the gallery's own files.
 [ -L "$work/site/photos/thumbs/a_th.jpg" ] && fail "the thumbnail is still a link"
 [ -L "$work/site/photos/thumbs/gallery.html" ] && fail "the page is still a link"
