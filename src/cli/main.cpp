@@ -4,6 +4,7 @@
 
 #include "base/version.h"
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
 #include "image/image_format.h"
 
 namespace {
@@ -156,6 +157,7 @@ int Dispatch(const std::string& command, const Parsed& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const TerminalStreams terminal;
   CLI::App app{
       "folioweave-cli makes web galleries of photographs: pages of thumbnails, each linked to its "
       "picture, saved with their settings in a project file (.fwd).",

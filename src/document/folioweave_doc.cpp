@@ -43,8 +43,13 @@ bool CFolioweaveDoc::OnNewDocument(const NewGalleryChoice& choice) {
   }
   ResetSettings();
   m_bImagesMoved = 0;
+  m_strKeptThumbDir.clear();
   m_pictures.clear();
   return true;
+}
+
+bool CFolioweaveDoc::IsKeptThumbDirMissing() const {
+  return !m_strKeptThumbDir.empty() && m_strKeptThumbDir == m_strThumbDir && !IsDirectory(m_strThumbDir);
 }
 
 void CFolioweaveDoc::ScanImageDirectory() {
@@ -158,8 +163,14 @@ bool CFolioweaveDoc::Serialize(ArchiveReader& ar, LoadQuestions& questions, std:
     entry.m_strPath = LocateImage(entry.m_strPath, loaded.m_strImageDir, movedImageDir, located, questions,
                                   anyInPlace, loaded.m_bImagesMoved);
   }
+  std::string keptThumbDir;
   if (!anyInPlace) {
-    loaded.m_strThumbDir = movedThumbDir;
+    // Builds write into the thumbnail folder, so a stored relative one may move it only within the
+    // project's own folder: "../../" would reach the home folder. Pictures are only read.
+    if (IsInsideFolder(movedThumbDir, m_strProjectDir))
+      loaded.m_strThumbDir = movedThumbDir;
+    else
+      keptThumbDir = loaded.m_strThumbDir;
     loaded.m_strImageDir = movedImageDir;
   }
   for (ImageEntry& entry : loaded.m_images) {
@@ -171,6 +182,7 @@ bool CFolioweaveDoc::Serialize(ArchiveReader& ar, LoadQuestions& questions, std:
   }
 
   static_cast<GallerySettings&>(*this) = std::move(loaded);
+  m_strKeptThumbDir = keptThumbDir;
   m_nFileMajor = data.m_nMajor;
   m_nFileMinor = data.m_nMinor;
   if (!data.Has(4)) UpgradeGroups();

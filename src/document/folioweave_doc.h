@@ -73,6 +73,12 @@ class CFolioweaveDoc : public GallerySettings {
   void ScanImageDirectory();
 
   std::string m_strProjectDir;  // directory of the project file, set before every load and save
+  // The stored thumbnail folder a moved project kept because the one beside the project lay outside
+  // the project's folder; empty when none was kept.
+  std::string m_strKeptThumbDir;
+  // That kept folder is the thumbnail folder and does not exist: a build then makes nothing, since a
+  // stranger's project chose the place.
+  bool IsKeptThumbDirMissing() const;
   int m_nFileMajor = 1;         // version of the last file loaded
   int m_nFileMinor = 4;
 

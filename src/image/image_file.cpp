@@ -149,7 +149,7 @@ std::unique_ptr<RasterImage> ReadWholeImageFile(const std::string& path, ImageFo
 }
 
 ImageError WriteThumbnailFile(const RasterImage& image, const std::string& path, ImageFormat format,
-                              int jpegQuality) {
+                              int jpegQuality, const std::string& root) {
   ImageError error;
   // Encoded in memory and then written beside the target and renamed, so that a killed build or a
   // full disk never leaves a cut-short thumbnail that a later build would keep.
@@ -186,7 +186,9 @@ ImageError WriteThumbnailFile(const RasterImage& image, const std::string& path,
     bytes = std::move(memory).str();
   }
   std::string why;
-  if (!WriteFileAtomically(path, bytes, &why, WriteSync::kNoSync)) SetError(&error, kImageCannotOpen, why);
+  const bool ok = root.empty() ? WriteFileAtomically(path, bytes, &why, WriteSync::kNoSync)
+                               : WriteFileBelow(root, path, bytes, &why);
+  if (!ok) SetError(&error, kImageCannotOpen, why);
   return error;
 }
 

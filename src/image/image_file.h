@@ -52,8 +52,9 @@ std::unique_ptr<RasterImage> ReadColourImageFile(const std::string& path, ImageF
 std::unique_ptr<RasterImage> ReadWholeImageFile(const std::string& path, ImageFormat format);
 
 // Writes a 24-bit colour image as a thumbnail file: JPEG at the quality (0 to 100) or an
-// uncompressed BMP. The file is replaced in one step: a failure leaves what was there before.
+// uncompressed BMP. The file is replaced in one step: a failure leaves what was there before. With a
+// root (the build's thumbnail folder), nothing below it is written through a link.
 ImageError WriteThumbnailFile(const RasterImage& image, const std::string& path, ImageFormat format,
-                              int jpegQuality);
+                              int jpegQuality, const std::string& root = "");
 
 }  // namespace fw

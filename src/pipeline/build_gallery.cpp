@@ -4,6 +4,7 @@
 #include "document/folioweave_doc.h"
 #include "document/setting_rules.h"
 #include "html/framed_writer.h"
+#include "html/modern_writer.h"
 #include "html/open_file.h"
 #include "html/page_names.h"
 #include "html/unframed_writer.h"
@@ -44,6 +45,14 @@ BuildStatus BuildGallery(BuildJob& job) {
   for (const std::string& problem : problems) job.m_pProgress->ShowError(problem);
   const std::string missing = MissingPhotosMessage(doc, job.m_missingImages);
   if (!missing.empty()) job.m_pProgress->ShowError(missing);
+  if (doc.IsKeptThumbDirMissing()) {
+    job.m_pProgress->ShowError(
+        "The thumbnail folder " + doc.m_strThumbDir +
+        " is missing. The project was moved, and the folder stored with it lies outside "
+        "the project's folder, so it is not used: choose a thumbnail folder.");
+    job.m_failedFiles = {doc.m_strThumbDir, ViewPagePath(doc)};
+    return BuildStatus::kCompleted;
+  }
   BuildOutputs outputs(job);
   job.m_pOutputs = &outputs;
   const bool converted = ConvertThumbnails(job);
@@ -55,8 +64,12 @@ BuildStatus BuildGallery(BuildJob& job) {
     BuildHost* host = job.m_pProgress;
     OpenFileFn open = [host](const std::string& path) { host->OpenPage(path); };
     const SavePageFn save = GuardedPageSaver(job, sources);
-    if (doc.m_bNoFrames) WriteUnframedGallery(doc, job.m_bView, open, save);
-    if (doc.m_bFrames) WriteFramedGallery(doc, job.m_bView, open, save);
+    if (doc.m_nPageStyle == 1) {
+      WriteModernGallery(doc, job.m_bView, open, save);
+    } else {
+      if (doc.m_bNoFrames) WriteUnframedGallery(doc, job.m_bView, open, save);
+      if (doc.m_bFrames) WriteFramedGallery(doc, job.m_bView, open, save);
+    }
   }
   const BuildStatus status = converted ? BuildStatus::kCompleted : BuildStatus::kCancelled;
   outputs.Finish(status, job.m_bClean, sources);

@@ -156,7 +156,7 @@ bool ShouldWrite(const std::string& thumbPath, OverwriteMode& mode, BuildHost& h
 class ThumbnailStages : public ConvertStages {
  public:
   ThumbnailStages(BuildJob& job, BuildOutputs& outputs, const SourceFiles& sources, const SavePageFn& save)
-      : m_job(job), m_doc(*job.m_pDoc), m_outputs(outputs), m_save(save) {
+      : m_job(job), m_doc(*job.m_pDoc), m_outputs(outputs), m_sources(sources), m_save(save) {
     ThumbnailNames names(m_doc, sources);
     const std::size_t count = m_doc.m_images.size();
     m_names.reserve(count);
@@ -197,6 +197,7 @@ class ThumbnailStages : public ConvertStages {
     m_job.m_pProgress->Step();
     if (m_missing.count(static_cast<std::size_t>(k))) return;
     ThumbnailTask task = PlanImage(m_doc, entry, named.m_strThumbPath, named.m_name.m_strSubDir);
+    task.m_pSources = &m_sources;
     if (named.m_bRenamed && !m_bRenameTold) {
       m_job.m_pProgress->ShowError("Images share the thumbnail " + named.m_name.Path(m_doc) +
                                    "; each later one gets a numbered name, such as " + task.m_strThumbPath);
@@ -279,6 +280,15 @@ class ThumbnailStages : public ConvertStages {
     } else if (result.m_bWritten) {
       m_outputs.Wrote(task.m_strThumbPath);
     }
+    for (const auto& [path, why] : result.m_outputErrors) m_job.FailWrite(path, why);
+    // The modern style's files beside the thumbnail, made or kept, are the gallery's too.
+    const PictureRecord& made = result.m_record;
+    if (result.m_bDecoded)
+      for (const ModernOutput& output :
+           PlanModernOutputs(m_doc, task.m_strThumbPath, {made.m_nThumbCx, made.m_nThumbCy},
+                             {made.m_nPictureCx, made.m_nPictureCy}))
+        m_outputs.Planned(output.m_strPath);
+    for (const std::string& path : result.m_writtenOutputs) m_outputs.Wrote(path);
     m_doc.m_pictures.push_back(std::move(result.m_record));
     m_tasks[i] = ThumbnailTask();
   }
@@ -296,6 +306,7 @@ class ThumbnailStages : public ConvertStages {
   BuildJob& m_job;
   CFolioweaveDoc& m_doc;
   BuildOutputs& m_outputs;
+  const SourceFiles& m_sources;
   const SavePageFn& m_save;
   std::vector<Named> m_names;  // fixed before the run
   std::set<std::size_t> m_missing;  // photos left out (BuildJob::m_missingImages)

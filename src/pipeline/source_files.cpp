@@ -42,7 +42,7 @@ SavePageFn GuardedPageSaver(BuildJob& job, const SourceFiles& sources) {
       }
     }
     std::string why;
-    if (!page.Save(path, &why)) {
+    if (!page.Save(path, &why, job.m_pDoc->m_strThumbDir)) {
       job.FailWrite(path, why);
       return;
     }

@@ -110,12 +110,18 @@ void CFolioweaveView::StartBuild(bool bView) {
   DiscardChanges();
   m_pProgress->show();
   m_pProgress->StartBuild(m_doc, bView);
+  emit BuildStarted();
   emit DocumentChanged();
 }
 
 void CFolioweaveView::BuildEnded() {
   m_pProgress = nullptr;
-  DiscardChanges();
+  // A build changes no setting, so the pages need no reload; what was typed meanwhile stays pending.
+  if (m_bModified) {
+    UpdateAllPages();
+  } else {
+    DiscardChanges();
+  }
   emit BuildFinished();
 }
 
