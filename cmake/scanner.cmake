@@ -6,6 +6,7 @@ target_sources(folioweave_core PRIVATE
   ${PROJECT_SOURCE_DIR}/src/image/dib_image.cpp
   ${PROJECT_SOURCE_DIR}/src/twain/acquired_image.cpp
   ${PROJECT_SOURCE_DIR}/src/twain/acquired_image_form.cpp
+  ${PROJECT_SOURCE_DIR}/src/twain/manager_library.cpp
   ${PROJECT_SOURCE_DIR}/src/twain/twain_session.cpp)
 target_link_libraries(folioweave_core PUBLIC ${CMAKE_DL_LIBS})
 # The manager is a shared library, and folioweave_core goes into it.

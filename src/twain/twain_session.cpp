@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "twain/manager_library.h"
+
 namespace fw {
 namespace {
 
@@ -128,7 +130,8 @@ TW_UINT16 TwainSession::CallManager(TW_IDENTITY* destination, TW_UINT32 group, T
 bool TwainSession::LoadManager() {
   if (m_bManagerOpen) return true;
   const std::string path = ManagerPath();
-  if (!IsFile(path)) return false;
+  // A damaged file is no manager: dlopen would map it and fault on the missing part.
+  if (!IsFile(path) || !IsLoadableLibrary(path, nullptr)) return false;
   // By its full path: the manager is ours and lives beside the program, not on the library search path.
   m_hManager = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!m_hManager) return false;
