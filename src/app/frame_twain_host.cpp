@@ -1,5 +1,7 @@
 #include "app/frame_twain_host.h"
 
+#include <QAction>
+
 #include "app/folioweave_app.h"
 #include "app/main_frame.h"
 #include "ui/message_box.h"
@@ -22,6 +24,12 @@ void FrameTwainHost::ImageAcquired(GlobalHandle dib) {
     frame->OnImageAcquired(dib);
   } else {
     GlobalFree(dib);
+  }
+}
+
+void FrameTwainHost::SourceAvailabilityChanged(bool available) {
+  if (CMainFrame* frame = m_app.MainFrame()) {
+    if (QAction* acquire = frame->Action(kCmdAcquire)) acquire->setEnabled(available);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -101,20 +102,33 @@ bool TwainSession::Initialize(const TW_IDENTITY& identity, TW_HANDLE window, Twa
   m_appId = identity;
   m_hWnd = window;
   m_pHost = host;
-  m_bAvailable = Probe();
+  m_bAvailable = false;
+  m_bProbing = true;
+  ContinueProbe();
   return m_bAvailable;
 }
 
-bool TwainSession::Probe() {
-  if (!LoadManager()) return false;
-  bool found = false;
-  if (CallManager(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &m_sourceId) == TWRC_SUCCESS) {
-    m_bSourceOpen = 1;
-    CloseSource();
-    found = true;
+bool TwainSession::ContinueProbe() {
+  if (!m_bProbing) return false;
+  if (!LoadManager()) {
+    m_bProbing = false;
+    SetAvailable(false);
+    return false;
   }
-  CloseManager();
-  return found;
+  // The manager's list decides; opening a device waits until the person asks for it, so a busy or
+  // refusing one is reported with its reason then, instead of greying Acquire for the whole run.
+  TW_IDENTITY id{};
+  const TW_UINT16 rc = CallManager(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &id);
+  if (rc != TWRC_SUCCESS && m_status.ConditionCode == TWCC_STILLLISTING) return true;
+  m_bProbing = false;
+  if (!m_bSourceOpen) CloseManager();
+  SetAvailable(rc == TWRC_SUCCESS);
+  return false;
+}
+
+void TwainSession::SetAvailable(bool available) {
+  m_bAvailable = available;
+  if (m_pHost) m_pHost->SourceAvailabilityChanged(available);
 }
 
 TW_UINT16 TwainSession::CallManager(TW_IDENTITY* destination, TW_UINT32 group, TW_UINT16 dataType,
@@ -122,7 +136,22 @@ TW_UINT16 TwainSession::CallManager(TW_IDENTITY* destination, TW_UINT32 group, T
   if (!m_pfnEntry) return TWRC_FAILURE;
   const TW_UINT16 rc = m_pfnEntry(&m_appId, destination, group, dataType, message, data);
   if (rc != TWRC_SUCCESS && dataType != DAT_EVENT) {
+    m_status = TW_STATUS{};
     m_pfnEntry(&m_appId, destination, DG_CONTROL, DAT_STATUS, MSG_GET, &m_status);
+    // A manager that can say why in words does (TWAIN 2.1); one that cannot refuses, and the box shows
+    // only the codes.
+    m_strStatusText.clear();
+    TW_STATUSUTF8 text{m_status, 0, nullptr};
+    if (m_pfnEntry(&m_appId, destination, DG_CONTROL, DAT_STATUSUTF8, MSG_GET, &text) == TWRC_SUCCESS &&
+        text.UTF8string) {
+      const char* p = static_cast<const char*>(GlobalLock(text.UTF8string));
+      if (p) {
+        const std::size_t limit = std::min<std::size_t>(text.Size, GlobalSize(text.UTF8string));
+        m_strStatusText.assign(p, strnlen(p, limit));
+        GlobalUnlock(text.UTF8string);
+      }
+      GlobalFree(text.UTF8string);
+    }
   }
   return rc;
 }
@@ -266,10 +295,18 @@ TW_UINT16 TwainSession::SetTransferMechanism() {
 }
 
 void TwainSession::SelectSourceCommand() {
-  if (LoadManager()) {
-    SelectSource();
-    CloseManager();
+  if (!LoadManager()) return;
+  if (SelectSource() == TWRC_SUCCESS) {
+    // The choice is checked at once, so that Acquire is offered exactly when the chosen source opens, and
+    // a refusal is explained now, with its reason, rather than at the next Acquire.
+    const TW_IDENTITY chosen = m_sourceId;
+    const bool opened = OpenSource();
+    // Closing forgets the identity; the choice itself stands for the next Acquire.
+    if (opened && CloseSource()) m_sourceId = chosen;
+    m_bProbing = false;
+    SetAvailable(opened);
   }
+  CloseManager();
 }
 
 void TwainSession::AcquireCommand() {
@@ -385,6 +422,7 @@ bool TwainSession::ShowTwainMessage(MessageMode mode, TW_UINT16 returnCode, cons
     body = "Operation: " + captionOrOperation + "\r\n" +
            "Return Code: " + CodeText(m_returnCodeNames, 10, returnCode) + "\r\n" +
            "Condition Code: " + CodeText(m_conditionCodeNames, 14, m_status.ConditionCode);
+    if (!m_strStatusText.empty()) body += "\r\nReason: " + m_strStatusText;
   }
   if (body.size() > 1023) body.resize(1023);
   if (caption.size() > 254) caption.resize(254);

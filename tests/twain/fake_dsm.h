@@ -18,11 +18,15 @@ struct FakeDsm {
   int m_nImagesPerScan = 1;                     // transfers pending after MSG_XFERREADY
   TW_UINT16 m_nTransferResult = TWRC_XFERDONE;  // every native transfer's return code
   bool m_bFailCloseManager = false;
+  int m_nListingAnswers = 0;  // MSG_GETDEFAULTs answered TWCC_STILLLISTING before the list is in
+  std::string m_strRefuse;    // a source that refuses to open, saying m_strRefusal (DAT_STATUSUTF8)
+  std::string m_strRefusal = "Access to resource has been denied";
 
   // Record.
   int m_nState = 1;  // the TWAIN state as the fake sees it
   int m_nPending = 0;
   TW_UINT16 m_nCondition = TWCC_SUCCESS;
+  std::string m_strReason;           // the words of the last failure, until asked for
   std::string m_strOpened;           // product name of the open source
   std::vector<std::string> m_calls;  // "MSG_OPENDSM", "MSG_OPENDS Fake Scanner A", ...
 
