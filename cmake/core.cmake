@@ -1,12 +1,14 @@
-# The gallery library folioweave_core: base layer, document, images, page writers, build pipeline (and,
-# once it exists, the TWAIN session in src/twain, which cmake/scanner.cmake adds with target_sources).
-# No GUI dependency. The include root is src/, so the layering test (tests/layering) keeps the library
-# from including cli/, app/, ui/ or sane_manager/ headers.
+# The gallery library folioweave_core: base layer, document, images, page writers, build pipeline and the
+# TWAIN session (which loads a manager library at run time, so it needs no SANE). No GUI dependency. The
+# include root is src/, so the layering test (tests/layering) keeps the library from including cli/,
+# app/, ui/ or sane_manager/ headers.
 add_library(folioweave_core STATIC
   src/base/default_program.cpp
   src/base/file_lock.cpp
   src/base/file_system.cpp
+  src/base/global_memory.cpp
   src/base/paths.cpp
+  src/base/system_resources.cpp
   src/document/archive.cpp
   src/document/folioweave_doc.cpp
   src/document/image_list_edit.cpp
@@ -24,8 +26,10 @@ add_library(folioweave_core STATIC
   src/html/url_writer.cpp
   src/image/bmp_reader.cpp
   src/image/bmp_writer.cpp
+  src/image/dib_image.cpp
   src/image/exif_orientation.cpp
   src/image/image_file.cpp
+  src/image/image_format.cpp
   src/image/jpeg_decoder.cpp
   src/image/jpeg_error.cpp
   src/image/jpeg_reader.cpp
@@ -40,6 +44,16 @@ add_library(folioweave_core STATIC
   src/pipeline/parallel_convert.cpp
   src/pipeline/source_files.cpp
   src/pipeline/thumbnail_task.cpp
+  src/twain/acquired_image.cpp
+  src/twain/acquired_image_form.cpp
+  src/twain/manager_library.cpp
+  src/twain/twain_session.cpp
 )
-target_include_directories(folioweave_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(folioweave_core PUBLIC JPEG::JPEG Threads::Threads PRIVATE PkgConfig::EXIF)
+# The version header is generated into the build tree, beside the include root.
+configure_file(src/base/version.h.in ${PROJECT_BINARY_DIR}/generated/base/version.h @ONLY)
+target_include_directories(folioweave_core PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
+# dl: the TWAIN session loads its manager with dlopen.
+target_link_libraries(folioweave_core PUBLIC JPEG::JPEG Threads::Threads ${CMAKE_DL_LIBS}
+  PRIVATE PkgConfig::EXIF folioweave_warnings)
+# The scanner manager, a shared library, links the library in.
+set_target_properties(folioweave_core PROPERTIES POSITION_INDEPENDENT_CODE ON)

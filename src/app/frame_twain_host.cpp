@@ -1,7 +1,5 @@
 #include "app/frame_twain_host.h"
 
-#include <QAction>
-
 #include "app/folioweave_app.h"
 #include "app/main_frame.h"
 #include "ui/message_box.h"
@@ -27,10 +25,9 @@ void FrameTwainHost::ImageAcquired(GlobalHandle dib) {
   }
 }
 
-void FrameTwainHost::SourceAvailabilityChanged(bool available) {
-  if (CMainFrame* frame = m_app.MainFrame()) {
-    if (QAction* acquire = frame->Action(kCmdAcquire)) acquire->setEnabled(available);
-  }
+void FrameTwainHost::SourceAvailabilityChanged(bool) {
+  // The frame weighs the session's m_bAvailable with the rest of its state (a build running).
+  if (CMainFrame* frame = m_app.MainFrame()) frame->UpdateActions();
 }
 
 }  // namespace fw

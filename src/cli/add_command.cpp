@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <iostream>
 
@@ -7,19 +6,13 @@
 #include "cli/commands.h"
 #include "document/folioweave_doc.h"
 #include "document/image_list_edit.h"
+#include "image/image_format.h"
 
 namespace fw::cli {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The kinds the desktop's Add dialog offers.
-bool HasImageExtension(const fs::path& path) {
-  std::string ext = path.extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".jpg" || ext == ".jpeg" || ext == ".bmp";
-}
 
 struct Found {
   std::string m_strPath;   // absolute
@@ -38,7 +31,7 @@ void ListFolder(const fs::path& dir, bool bRecursive, std::vector<Found>* found)
     std::error_code kind;
     if (entry.is_symlink(kind) ? false : entry.is_directory(kind)) {
       dirs.push_back(entry.path());
-    } else if (entry.is_regular_file(kind) && HasImageExtension(entry.path())) {
+    } else if (entry.is_regular_file(kind) && HasImageExtension(entry.path().string())) {
       files.push_back(entry.path());
     }
   }
@@ -62,15 +55,17 @@ bool Collect(const AddOptions& options, std::vector<Found>* found) {
     if (fs::is_directory(status)) {
       std::size_t before = found->size();
       ListFolder(path.lexically_normal(), options.m_bRecursive, found);
-      if (found->size() == before) std::cerr << arg << " holds no .jpg, .jpeg or .bmp file\n";
+      if (found->size() == before) std::cerr << arg << " holds no " << ImageExtensionWords() << " file\n";
       continue;
     }
     if (!fs::is_regular_file(status)) {
       UsageError("add: " + arg + " is not a regular file");
       return false;
     }
-    if (!HasImageExtension(path)) {
-      UsageError("add: " + arg + " is not a JPEG or BMP file (its name must end in .jpg, .jpeg or .bmp)");
+    // The kinds the desktop's Add dialog offers.
+    if (!HasImageExtension(path.string())) {
+      UsageError("add: " + arg + " is not a " + ImageFormatWords() + " file (its name must end in " +
+                 ImageExtensionWords() + ")");
       return false;
     }
     found->push_back({path.string(), FolderName(path)});
@@ -87,16 +82,14 @@ int RunAdd(const AddOptions& options) {
   CFolioweaveDoc doc;
   FileLock lock;
   if (!OpenProjectToChange(options.m_strFile, doc, lock)) return kExitUsage;
-  int added = 0;
-  for (const Found& image : found) {
-    if (AddImage(doc.m_images, image.m_strPath, options.m_strCaption, doc.m_strImageDir)) {
-      const std::string& group = options.m_bGroupByFolder ? image.m_strGroup : options.m_strGroup;
-      SetImageGroup(doc.m_images, doc.m_images.back().m_strPath, group);
-      ++added;
-    } else {
-      std::cerr << image.m_strPath << " is already in the gallery\n";
-    }
-  }
+  std::vector<NewImage> images;
+  images.reserve(found.size());
+  for (const Found& image : found)
+    images.push_back({image.m_strPath, options.m_strCaption,
+                      options.m_bGroupByFolder ? image.m_strGroup : options.m_strGroup});
+  std::vector<std::string> known;
+  const int added = AddImages(doc.m_images, images, doc.m_strImageDir, &known);
+  for (const std::string& path : known) std::cerr << path << " is already in the gallery\n";
   if (!SaveProject(options.m_strFile, doc)) return kExitUsage;
   std::cout << options.m_strFile << ": " << added << " added, " << doc.m_images.size() << " in all\n";
   return kExitOk;

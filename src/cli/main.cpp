@@ -2,7 +2,10 @@
 #include <iostream>
 #include <string>
 
+#include "base/version.h"
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
+#include "image/image_format.h"
 
 namespace {
 
@@ -32,14 +35,15 @@ struct Parsed {
 };
 
 void DefineCommands(CLI::App& app, Parsed& p) {
-  app.set_version_flag("--version", "folioweave-cli " FOLIOWEAVE_VERSION);
+  app.set_version_flag("--version", std::string("folioweave-cli ") + fw::kVersion);
   app.require_subcommand(1, 1);
   app.get_formatter()->column_width(30);
 
   CLI::App* cmd = app.add_subcommand("new", "Make a new gallery and save it as its project file.");
   cmd->add_option("DIR", p.m_new.m_strDir,
-                  "Folder of the photos; its .jpg and .bmp files become the gallery's images and the "
-                  "thumbnails go to DIR/thumbs/. Without it: an empty gallery in the home folder.");
+                  "Folder of the photos; its " + fw::ImageExtensionWords() +
+                      " files become the gallery's images and the thumbnails go to DIR/thumbs/. Without "
+                      "it: an empty gallery in the home folder.");
   cmd->add_option("-o,--output", p.m_new.m_strFile, "Project file to save (default DIR/gallery.fwd)")
       ->type_name("FILE");
   cmd->add_flag("--no-auto-load", p.m_new.m_bNoAutoLoad, "Start with no images; add them later");
@@ -82,7 +86,8 @@ void DefineCommands(CLI::App& app, Parsed& p) {
   cmd = app.add_subcommand("keys", "List every setting: type, values, default and what it does.");
   cmd->add_flag("--names", p.m_bNames, "Print the key names alone, one a line");
 
-  cmd = app.add_subcommand("add", "Add photos (.jpg, .jpeg, .bmp) or folders of them, and save.");
+  cmd = app.add_subcommand("add",
+                           "Add photos (" + fw::ImageExtensionWords() + ") or folders of them, and save.");
   cmd->add_option("FILE", p.m_add.m_strFile, "Project file")->required()->type_name("");
   cmd->add_option("IMAGE", p.m_add.m_images, "A photo, or a folder whose photos are added in name order")
       ->type_name("")
@@ -148,6 +153,7 @@ int Dispatch(const std::string& command, const Parsed& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const TerminalStreams terminal;
   CLI::App app{
       "folioweave-cli makes web galleries of photographs: pages of thumbnails, each linked to its "
       "picture, saved with their settings in a project file (.fwd).",

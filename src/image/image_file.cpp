@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "base/file_system.h"
-#include "base/paths.h"
 #include "image/bmp_reader.h"
 #include "image/bmp_writer.h"
 #include "image/jpeg_reader.h"
@@ -94,10 +93,6 @@ std::unique_ptr<RasterImage> ReadBmp(const std::string& path, bool bColour, Imag
 
 }  // namespace
 
-ImageFormat ImageFormatOf(const std::string& path) {
-  return SplitPath(path).m_strExt == ".bmp" ? ImageFormat::kBmp : ImageFormat::kJpeg;
-}
-
 const char* ImageErrorText(int code) {
   switch (code) {
     case kImageOk:
@@ -154,7 +149,7 @@ std::unique_ptr<RasterImage> ReadWholeImageFile(const std::string& path, ImageFo
 }
 
 ImageError WriteThumbnailFile(const RasterImage& image, const std::string& path, ImageFormat format,
-                              int jpegQuality) {
+                              int jpegQuality, const std::string& root) {
   ImageError error;
   // Encoded in memory and then written beside the target and renamed, so that a killed build or a
   // full disk never leaves a cut-short thumbnail that a later build would keep.
@@ -191,7 +186,9 @@ ImageError WriteThumbnailFile(const RasterImage& image, const std::string& path,
     bytes = std::move(memory).str();
   }
   std::string why;
-  if (!WriteFileAtomically(path, bytes, &why, WriteSync::kNoSync)) SetError(&error, kImageCannotOpen, why);
+  const bool ok = root.empty() ? WriteFileAtomically(path, bytes, &why, WriteSync::kNoSync)
+                               : WriteFileBelow(root, path, bytes, &why);
+  if (!ok) SetError(&error, kImageCannotOpen, why);
   return error;
 }
 

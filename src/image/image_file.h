@@ -3,17 +3,13 @@
 #include <memory>
 #include <string>
 
+#include "image/image_format.h"
 #include "image/raster_image.h"
 
 namespace fw {
 
 // The one face the rest of the program sees of the image files: read a picture, write a thumbnail,
 // one error form. The codecs (BmpReader, BmpWriter, JpegReader, JpegWriter) stay behind it.
-
-enum class ImageFormat { kJpeg, kBmp };
-
-// Exactly ".bmp" (letter case counts) means BMP; every other name is read as JPEG.
-ImageFormat ImageFormatOf(const std::string& path);
 
 enum ImageErrorCode {
   kImageOk = 0,
@@ -56,8 +52,9 @@ std::unique_ptr<RasterImage> ReadColourImageFile(const std::string& path, ImageF
 std::unique_ptr<RasterImage> ReadWholeImageFile(const std::string& path, ImageFormat format);
 
 // Writes a 24-bit colour image as a thumbnail file: JPEG at the quality (0 to 100) or an
-// uncompressed BMP. The file is replaced in one step: a failure leaves what was there before.
+// uncompressed BMP. The file is replaced in one step: a failure leaves what was there before. With a
+// root (the build's thumbnail folder), nothing below it is written through a link.
 ImageError WriteThumbnailFile(const RasterImage& image, const std::string& path, ImageFormat format,
-                              int jpegQuality);
+                              int jpegQuality, const std::string& root = "");
 
 }  // namespace fw

@@ -90,25 +90,33 @@ TEST(MoveImagesTest, BlockLandsAtPosition) {
   }
 }
 
-TEST(AddImage, StoresInsidePathsRelativeAndSkipsKnownPaths) {
-  ImageList list;
-  EXPECT_TRUE(AddImage(list, "/p/Photos/sub/a.jpg", "A", "/p/photos/"));  // case ignored
-  EXPECT_TRUE(AddImage(list, "/elsewhere/b.jpg", "", "/p/photos/"));
-  EXPECT_FALSE(AddImage(list, "/p/photos/sub/a.jpg", "again", "/p/photos/"));
-  EXPECT_TRUE(AddImage(list, "/p/photos/sub/A.jpg", "", "/p/photos/"));  // another path text
-  EXPECT_EQ(list, (ImageList{{"sub/a.jpg", "A", ""}, {"/elsewhere/b.jpg", "", ""}, {"sub/A.jpg", "", ""}}));
-}
+// AddImage calls made one after another on the same list, against the image directory /p/photos/.
+struct AddCase {
+  const char* m_pszName;
+  const char* m_pszPath;
+  const char* m_pszCaption;
+  bool m_bAdded;
+};
 
-TEST(AddImageTest, InsideOutsideAndTwice) {
+const AddCase kAddCases[] = {
+    {"inside, the directory's case ignored: stored relative", "/p/Photos/sub/a.jpg", "A", true},
+    {"outside: stored whole", "/elsewhere/b.jpg", "cap", true},
+    {"the same file through the directory's other case", "/p/photos/sub/a.jpg", "again", false},
+    {"the same path again", "/p/Photos/sub/a.jpg", "", false},
+    {"an outside path again", "/elsewhere/b.jpg", "", false},
+    {"a name in another case is another path text", "/p/photos/sub/A.jpg", "", true},
+    {"at the top of the directory", "/p/photos/c.jpg", "", true},
+};
+
+TEST(AddImageTest, StoresInsidePathsRelativeAndSkipsKnownPaths) {
   ImageList list;
-  EXPECT_TRUE(AddImage(list, "/Photos/a.jpg", "", "/photos/"));
-  EXPECT_FALSE(AddImage(list, "/Photos/a.jpg", "other", "/photos/"));
-  EXPECT_TRUE(AddImage(list, "/Other/b.jpg", "cap", "/photos/"));
-  EXPECT_TRUE(AddImage(list, "/Photos/Trip/c.jpg", "", "/photos/"));
-  ASSERT_EQ(list.size(), 3u);
-  EXPECT_EQ(list[0], (ImageEntry{"a.jpg", "", ""}));
-  EXPECT_EQ(list[1], (ImageEntry{"/Other/b.jpg", "cap", ""}));
-  EXPECT_EQ(list[2].m_strPath, "Trip/c.jpg");
+  for (const AddCase& c : kAddCases) {
+    EXPECT_EQ(AddImage(list, c.m_pszPath, c.m_pszCaption, "/p/photos/"), c.m_bAdded) << c.m_pszName;
+  }
+  EXPECT_EQ(list, (ImageList{{"sub/a.jpg", "A", ""},
+                             {"/elsewhere/b.jpg", "cap", ""},
+                             {"sub/A.jpg", "", ""},
+                             {"c.jpg", "", ""}}));
 }
 
 TEST(RebaseImagesTest, EveryEntryKeepsNamingItsFile) {
@@ -139,6 +147,56 @@ TEST(ImageListEditTest, LookupsTakeTheFirstExactMatch) {
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].m_strPath, "A.jpg");
   EXPECT_EQ(list[1].m_strCaption, "three");
+}
+
+// The batch forms must leave exactly what the single calls leave, made one by one; the lists hold a
+// path text twice (older files can), and the batches name paths twice, unknown paths and nothing.
+TEST(ImageListBatchTest, EqualsTheSingleCallsInTurn) {
+  const ImageList start = {
+      {"a.jpg", "1", "g"}, {"b.jpg", "2", ""}, {"a.jpg", "3", ""}, {"/x/c.jpg", "", "h"}};
+  const std::vector<std::vector<std::string>> batches = {{},
+                                                         {"a.jpg"},
+                                                         {"a.jpg", "a.jpg"},
+                                                         {"a.jpg", "a.jpg", "a.jpg"},
+                                                         {"zz.jpg", "b.jpg"},
+                                                         {"/x/c.jpg", "b.jpg", "a.jpg"}};
+  for (const auto& paths : batches) {
+    ImageList one = start, batch = start;
+    int removed = 0;
+    for (const std::string& p : paths) removed += RemoveImage(one, p);
+    EXPECT_EQ(RemoveImages(batch, paths), removed);
+    EXPECT_EQ(batch, one) << "remove, batch of " << paths.size();
+
+    one = start;
+    batch = start;
+    int changed = 0;
+    for (const std::string& p : paths) changed += SetImageGroup(one, p, "h");
+    EXPECT_EQ(SetImagesGroup(batch, paths, "h"), changed);
+    EXPECT_EQ(batch, one) << "group, batch of " << paths.size();
+  }
+
+  // Adding: inside and outside the image folder, a path already listed, and one twice in the batch.
+  const std::vector<NewImage> images = {{"/p/photos/b.jpg", "new", "k"},
+                                        {"/p/Photos/d.jpg", "D", ""},
+                                        {"/y/e.jpg", "", "k"},
+                                        {"/p/photos/d.jpg", "again", ""},
+                                        {"/x/c.jpg", "", ""}};
+  ImageList one = start, batch = start;
+  std::vector<std::string> expectSkipped;
+  int added = 0;
+  for (const NewImage& image : images) {
+    if (AddImage(one, image.m_strPath, image.m_strCaption, "/p/photos/")) {
+      SetImageGroup(one, one.back().m_strPath, image.m_strGroup);
+      ++added;
+    } else {
+      expectSkipped.push_back(image.m_strPath);
+    }
+  }
+  std::vector<std::string> skipped;
+  EXPECT_EQ(AddImages(batch, images, "/p/photos/", &skipped), added);
+  EXPECT_EQ(batch, one);
+  EXPECT_EQ(skipped, expectSkipped);
+  EXPECT_EQ(added, 2);  // d.jpg and e.jpg
 }
 
 }  // namespace

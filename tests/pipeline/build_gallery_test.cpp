@@ -139,7 +139,7 @@ TEST(BuildGallery, EveryFileThatCannotBeWrittenIsReportedOnceAndTheRestWritten) 
     BuildJob job;
     job.m_pDoc = &doc;
     job.m_pProgress = &host;
-    EXPECT_TRUE(BuildGallery(job)) << row.m_pszName;
+    EXPECT_EQ(BuildGallery(job), BuildStatus::kCompleted) << row.m_pszName;
 
     std::vector<std::string> failed;
     for (const std::string& name : row.m_failed) failed.push_back(doc.m_strThumbDir + name);
@@ -187,10 +187,15 @@ TEST(BuildGallery, ManyJobsGiveTheFilesAndRecordsOfOne) {
   // builds: a fresh one; one that keeps and remakes by single answers while one thumbnail is missing;
   // one that keeps all but the out-of-date ones.
   const std::string source = FOLIOWEAVE_SOURCE_DIR;
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(source + "/examples/photos"))
-    if (entry.is_regular_file())
-      names.push_back(std::filesystem::relative(entry.path(), source + "/examples/photos").string());
+  // The sample gallery's photographs by name: a listing of examples/photos would also take whatever a
+  // build of the sample gallery left there (its thumbs/ folder).
+  std::vector<std::string> names = {"aqua.jpg",
+                                    "green-meadow.jpg",
+                                    "ladybird.jpg",
+                                    "storm.bmp",
+                                    "flowers/fresh-flower.jpg",
+                                    "flowers/garden.jpg",
+                                    "flowers/yellow-flower.jpg"};
   for (const auto& entry : std::filesystem::directory_iterator(source + "/tests/data"))
     if (entry.path().extension() == ".jpg" || entry.path().extension() == ".bmp")
       names.push_back(entry.path().filename().string());
@@ -217,7 +222,7 @@ TEST(BuildGallery, ManyJobsGiveTheFilesAndRecordsOfOne) {
     job.m_nJobs = jobs;
     job.m_bRemakeChanged = round == 2;
     BuildOutcome outcome;
-    outcome.m_bCompleted = BuildGallery(job);
+    outcome.m_bCompleted = BuildGallery(job) == BuildStatus::kCompleted;
     outcome.m_events = host.m_events;
     outcome.m_files = FilesBelow(root);
     for (const PictureRecord& r : doc.m_pictures)
