@@ -62,7 +62,7 @@ bool CFolioweaveApp::InitInstance(const QStringList& arguments) {
   m_pMainFrame->show();
   // Listing SANE's devices takes seconds (every configured backend is asked), so the scanner probe runs
   // in the background once the window is up, and Acquire is enabled when it finds a source.
-  QTimer::singleShot(0, this, [this] { InitTwain(); });
+  InitTwain();
   return true;
 }
 

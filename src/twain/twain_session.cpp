@@ -301,10 +301,10 @@ void TwainSession::SelectSourceCommand() {
   if (SelectSource() == TWRC_SUCCESS) {
     // The choice is checked at once, so that Acquire is offered exactly when the chosen source opens, and
     // a refusal is explained now, with its reason, rather than at the next Acquire.
-    const TW_IDENTITY chosen = m_sourceId;
+    // Closing it again leaves the manager's default to open next, which the manager has made the choice
+    // (by the device's full name: the identity keeps only 33 characters of it).
     const bool opened = OpenSource();
-    // Closing forgets the identity; the choice itself stands for the next Acquire.
-    if (opened && CloseSource()) m_sourceId = chosen;
+    if (opened) CloseSource();
     m_bProbing = false;
     SetAvailable(opened);
   }

@@ -162,7 +162,8 @@ class AcquireWithWindowsTest : public ::testing::Test {
 TEST_F(AcquireWithWindowsTest, ChosenSourceScansIntoAJpegOfTheChosenSizeThatJoinsTheList) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Choose("test:1"));
-  EXPECT_STREQ(m_session.m_sourceId.ProductName, "");  // checked and closed: the default opens next
+  EXPECT_STREQ(m_session.m_sourceId.ProductName,
+               "");  // checked and closed: the default, now test:1, opens next
 
   QWidget* window = AcquireWindow();
   ASSERT_TRUE(window);

@@ -41,7 +41,7 @@ TW_UINT16 Identity(TW_UINT16 msg, TW_IDENTITY* id) {
         return Fail(TWCC_STILLLISTING);
       }
       if (!g_fake.m_bHasSource) return Fail(TWCC_NODS);
-      std::strcpy(id->ProductName, "Fake Scanner A");
+      std::strcpy(id->ProductName, g_fake.m_strDefault.c_str());
       return TWRC_SUCCESS;
     case MSG_USERSELECT:
       g_fake.m_calls.push_back("MSG_USERSELECT");
@@ -49,9 +49,10 @@ TW_UINT16 Identity(TW_UINT16 msg, TW_IDENTITY* id) {
       std::memset(id, 0, sizeof(*id));
       id->Id = 7;
       std::strncpy(id->ProductName, g_fake.m_strSelect.c_str(), 33);
+      g_fake.m_strDefault = g_fake.m_strSelect;
       return TWRC_SUCCESS;
     case MSG_OPENDS: {
-      const std::string name = id->ProductName[0] ? id->ProductName : "Fake Scanner A";
+      const std::string name = id->ProductName[0] ? id->ProductName : g_fake.m_strDefault;
       g_fake.m_calls.push_back("MSG_OPENDS " + name);
       if (g_fake.m_nState != 3) return Fail(TWCC_SEQERROR);
       if (!g_fake.m_bHasSource || (name != "Fake Scanner A" && name != "Fake Scanner B")) {

@@ -15,6 +15,7 @@ struct FakeDsm {
   bool m_bHasSource = true;         // a default source exists
   bool m_bCancelSelection = false;  // MSG_USERSELECT ends with TWRC_CANCEL
   std::string m_strSelect = "Fake Scanner B";
+  std::string m_strDefault = "Fake Scanner A";  // becomes the selection, as a manager keeps it
   int m_nImagesPerScan = 1;                     // transfers pending after MSG_XFERREADY
   TW_UINT16 m_nTransferResult = TWRC_XFERDONE;  // every native transfer's return code
   bool m_bFailCloseManager = false;

@@ -240,7 +240,9 @@ TEST_F(TwainSessionTest, SelectSourceWhileASourceIsOpenChangesNothing) {
 TEST_F(TwainSessionTest, SelectedSourceIsOpenedByTheNextAcquire) {
   Start();
   m_session.SelectSourceCommand();
-  EXPECT_STREQ(m_session.m_sourceId.ProductName, "Fake Scanner B");
+  // Checked at once, then closed: the next Acquire opens the manager's default, which is the choice.
+  EXPECT_EQ(Count("MSG_OPENDS Fake Scanner B"), 1);
+  EXPECT_STREQ(m_session.m_sourceId.ProductName, "");
   EXPECT_TRUE(AllClosed());
   m_session.AcquireCommand();
   EXPECT_EQ(m_fake->m_strOpened, "Fake Scanner B");
@@ -253,8 +255,9 @@ TEST_F(TwainSessionTest, CancelledSelectionShowsNothingAndKeepsTheSource) {
   m_fake->m_bCancelSelection = true;
   m_session.SelectSourceCommand();
   EXPECT_TRUE(m_host.m_boxes.empty());
-  EXPECT_STREQ(m_session.m_sourceId.ProductName, "Fake Scanner B");
   EXPECT_TRUE(AllClosed());
+  m_session.AcquireCommand();
+  EXPECT_EQ(m_fake->m_strOpened, "Fake Scanner B");
 }
 
 TEST_F(TwainSessionTest, ThreeImagesGiveThreeNoticesAndTheLastComesAfterClosing) {
