@@ -25,15 +25,21 @@ add_library(folioweave_core STATIC
   src/image/bmp_reader.cpp
   src/image/bmp_writer.cpp
   src/image/exif_orientation.cpp
+  src/image/heif_reader.cpp
   src/image/image_file.cpp
   src/image/jpeg_decoder.cpp
   src/image/jpeg_error.cpp
   src/image/jpeg_reader.cpp
   src/image/jpeg_writer.cpp
   src/image/line_pass.cpp
+  src/image/picture_codec.cpp
+  src/image/picture_formats.cpp
+  src/image/png_reader.cpp
   src/image/raster_image.cpp
   src/image/resample.cpp
   src/image/thumbnail_reader.cpp
+  src/image/tiff_reader.cpp
+  src/image/webp_reader.cpp
   src/pipeline/build_gallery.cpp
   src/pipeline/build_runner.cpp
   src/pipeline/convert_thumbnails.cpp
@@ -42,4 +48,8 @@ add_library(folioweave_core STATIC
   src/pipeline/thumbnail_task.cpp
 )
 target_include_directories(folioweave_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(folioweave_core PUBLIC JPEG::JPEG Threads::Threads PRIVATE PkgConfig::EXIF)
+# The readers of the newer picture formats and the colour profiles use Debian's own libraries for them.
+pkg_check_modules(PICTURE_CODECS REQUIRED IMPORTED_TARGET libpng libwebp libwebpdemux libtiff-4 libheif lcms2
+                  exiv2)
+target_link_libraries(folioweave_core PUBLIC JPEG::JPEG Threads::Threads PRIVATE PkgConfig::EXIF
+                      PkgConfig::PICTURE_CODECS)
