@@ -13,10 +13,8 @@ add_executable(folioweave-cli
   src/cli/show_command.cpp
   src/cli/terminal_host.cpp
 )
-target_link_libraries(folioweave-cli PRIVATE folioweave_core CLI11::CLI11)
-target_compile_definitions(folioweave-cli PRIVATE FOLIOWEAVE_VERSION="${PROJECT_VERSION}")
+target_link_libraries(folioweave-cli PRIVATE folioweave_core CLI11::CLI11 folioweave_warnings)
 install(TARGETS folioweave-cli)
-include(GNUInstallDirs)
 install(FILES src/cli/folioweave-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES src/cli/folioweave-cli.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME folioweave-cli)

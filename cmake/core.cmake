@@ -1,11 +1,12 @@
-# The gallery library folioweave_core: base layer, document, images, page writers, build pipeline (and,
-# once it exists, the TWAIN session in src/twain, which cmake/scanner.cmake adds with target_sources).
-# No GUI dependency. The include root is src/, so the layering test (tests/layering) keeps the library
-# from including cli/, app/, ui/ or sane_manager/ headers.
+# The gallery library folioweave_core: base layer, document, images, page writers, build pipeline and the
+# TWAIN session (which loads a manager library at run time, so it needs no SANE). No GUI dependency. The
+# include root is src/, so the layering test (tests/layering) keeps the library from including cli/,
+# app/, ui/ or sane_manager/ headers.
 add_library(folioweave_core STATIC
   src/base/default_program.cpp
   src/base/file_lock.cpp
   src/base/file_system.cpp
+  src/base/global_memory.cpp
   src/base/paths.cpp
   src/document/archive.cpp
   src/document/folioweave_doc.cpp
@@ -24,6 +25,7 @@ add_library(folioweave_core STATIC
   src/html/url_writer.cpp
   src/image/bmp_reader.cpp
   src/image/bmp_writer.cpp
+  src/image/dib_image.cpp
   src/image/exif_orientation.cpp
   src/image/heif_reader.cpp
   src/image/image_file.cpp
@@ -46,10 +48,18 @@ add_library(folioweave_core STATIC
   src/pipeline/parallel_convert.cpp
   src/pipeline/source_files.cpp
   src/pipeline/thumbnail_task.cpp
+  src/twain/acquired_image.cpp
+  src/twain/acquired_image_form.cpp
+  src/twain/twain_session.cpp
 )
-target_include_directories(folioweave_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
-# The readers of the newer picture formats and the colour profiles use Debian's own libraries for them.
+# The version header is generated into the build tree, beside the include root.
+configure_file(src/base/version.h.in ${PROJECT_BINARY_DIR}/generated/base/version.h @ONLY)
+target_include_directories(folioweave_core PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
+# The readers of the newer picture formats, colour profiles and metadata use Debian's libraries for them.
 pkg_check_modules(PICTURE_CODECS REQUIRED IMPORTED_TARGET libpng libwebp libwebpdemux libtiff-4 libheif lcms2
                   exiv2)
-target_link_libraries(folioweave_core PUBLIC JPEG::JPEG Threads::Threads PRIVATE PkgConfig::EXIF
-                      PkgConfig::PICTURE_CODECS)
+# dl: the TWAIN session loads its manager with dlopen.
+target_link_libraries(folioweave_core PUBLIC JPEG::JPEG Threads::Threads ${CMAKE_DL_LIBS}
+  PRIVATE PkgConfig::EXIF PkgConfig::PICTURE_CODECS folioweave_warnings)
+# The scanner manager, a shared library, links the library in.
+set_target_properties(folioweave_core PROPERTIES POSITION_INDEPENDENT_CODE ON)

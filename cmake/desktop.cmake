@@ -30,10 +30,10 @@ add_library(folioweave_desktop STATIC
   src/ui/thumb_page.cpp
   data/folioweave.qrc)
 set_target_properties(folioweave_desktop PROPERTIES AUTOMOC ON AUTORCC ON)
-target_link_libraries(folioweave_desktop PUBLIC folioweave_core Qt6::Widgets)
+target_link_libraries(folioweave_desktop PUBLIC folioweave_core Qt6::Widgets PRIVATE folioweave_warnings)
 
 add_executable(folioweave src/app/main.cpp)
-target_link_libraries(folioweave PRIVATE folioweave_desktop)
+target_link_libraries(folioweave PRIVATE folioweave_desktop folioweave_warnings)
 # The scanner manager, which the program loads from beside itself, is built with it.
 if(TARGET folioweave_sane_manager)
   add_dependencies(folioweave folioweave_sane_manager)
@@ -41,7 +41,6 @@ endif()
 install(TARGETS folioweave)
 
 # Desktop integration: the menu entry, the icon and the project file's MIME type.
-include(GNUInstallDirs)
 install(FILES data/folioweave.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES data/folioweave.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES data/folioweave.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/mimetypes

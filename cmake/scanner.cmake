@@ -1,41 +1,24 @@
-# Scanner acquisition. In the library: the TWAIN session (no SANE; it loads a manager at run time), the
-# handle layer that carries native transfers between modules, the DIB conversion and the Acquire
-# command's steps without windows.
-target_sources(folioweave_core PRIVATE
-  ${PROJECT_SOURCE_DIR}/src/base/global_memory.cpp
-  ${PROJECT_SOURCE_DIR}/src/image/dib_image.cpp
-  ${PROJECT_SOURCE_DIR}/src/twain/acquired_image.cpp
-  ${PROJECT_SOURCE_DIR}/src/twain/acquired_image_form.cpp
-  ${PROJECT_SOURCE_DIR}/src/twain/twain_session.cpp)
-target_link_libraries(folioweave_core PUBLIC ${CMAKE_DL_LIBS})
-# The manager is a shared library, and folioweave_core goes into it.
-set_target_properties(folioweave_core PROPERTIES POSITION_INDEPENDENT_CODE ON)
-
 # The TWAIN Data Source Manager over SANE, loaded by the session at run time: the only target that links
 # SANE. Its protocol and SANE work (folioweave_sane_manager_logic, also linked by its tests) is apart from
 # its Qt windows. It sits beside the programs, in the build tree and when installed, where the session
 # looks for it by default.
-find_package(PkgConfig)
-if(PkgConfig_FOUND)
-  pkg_check_modules(SANE IMPORTED_TARGET sane-backends)
-endif()
+pkg_check_modules(SANE IMPORTED_TARGET sane-backends)
 find_package(Qt6 COMPONENTS Widgets QUIET)
 if(SANE_FOUND AND Qt6_FOUND)
-  include(GNUInstallDirs)
   add_library(folioweave_sane_manager_logic STATIC
     src/sane_manager/data_source_manager.cpp
     src/sane_manager/sane_backend.cpp
     src/sane_manager/sane_device.cpp
     src/sane_manager/scanned_image.cpp)
   set_target_properties(folioweave_sane_manager_logic PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  target_link_libraries(folioweave_sane_manager_logic PUBLIC folioweave_core PkgConfig::SANE)
+  target_link_libraries(folioweave_sane_manager_logic PUBLIC folioweave_core PkgConfig::SANE PRIVATE folioweave_warnings)
 
   add_library(folioweave_sane_manager SHARED
     src/sane_manager/dsm_entry.cpp
     src/sane_manager/qt_manager_ui.cpp
     src/sane_manager/select_source_dialog.cpp
     src/sane_manager/source_window.cpp)
-  target_link_libraries(folioweave_sane_manager PRIVATE folioweave_sane_manager_logic Qt6::Widgets)
+  target_link_libraries(folioweave_sane_manager PRIVATE folioweave_sane_manager_logic Qt6::Widgets folioweave_warnings)
   set_target_properties(folioweave_sane_manager PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
@@ -44,5 +27,6 @@ if(SANE_FOUND AND Qt6_FOUND)
   target_link_options(folioweave_sane_manager PRIVATE -Wl,-z,nodelete -Wl,--exclude-libs,ALL)
   install(TARGETS folioweave_sane_manager LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
 else()
-  message(STATUS "SANE (libsane-dev) or Qt 6 Widgets not found: no scanner manager; scanner commands stay inert")
+  message(FATAL_ERROR "The scanner manager needs SANE (libsane-dev) and Qt 6 Widgets (qt6-base-dev): install "
+    "them, or configure with -DFOLIOWEAVE_SCANNER=OFF (the scanner commands then stay inert)")
 endif()

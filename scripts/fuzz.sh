@@ -26,7 +26,7 @@ for target in "${targets[@]}"; do
     # A BMP file less its 14-byte file header is a packed DIB.
     dib_fuzz) for f in "$root"/tests/data/*.bmp; do tail -c +15 "$f" >"$corpus/$(basename "$f" .bmp).dib"; done ;;
     jpeg_fuzz) cp "$root"/tests/data/*.jpg "$corpus"/ ;;
-    project_fuzz) cp "$root"/examples/gallery.fwd "$corpus"/ ;;
+    project_fuzz) cp "$root"/examples/gallery.fwd "$root"/tests/data/*.fwd "$corpus"/ ;;
   esac
   echo "== $target for ${seconds}s"
   if ! "$build/fuzz/$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

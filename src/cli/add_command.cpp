@@ -87,16 +87,14 @@ int RunAdd(const AddOptions& options) {
   CFolioweaveDoc doc;
   FileLock lock;
   if (!OpenProjectToChange(options.m_strFile, doc, lock)) return kExitUsage;
-  int added = 0;
-  for (const Found& image : found) {
-    if (AddImage(doc.m_images, image.m_strPath, options.m_strCaption, doc.m_strImageDir)) {
-      const std::string& group = options.m_bGroupByFolder ? image.m_strGroup : options.m_strGroup;
-      SetImageGroup(doc.m_images, doc.m_images.back().m_strPath, group);
-      ++added;
-    } else {
-      std::cerr << image.m_strPath << " is already in the gallery\n";
-    }
-  }
+  std::vector<NewImage> images;
+  images.reserve(found.size());
+  for (const Found& image : found)
+    images.push_back({image.m_strPath, options.m_strCaption,
+                      options.m_bGroupByFolder ? image.m_strGroup : options.m_strGroup});
+  std::vector<std::string> known;
+  const int added = AddImages(doc.m_images, images, doc.m_strImageDir, &known);
+  for (const std::string& path : known) std::cerr << path << " is already in the gallery\n";
   if (!SaveProject(options.m_strFile, doc)) return kExitUsage;
   std::cout << options.m_strFile << ": " << added << " added, " << doc.m_images.size() << " in all\n";
   return kExitOk;

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cctype>
 #include <iostream>
+#include <string_view>
+#include <unordered_map>
 
 #include "base/file_lock.h"
 #include "cli/commands.h"
@@ -14,11 +16,13 @@ namespace {
 // Each IMAGE as the path `show` prints, or else as a 1-based position; false with the message
 // printed when one names no image.
 bool FindImages(const ImageList& list, const Args& images, std::vector<int>* indices) {
+  // Each path text's first entry, looked up once per argument rather than searched for.
+  std::unordered_map<std::string_view, int> first;
+  first.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) first.emplace(list[i].m_strPath, static_cast<int>(i));
   for (const std::string& image : images) {
-    auto it =
-        std::find_if(list.begin(), list.end(), [&](const ImageEntry& e) { return e.m_strPath == image; });
-    if (it != list.end()) {
-      indices->push_back(static_cast<int>(it - list.begin()));
+    if (auto it = first.find(image); it != first.end()) {
+      indices->push_back(it->second);
       continue;
     }
     bool digits = !image.empty() && image.size() < 10 &&
@@ -70,7 +74,7 @@ int RunGroup(const std::string& file, const std::string& name, const Args& image
   std::vector<int> indices;
   if (!FindImages(doc.m_images, images, &indices)) return kExitUsage;
   std::vector<std::string> paths = PathsOf(doc.m_images, indices);
-  for (const std::string& path : paths) SetImageGroup(doc.m_images, path, name);
+  SetImagesGroup(doc.m_images, paths, name);
   if (!SaveProject(file, doc)) return kExitUsage;
   std::cout << file << ": " << paths.size() << " image" << Plural(paths.size())
             << (name.empty() ? " taken out of their group" : " in group " + name) << "\n";
@@ -86,8 +90,7 @@ int RunRemove(const std::string& file, const Args& images) {
   if (!OpenProjectToChange(file, doc, lock)) return kExitUsage;
   std::vector<int> indices;
   if (!FindImages(doc.m_images, images, &indices)) return kExitUsage;
-  std::size_t removed = 0;
-  for (const std::string& path : PathsOf(doc.m_images, indices)) removed += RemoveImage(doc.m_images, path);
+  const int removed = RemoveImages(doc.m_images, PathsOf(doc.m_images, indices));
   if (!SaveProject(file, doc)) return kExitUsage;
   std::cout << file << ": " << removed << " removed, " << doc.m_images.size() << " in all\n";
   return kExitOk;

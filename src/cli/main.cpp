@@ -2,6 +2,7 @@
 #include <iostream>
 #include <string>
 
+#include "base/version.h"
 #include "cli/commands.h"
 
 namespace {
@@ -32,7 +33,7 @@ struct Parsed {
 };
 
 void DefineCommands(CLI::App& app, Parsed& p) {
-  app.set_version_flag("--version", "folioweave-cli " FOLIOWEAVE_VERSION);
+  app.set_version_flag("--version", std::string("folioweave-cli ") + fw::kVersion);
   app.require_subcommand(1, 1);
   app.get_formatter()->column_width(30);
 

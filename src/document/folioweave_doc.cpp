@@ -135,7 +135,12 @@ bool CFolioweaveDoc::Serialize(ArchiveReader& ar, LoadQuestions& questions, std:
   if (data.IsNewer()) {
     questions.VersionWarning(
         std::string("Attempting to read newer Folioweave file version.\nDownload the latest version from ") +
-        kMakerAddress + ".");
+        kMakerAddress + "." +
+        (data.m_nUnreadBytes == 0
+             ? std::string()
+             : "\nThe last " + std::to_string(data.m_nUnreadBytes) +
+                   " bytes of the file are not understood by this version; saving the gallery here "
+                   "will leave them out."));
   }
 
   GallerySettings& loaded = data.m_settings;

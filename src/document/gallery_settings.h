@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "document/image_entry.h"
 
@@ -44,6 +46,17 @@ struct GallerySettings {
   std::string m_strHeading = "<H2>Heading</H2>";
   std::string m_strHeadingImage;
   int m_nFrameHeight = 64;
+
+  // Settings stored by name in the project file's settings block (since 1.5). Each has a row in
+  // SettingRules() marked stored by name; its default here is the value a 1.4 file implies.
+  int m_nPageStyle = 0;      // 0 classic, 1 modern
+  int m_nWebSize = 2048;     // long edge of the modern style's web pictures; 0 links the originals
+  int m_nWebQuality = 85;    // JPEG quality of the web pictures
+  int m_bLinkOriginals = 0;  // modern picture pages link the original file
+
+  // Names in the settings block that this program does not know, with their values as stored:
+  // written back unchanged so that a newer program's settings survive a save here.
+  std::vector<std::pair<std::string, std::string>> m_otherSettings;
 
   bool operator==(const GallerySettings&) const = default;
 };

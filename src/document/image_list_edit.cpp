@@ -1,6 +1,9 @@
 #include "document/image_list_edit.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/paths.h"
 
@@ -31,15 +34,76 @@ std::vector<int> CleanIndices(std::vector<int> indices, int nRows) {
   return indices;
 }
 
+// The path text an added image is stored under.
+std::string StoredPath(const std::string& path, const std::string& imageDir) {
+  std::string stored;
+  if (!StripDirectory(path, imageDir, &stored)) stored = path;
+  return stored;
+}
+
+// Each path text's first entry, as FindImage finds it.
+std::unordered_map<std::string_view, std::size_t> FirstEntries(const ImageList& list) {
+  std::unordered_map<std::string_view, std::size_t> first;
+  first.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) first.emplace(list[i].m_strPath, i);
+  return first;
+}
+
 }  // namespace
 
 bool AddImage(ImageList& list, const std::string& path, const std::string& caption,
               const std::string& imageDir) {
-  std::string stored;
-  if (!StripDirectory(path, imageDir, &stored)) stored = path;
+  std::string stored = StoredPath(path, imageDir);
   if (FindImage(list, stored)) return false;
   list.push_back({stored, caption, ""});
   return true;
+}
+
+int AddImages(ImageList& list, const std::vector<NewImage>& images, const std::string& imageDir,
+              std::vector<std::string>* skipped) {
+  std::unordered_set<std::string> known;
+  known.reserve(list.size() + images.size());
+  for (const ImageEntry& entry : list) known.insert(entry.m_strPath);
+  int added = 0;
+  for (const NewImage& image : images) {
+    std::string stored = StoredPath(image.m_strPath, imageDir);
+    if (!known.insert(stored).second) {
+      if (skipped) skipped->push_back(image.m_strPath);
+      continue;
+    }
+    list.push_back({std::move(stored), image.m_strCaption, image.m_strGroup});
+    ++added;
+  }
+  return added;
+}
+
+int RemoveImages(ImageList& list, const std::vector<std::string>& paths) {
+  // Removing the first entry of a path once per mention is removing its first n entries.
+  std::unordered_map<std::string_view, int> pending;
+  for (const std::string& path : paths) ++pending[path];
+  int removed = 0;
+  std::erase_if(list, [&](const ImageEntry& entry) {
+    auto it = pending.find(entry.m_strPath);
+    if (it == pending.end() || it->second == 0) return false;
+    --it->second;
+    ++removed;
+    return true;
+  });
+  return removed;
+}
+
+int SetImagesGroup(ImageList& list, const std::vector<std::string>& paths, const std::string& group) {
+  const auto first = FirstEntries(list);
+  int changed = 0;
+  for (const std::string& path : paths) {
+    auto it = first.find(path);
+    if (it == first.end()) continue;
+    ImageEntry& entry = list[it->second];
+    if (entry.m_strGroup == group) continue;
+    entry.m_strGroup = group;
+    ++changed;
+  }
+  return changed;
 }
 
 bool RemoveImage(ImageList& list, const std::string& path) {

@@ -18,6 +18,22 @@ bool AddImage(ImageList& list, const std::string& path, const std::string& capti
 // Removes the first entry with that path; returns whether there was one.
 bool RemoveImage(ImageList& list, const std::string& path);
 
+// The batch forms, for a folder of photos or a selection of thousands: each gives exactly what the
+// single call gives made for every item in turn, in time linear in the list and the items.
+struct NewImage {
+  std::string m_strPath;  // as for AddImage
+  std::string m_strCaption;
+  std::string m_strGroup;
+};
+// Returns how many it added; the paths (as given) that were not added because their path text was
+// already in the list, or earlier in the batch, go to *skipped when it is given.
+int AddImages(ImageList& list, const std::vector<NewImage>& images, const std::string& imageDir,
+              std::vector<std::string>* skipped = nullptr);
+// Returns how many entries went.
+int RemoveImages(ImageList& list, const std::vector<std::string>& paths);
+// Returns how many groups changed.
+int SetImagesGroup(ImageList& list, const std::vector<std::string>& paths, const std::string& group);
+
 // The caption of the first entry with that path; "" if there is none.
 std::string GetImageCaption(const ImageList& list, const std::string& path);
 

@@ -1,6 +1,12 @@
 #include "document/project_file.h"
 
+#include <charconv>
+#include <limits>
+#include <set>
+#include <type_traits>
+
 #include "base/paths.h"
+#include "document/setting_rules.h"
 
 namespace fw {
 
@@ -48,11 +54,61 @@ constexpr std::size_t kMemorySlack = std::size_t{16} << 20;
 // The heap bytes a string takes beyond the object itself (short ones live inside it).
 std::size_t HeapBytes(const std::string& text) { return text.capacity() > 15 ? text.capacity() + 1 : 0; }
 
+// A block setting's value as the block stores it.
+std::string BlockValue(const SettingRule& rule, const GallerySettings& s) {
+  if (std::holds_alternative<std::string GallerySettings::*>(rule.m_member)) return TextValue(rule, s);
+  return std::to_string(NumberValue(rule, s));
+}
+
+bool IsBlockName(const std::string& name) {
+  if (name.empty() || name.size() > 64) return false;
+  for (char c : name) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// Stores the block's text for a known setting; false when it is not a number the member can hold.
+bool AssignBlockValue(const SettingRule& rule, const std::string& value, GallerySettings& s) {
+  return std::visit(
+      [&](auto member) {
+        using T = std::remove_cvref_t<decltype(s.*member)>;
+        if constexpr (std::is_same_v<T, std::string>) {
+          s.*member = value;
+          return true;
+        } else {
+          long long number = 0;
+          const char* end = value.data() + value.size();
+          auto [ptr, ec] = std::from_chars(value.data(), end, number);
+          if (ec != std::errc() || ptr != end || value.empty()) return false;
+          if (number < std::numeric_limits<T>::min() || number > std::numeric_limits<T>::max()) return false;
+          if ((rule.m_kind == SettingKind::kFlag || rule.m_kind == SettingKind::kChoice) &&
+              !IsPossibleChoice(static_cast<int>(number))) {
+            return false;
+          }
+          s.*member = static_cast<T>(number);
+          return true;
+        }
+      },
+      rule.m_member);
+}
+
 }  // namespace
 
+int StoredMinor(const GallerySettings& s) {
+  if (!s.m_otherSettings.empty()) return kProjectMinor;
+  static const GallerySettings defaults;
+  for (const SettingRule& rule : SettingRules()) {
+    if (rule.m_bByName && BlockValue(rule, s) != BlockValue(rule, defaults)) return kProjectMinor;
+  }
+  return kClassicMinor;
+}
+
 void StoreProject(const GallerySettings& s, const std::string& projectDir, ArchiveWriter& ar) {
+  const int minor = StoredMinor(s);
   ar.WriteInt(kProjectMajor);
-  ar.WriteInt(kProjectMinor);
+  ar.WriteInt(minor);
   ar.WriteString(s.m_strThumbDir);
   ar.WriteString(s.m_strImageDir);
   ar.WriteString(MakeRelativePath(s.m_strThumbDir, projectDir));
@@ -93,6 +149,17 @@ void StoreProject(const GallerySettings& s, const std::string& projectDir, Archi
   ar.WriteString(s.m_strPrevPage);
   ar.WriteInt(s.m_nFrameHeight);
   for (const ImageEntry& entry : s.m_images) ar.WriteString(entry.m_strGroup);
+  if (minor < 5) return;
+  std::vector<std::pair<std::string, std::string>> block;
+  for (const SettingRule& rule : SettingRules()) {
+    if (rule.m_bByName) block.emplace_back(rule.m_pszName, BlockValue(rule, s));
+  }
+  block.insert(block.end(), s.m_otherSettings.begin(), s.m_otherSettings.end());
+  ar.WriteInt(static_cast<int32_t>(block.size()));
+  for (const auto& [name, value] : block) {
+    ar.WriteString(name);
+    ar.WriteString(value);
+  }
 }
 
 bool ParseProject(ArchiveReader& ar, ProjectFileData* data, std::string* why) {
@@ -156,6 +223,38 @@ bool ParseProject(ArchiveReader& ar, ProjectFileData* data, std::string* why) {
     }
   }
   if (!in.Ok()) return fail(ar.Error());
+
+  s.m_otherSettings.clear();
+  if (data->Has(5)) {
+    int settings = 0;
+    if (!in.Int(settings).Ok()) return fail(ar.Error());
+    // Each pair takes at least two bytes.
+    if (settings < 0 || settings > kMaxBlockSettings ||
+        static_cast<std::size_t>(settings) > ar.Remaining() / 2) {
+      return fail("the settings block's count is " + std::to_string(settings) + ", which none can be");
+    }
+    std::set<std::string> seen;
+    for (int i = 0; i < settings; ++i) {
+      std::string name;
+      std::string value;
+      if (!in.String(name).String(value).Ok()) return fail(ar.Error());
+      if (!IsBlockName(name)) return fail("the settings block holds a name no setting has");
+      if (seen.count(name)) return fail("the settings block names " + name + " twice");
+      used += HeapBytes(name) + HeapBytes(value) + sizeof(std::string) * 3;
+      if (used > budget) return fail("the settings block is larger than such a file can hold");
+      const SettingRule* rule = FindSettingRule(name);
+      if (rule && rule->m_bByName) {
+        if (!AssignBlockValue(*rule, value, s))
+          return fail("the setting " + name + " holds a value it cannot have");
+      } else {
+        // A fixed field's name here is as foreign as a name from a newer program: kept, not used.
+        s.m_otherSettings.emplace_back(name, std::move(value));
+      }
+      seen.insert(std::move(name));
+    }
+  }
+  if (data->IsNewer()) data->m_nUnreadBytes = ar.Remaining();
+
   const int choices[] = {s.m_nThumbFormat,  s.m_bUseHeight,       s.m_bUseWidth,  s.m_nCaptionLocation,
                          s.m_nImageControl, s.m_nVertAlign,       s.m_nHorzAlign, s.m_bFrames,
                          s.m_bNoFrames,     s.m_nPageWidthChoice, s.m_nTitleMode, s.m_bSeparatePages};

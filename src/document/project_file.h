@@ -49,10 +49,25 @@
 //   37  m_strPrevPage                string    1.2   (default "")
 //   38  m_nFrameHeight               int32     1.3   (default 64)
 //   39  N group names                string    1.4   (default "", then the group upgrade)
+//   40  settings count K             int32     1.5
+//   41  K x (string name, string value)        1.5   the settings block
 //
-// A field since 1.k is present when major > 1 or minor >= k. Newer files are read as 1.4 after a
-// warning; whatever follows field 39 is ignored. docs/PROJECT_FORMAT.md keeps the changelog.
+// A field since 1.k is present when major > 1 or minor >= k. The settings block holds the settings
+// added after 1.4 by name, so later settings need no new version: a name is 1 to 64 of the bytes
+// A-Z a-z 0-9 _ and appears once; a number, flag, choice or colour is its decimal text ("2048",
+// "-1", "16777215"), a text setting its bytes. The block is at most kMaxBlockSettings long. Names
+// this program does not know are kept and written back; a known name whose value is not a number
+// of its kind makes the file damaged.
+//
+// A gallery whose block settings all hold their defaults (and that keeps no unknown names) is
+// written as 1.4, byte for byte as before the block existed; anything else as 1.5 with every known
+// block setting followed by the kept unknown ones. A 1.4 reader warns about the version, reads
+// fields 1 to 39 and ignores the block. Newer files are read as 1.5 after a warning; bytes after
+// the block (which no version puts there yet) cannot be kept, and the warning says so. A 1.4 or
+// older file's bytes after field 39 are ignored, as they always were. docs/PROJECT_FORMAT.md keeps
+// the changelog.
 
+#include <cstddef>
 #include <string>
 
 #include "document/archive.h"
@@ -61,7 +76,11 @@
 namespace fw {
 
 inline constexpr int kProjectMajor = 1;
-inline constexpr int kProjectMinor = 4;
+// The newest version this program reads and writes; it writes kClassicMinor when it can.
+inline constexpr int kProjectMinor = 5;
+inline constexpr int kClassicMinor = 4;
+// More named settings than any program will define: beyond this the block is damaged.
+inline constexpr int kMaxBlockSettings = 4096;
 // A larger major or minor number is taken for another kind of file.
 inline constexpr int kMaxPlausibleVersion = 0xFFFF;
 // The reason ParseProject gives for a stream that does not start as a project file at all.
@@ -75,6 +94,8 @@ struct ProjectFileData {
   std::string m_strRelThumbDir;
   std::string m_strRelImageDir;
   bool m_bHasGroups = false;
+  // Bytes of a newer file after what this program understands; a save here drops them.
+  std::size_t m_nUnreadBytes = 0;
 
   bool IsNewer() const {
     return m_nMajor > kProjectMajor || (m_nMajor == kProjectMajor && m_nMinor > kProjectMinor);
@@ -82,11 +103,14 @@ struct ProjectFileData {
   bool Has(int minorSince) const { return m_nMajor > 1 || m_nMinor >= minorSince; }
 };
 
+// The minor version StoreProject writes: kClassicMinor unless the settings block is needed.
+int StoredMinor(const GallerySettings& settings);
 void StoreProject(const GallerySettings& settings, const std::string& projectDir, ArchiveWriter& ar);
 
 // False with *why set when the stream is not a whole project file, or holds what no project can: a
-// negative image count, a flag or choice far outside its values (see kMaxChoice), or an image list
-// that would take more memory than kMemoryPerByte per byte of the stream (plus kMemorySlack).
+// negative image count, a flag or choice far outside its values (see kMaxChoice), an image list
+// that would take more memory than kMemoryPerByte per byte of the stream (plus kMemorySlack), or a
+// settings block that breaks the rules above.
 bool ParseProject(ArchiveReader& ar, ProjectFileData* data, std::string* why);
 
 }  // namespace fw

@@ -134,6 +134,25 @@ const std::vector<SettingRule>& SettingRules() {
        "Image at the top of the pages when m_nTitleMode is image.", 0, 0},
       {"m_nFrameHeight", &S::m_nFrameHeight, K::kNumber, P::kHtmlOptions, "frame height",
        "Height in pixels of the title frame of the framed gallery, with a heading text.", 0, kMaxPixels},
+      // Stored by name from here on: a new setting is one more row below.
+      StoredByName({"m_nPageStyle",
+                    &S::m_nPageStyle,
+                    K::kChoice,
+                    P::kHtmlOptions,
+                    "page style",
+                    "Look of the pages: classic (tables, as always) or modern (fits every screen, with "
+                    "web-sized pictures and picture pages with previous and next links; no frames).",
+                    0,
+                    1,
+                    {"classic", "modern"}}),
+      StoredByName({"m_nWebSize", &S::m_nWebSize, K::kNumber, P::kHtmlOptions, "web picture size",
+                    "Long edge in pixels of the pictures the modern style shows; 0 links the original "
+                    "photos instead.",
+                    0, kMaxPixels}),
+      StoredByName({"m_nWebQuality", &S::m_nWebQuality, K::kNumber, P::kHtmlOptions, "web picture quality",
+                    "JPEG quality of the modern style's web pictures.", 1, 100}),
+      StoredByName({"m_bLinkOriginals", &S::m_bLinkOriginals, K::kFlag, P::kHtmlOptions, "link originals",
+                    "Modern picture pages link the original photo file as well.", 0, 1}),
   };
   return rules;
 }

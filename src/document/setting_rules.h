@@ -51,7 +51,17 @@ struct SettingRule {
   long long m_nMin;
   long long m_nMax;
   std::vector<const char*> m_choices;  // names of the values of a kChoice setting, by value
+  // Stored by name in the project file's settings block (1.5) rather than as a fixed field.
+  bool m_bByName = false;
 };
+
+// The rule, marked as stored by name in the settings block. A new setting needs only its member
+// (with its default) in GallerySettings and a row wrapped in this in SettingRules(): the project
+// file, keys, set, show and the manual's key list all follow from the row.
+inline SettingRule StoredByName(SettingRule rule) {
+  rule.m_bByName = true;
+  return rule;
+}
 
 // Every setting, in declaration order (the image list and the moved flag are not settings one sets).
 const std::vector<SettingRule>& SettingRules();

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/version.h"
+
 namespace fw {
 namespace {
 
@@ -73,17 +75,18 @@ TwainSession::~TwainSession() {
 TW_IDENTITY TwainSession::ApplicationIdentity() {
   TW_IDENTITY id{};
   id.Id = 0;
-  id.Version.MajorNum = 1;
-  id.Version.MinorNum = 1;
+  const std::string product = std::string("Folioweave ") + kVersion;
+  id.Version.MajorNum = kVersionMajor;
+  id.Version.MinorNum = kVersionMinor;
   id.Version.Language = TWLG_USA;
   id.Version.Country = TWCY_USA;
-  CopyStr32(id.Version.Info, "Folioweave 1.1");
+  CopyStr32(id.Version.Info, product.c_str());
   id.ProtocolMajor = 1;
   id.ProtocolMinor = 7;
   id.SupportedGroups = DG_CONTROL | DG_IMAGE;
   CopyStr32(id.Manufacturer, "Quillmoor Labs");
   CopyStr32(id.ProductFamily, "VADOV Uzirira");
-  CopyStr32(id.ProductName, "Folioweave 1.1");
+  CopyStr32(id.ProductName, product.c_str());
   return id;
 }
 

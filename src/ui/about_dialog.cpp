@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "base/version.h"
 #include "document/folioweave_doc.h"
 #include "ui/hyperlink_static.h"
 #include "ui/resources.h"
@@ -21,7 +22,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
   auto* left = new QVBoxLayout;
   top->addLayout(left, 1);
 
-  left->addWidget(new QLabel(tr("Folioweave Version 1.1"), this));
+  left->addWidget(new QLabel(tr("Folioweave Version %1").arg(QLatin1String(kVersion)), this));
   left->addWidget(new QLabel(tr("Copyright \u00A9 Quillmoor Labs. All rights reserved."), this));
 
   auto* maker = new QGroupBox(tr("Quillmoor Labs"), this);

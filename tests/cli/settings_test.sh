@@ -106,7 +106,7 @@ out=$("$cli" keys)
 for page in Thumbnails "Image Options" "HTML Options"; do
   grep -qx "$page" <<<"$out" || fail "keys lacks the page $page"
 done
-[ "$("$cli" keys --names | wc -l)" = 32 ] || fail "keys --names does not list 32 keys"
+[ "$("$cli" keys --names | wc -l)" = 36 ] || fail "keys --names does not list 36 keys"
 for key in $("$cli" keys --names); do
   [ "$(grep -c "^  $key  (" <<<"$out")" = 1 ] || fail "keys lists $key not once"
 done
@@ -120,7 +120,10 @@ for command in new build show set keys add caption group remove move; do
   [ "$("$cli" help "$command")" = "$help" ] || fail "help $command differs"
 done
 "$cli" --help | grep -q "caption" || fail "--help lacks the commands"
-[[ $("$cli" --version) == "folioweave-cli "[0-9]* ]] || fail "--version"
+# The version is the one project() in CMakeLists.txt gives.
+version=$(sed -nE 's/^project\(Folioweave VERSION ([0-9.]+) .*/\1/p' "$src/CMakeLists.txt")
+[ -n "$version" ] || fail "no version in CMakeLists.txt"
+[ "$("$cli" --version)" = "folioweave-cli $version" ] || fail "--version: $("$cli" --version)"
 "$cli" build "$g" --overwrite all >/dev/null || fail "--overwrite all"
 "$cli" build "$g" --overwrite=none >/dev/null || fail "--overwrite=none"
 status=0; err=$("$cli" build "$g" --overwrite=maybe 2>&1) || status=$?

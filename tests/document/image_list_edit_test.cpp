@@ -141,5 +141,55 @@ TEST(ImageListEditTest, LookupsTakeTheFirstExactMatch) {
   EXPECT_EQ(list[1].m_strCaption, "three");
 }
 
+// The batch forms must leave exactly what the single calls leave, made one by one; the lists hold a
+// path text twice (older files can), and the batches name paths twice, unknown paths and nothing.
+TEST(ImageListBatchTest, EqualsTheSingleCallsInTurn) {
+  const ImageList start = {
+      {"a.jpg", "1", "g"}, {"b.jpg", "2", ""}, {"a.jpg", "3", ""}, {"/x/c.jpg", "", "h"}};
+  const std::vector<std::vector<std::string>> batches = {{},
+                                                         {"a.jpg"},
+                                                         {"a.jpg", "a.jpg"},
+                                                         {"a.jpg", "a.jpg", "a.jpg"},
+                                                         {"zz.jpg", "b.jpg"},
+                                                         {"/x/c.jpg", "b.jpg", "a.jpg"}};
+  for (const auto& paths : batches) {
+    ImageList one = start, batch = start;
+    int removed = 0;
+    for (const std::string& p : paths) removed += RemoveImage(one, p);
+    EXPECT_EQ(RemoveImages(batch, paths), removed);
+    EXPECT_EQ(batch, one) << "remove, batch of " << paths.size();
+
+    one = start;
+    batch = start;
+    int changed = 0;
+    for (const std::string& p : paths) changed += SetImageGroup(one, p, "h");
+    EXPECT_EQ(SetImagesGroup(batch, paths, "h"), changed);
+    EXPECT_EQ(batch, one) << "group, batch of " << paths.size();
+  }
+
+  // Adding: inside and outside the image folder, a path already listed, and one twice in the batch.
+  const std::vector<NewImage> images = {{"/p/photos/b.jpg", "new", "k"},
+                                        {"/p/Photos/d.jpg", "D", ""},
+                                        {"/y/e.jpg", "", "k"},
+                                        {"/p/photos/d.jpg", "again", ""},
+                                        {"/x/c.jpg", "", ""}};
+  ImageList one = start, batch = start;
+  std::vector<std::string> expectSkipped;
+  int added = 0;
+  for (const NewImage& image : images) {
+    if (AddImage(one, image.m_strPath, image.m_strCaption, "/p/photos/")) {
+      SetImageGroup(one, one.back().m_strPath, image.m_strGroup);
+      ++added;
+    } else {
+      expectSkipped.push_back(image.m_strPath);
+    }
+  }
+  std::vector<std::string> skipped;
+  EXPECT_EQ(AddImages(batch, images, "/p/photos/", &skipped), added);
+  EXPECT_EQ(batch, one);
+  EXPECT_EQ(skipped, expectSkipped);
+  EXPECT_EQ(added, 2);  // d.jpg and e.jpg
+}
+
 }  // namespace
 }  // namespace fw

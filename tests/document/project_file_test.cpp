@@ -298,18 +298,211 @@ TEST(ProjectFile, OlderVersionsGetDefaultsAndGroupUpgrade) {
 TEST(ProjectFile, NewerVersionsWarnOnceAndReadTheirKnownFields) {
   test::TempDir dir;
   GallerySettings s = SampleSettings(dir.path());
+  s.m_nWebSize = 1600;  // so that the block is there
   MakeImages(dir, "", s.m_images);
-  for (auto [major, minor] : {std::pair{1, 5}, std::pair{2, 0}}) {
-    test::WriteFile(dir / "new.fwd", WriteVersion(s, dir.path(), major, minor) + "future fields");
+  const std::string warning =
+      "Attempting to read newer Folioweave file version.\nDownload the latest version from " +
+      std::string(kMakerAddress) + ".";
+  struct Row {
+    int major, minor;
+    std::string after;  // bytes after the settings block
+    std::string warning;
+  } rows[] = {
+      {1, 6, "", warning},
+      {2, 0, "", warning},
+      // What follows the block cannot be kept, and the warning says so before anything is lost.
+      {1, 6, "future fields",
+       warning + "\nThe last 13 bytes of the file are not understood by this version; saving the gallery "
+                 "here will leave them out."},
+  };
+  for (const Row& r : rows) {
+    test::WriteFile(dir / "new.fwd", WriteVersion(s, dir.path(), r.major, r.minor) + r.after);
     CFolioweaveDoc doc;
     ScriptedQuestions q;
     std::string err;
     ASSERT_TRUE(doc.OnOpenDocument(dir / "new.fwd", q, &err)) << err;
     ASSERT_EQ(q.m_warnings.size(), 1u);
-    EXPECT_EQ(q.m_warnings[0],
-              "Attempting to read newer Folioweave file version.\nDownload the latest version from " +
-                  std::string(kMakerAddress) + ".");
+    EXPECT_EQ(q.m_warnings[0], r.warning);
     EXPECT_TRUE(static_cast<const GallerySettings&>(doc) == s);
+  }
+}
+
+// The 1.4 stream, field by field as the format lists them, for the sample settings.
+std::string Hand14Stream(const GallerySettings& s) {
+  ArchiveWriter ar;
+  ar.WriteInt(1);
+  ar.WriteInt(4);
+  ar.WriteString(s.m_strThumbDir);
+  ar.WriteString(s.m_strImageDir);
+  ar.WriteString("thumbs/");
+  ar.WriteString("");
+  ar.WriteInt(s.m_nThumbFormat);
+  ar.WriteString(s.m_strThumbSuffix);
+  for (int v : {s.m_nThumbHeight, s.m_bUseHeight, s.m_nThumbWidth, s.m_bUseWidth, s.m_nJpegQuality})
+    ar.WriteInt(v);
+  ar.WriteInt(static_cast<int32_t>(s.m_images.size()));
+  for (const ImageEntry& e : s.m_images) {
+    ar.WriteString(e.m_strPath);
+    ar.WriteString(e.m_strCaption);
+  }
+  for (int v :
+       {s.m_nCaptionLocation, s.m_nImageControl, s.m_nVertSpacing, s.m_nHorzSpacing, s.m_nBorder,
+        s.m_nVertAlign, s.m_nHorzAlign, s.m_bFrames, s.m_bNoFrames, s.m_nPageWidthChoice, s.m_nCustomWidth})
+    ar.WriteInt(v);
+  ar.WriteString(s.m_strBackgroundImage);
+  for (uint32_t c : {s.m_crBackground, s.m_crText, s.m_crLink, s.m_crVisited})
+    ar.WriteInt(static_cast<int32_t>(c));
+  ar.WriteString(s.m_strTitle);
+  ar.WriteInt(s.m_nTitleMode);
+  ar.WriteString(s.m_strHeading);
+  ar.WriteString(s.m_strHeadingImage);
+  ar.WriteInt(s.m_bSeparatePages);
+  ar.WriteString(s.m_strPrevPage);
+  ar.WriteInt(s.m_nFrameHeight);
+  for (const ImageEntry& e : s.m_images) ar.WriteString(e.m_strGroup);
+  return ar.Bytes();
+}
+
+TEST(ProjectFile, NewSettingsAtTheirDefaultsSaveAs14ByteForByte) {
+  test::TempDir dir;
+  GallerySettings s = SampleSettings(dir.path());
+  ArchiveWriter ar;
+  StoreProject(s, dir.path(), ar);
+  EXPECT_EQ(ar.Bytes(), Hand14Stream(s));
+  EXPECT_EQ(StoredMinor(s), 4);
+  // A setting set and set back leaves no trace.
+  s.m_nPageStyle = 1;
+  EXPECT_EQ(StoredMinor(s), 5);
+  s.m_nPageStyle = 0;
+  ArchiveWriter again;
+  StoreProject(s, dir.path(), again);
+  EXPECT_EQ(again.Bytes(), Hand14Stream(s));
+}
+
+TEST(ProjectFile, SettingsBlockFollowsThe14FieldsByName) {
+  test::TempDir dir;
+  GallerySettings s = SampleSettings(dir.path());
+  MakeImages(dir, "", s.m_images);
+  s.m_nPageStyle = 1;
+  s.m_nWebSize = 0;
+  s.m_bLinkOriginals = 1;
+  ArchiveWriter ar;
+  StoreProject(s, dir.path(), ar);
+  std::string expected = Hand14Stream(s);
+  expected[4] = 5;
+  ArchiveWriter block;
+  block.WriteInt(4);
+  for (const char* text :
+       {"m_nPageStyle", "1", "m_nWebSize", "0", "m_nWebQuality", "85", "m_bLinkOriginals", "1"})
+    block.WriteString(text);
+  EXPECT_EQ(ar.Bytes(), expected + block.Bytes());
+
+  // Loaded here, everything comes back.
+  test::WriteFile(dir / "modern.fwd", ar.Bytes());
+  CFolioweaveDoc doc;
+  ScriptedQuestions q;
+  std::string err;
+  ASSERT_TRUE(doc.OnOpenDocument(dir / "modern.fwd", q, &err)) << err;
+  EXPECT_TRUE(static_cast<const GallerySettings&>(doc) == s);
+  EXPECT_TRUE(q.m_warnings.empty());
+  EXPECT_EQ(doc.m_nFileMinor, 5);
+
+  // A 1.4 reader reads fields 1 to 39 and ignores the rest: it gets every 1.4 setting.
+  std::string as14 = ar.Bytes();
+  as14[4] = 4;
+  test::WriteFile(dir / "old-reader.fwd", as14);
+  CFolioweaveDoc old;
+  ASSERT_TRUE(old.OnOpenDocument(dir / "old-reader.fwd", q, &err)) << err;
+  GallerySettings classic = s;
+  classic.m_nPageStyle = 0;
+  classic.m_nWebSize = 2048;
+  classic.m_bLinkOriginals = 0;
+  EXPECT_TRUE(static_cast<const GallerySettings&>(old) == classic);
+}
+
+TEST(ProjectFile, UnknownBlockNamesSurviveASave) {
+  test::TempDir dir;
+  GallerySettings s = SampleSettings(dir.path());
+  MakeImages(dir, "", s.m_images);
+  std::string bytes = Hand14Stream(s);
+  bytes[4] = 6;  // written by a newer program
+  ArchiveWriter block;
+  block.WriteInt(3);
+  for (const char* text : {"m_nFutureFit", "2", "m_nWebQuality", "70", "m_strFutureNote", "a\nb"})
+    block.WriteString(text);
+  test::WriteFile(dir / "future.fwd", bytes + block.Bytes());
+  CFolioweaveDoc doc;
+  ScriptedQuestions q;
+  std::string err;
+  ASSERT_TRUE(doc.OnOpenDocument(dir / "future.fwd", q, &err)) << err;
+  EXPECT_EQ(doc.m_nWebQuality, 70);
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(doc.m_otherSettings, (Pairs{{"m_nFutureFit", "2"}, {"m_strFutureNote", "a\nb"}}));
+  ASSERT_TRUE(doc.OnSaveDocument(dir / "saved.fwd", &err)) << err;
+
+  // Saved as 1.5 with the unknown names after the known ones, and read back the same.
+  CFolioweaveDoc back;
+  ASSERT_TRUE(back.OnOpenDocument(dir / "saved.fwd", q, &err)) << err;
+  EXPECT_EQ(back.m_nFileMinor, 5);
+  EXPECT_TRUE(static_cast<const GallerySettings&>(back) == static_cast<const GallerySettings&>(doc));
+  // Unknown names alone keep the block, even with every known setting at its default.
+  back.m_nWebQuality = 85;
+  EXPECT_EQ(StoredMinor(back), 5);
+}
+
+TEST(ProjectFile, DamagedSettingsBlocksAreRefused) {
+  test::TempDir dir;
+  GallerySettings s = SampleSettings(dir.path());
+  std::string head = Hand14Stream(s);
+  head[4] = 5;
+  auto block = [&](int count, std::vector<std::string> texts) {
+    ArchiveWriter ar;
+    ar.WriteInt(count);
+    for (const std::string& text : texts) ar.WriteString(text);
+    return head + ar.Bytes();
+  };
+  const std::pair<std::string, std::string> rows[] = {
+      {block(-1, {}), "count is -1"},
+      {block(2, {"m_nWebSize", "10"}), "ends early"},
+      {block(kMaxBlockSettings + 1, std::vector<std::string>(2 * (kMaxBlockSettings + 1), "")),
+       "count is 4097"},
+      {block(1000, {"m_nWebSize", "10"}), "count is 1000"},
+      {block(1, {"", "1"}), "a name no setting has"},
+      {block(1, {"m web", "1"}), "a name no setting has"},
+      {block(1, {std::string(65, 'a'), "1"}), "a name no setting has"},
+      {block(2, {"m_nFuture", "1", "m_nFuture", "2"}), "names m_nFuture twice"},
+      {block(1, {"m_nWebSize", "big"}), "m_nWebSize holds a value"},
+      {block(1, {"m_nWebSize", ""}), "m_nWebSize holds a value"},
+      {block(1, {"m_nWebSize", "12 "}), "m_nWebSize holds a value"},
+      {block(1, {"m_nWebSize", "2147483648"}), "m_nWebSize holds a value"},
+      {block(1, {"m_nPageStyle", "40000"}), "m_nPageStyle holds a value"},
+  };
+  for (const auto& [bytes, reason] : rows) {
+    test::WriteFile(dir / "bad.fwd", bytes);
+    CFolioweaveDoc doc;
+    doc.m_strTitle = "Before";
+    ScriptedQuestions q;
+    std::string err;
+    EXPECT_FALSE(doc.OnOpenDocument(dir / "bad.fwd", q, &err)) << reason;
+    EXPECT_NE(err.find("damaged"), std::string::npos) << err;
+    EXPECT_NE(err.find(reason), std::string::npos) << err;
+    EXPECT_EQ(doc.m_strTitle, "Before");
+  }
+  // A value out of the setting's range is no damage: the build reports it, as for the 1.4 fields.
+  test::WriteFile(dir / "range.fwd", block(1, {"m_nWebSize", "-5"}));
+  CFolioweaveDoc doc;
+  ScriptedQuestions q;
+  std::string err;
+  ASSERT_TRUE(doc.OnOpenDocument(dir / "range.fwd", q, &err)) << err;
+  EXPECT_EQ(doc.m_nWebSize, -5);
+  // Every truncation of a good 1.5 file fails cleanly.
+  s.m_nPageStyle = 1;
+  ArchiveWriter good;
+  StoreProject(s, dir.path(), good);
+  for (std::size_t cut = head.size() - 40; cut < good.Bytes().size(); ++cut) {
+    test::WriteFile(dir / "cut.fwd", good.Bytes().substr(0, cut));
+    CFolioweaveDoc cutDoc;
+    EXPECT_FALSE(cutDoc.OnOpenDocument(dir / "cut.fwd", q, &err)) << cut;
   }
 }
 

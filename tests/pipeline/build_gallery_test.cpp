@@ -187,10 +187,15 @@ TEST(BuildGallery, ManyJobsGiveTheFilesAndRecordsOfOne) {
   // builds: a fresh one; one that keeps and remakes by single answers while one thumbnail is missing;
   // one that keeps all but the out-of-date ones.
   const std::string source = FOLIOWEAVE_SOURCE_DIR;
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(source + "/examples/photos"))
-    if (entry.is_regular_file())
-      names.push_back(std::filesystem::relative(entry.path(), source + "/examples/photos").string());
+  // The sample gallery's photographs by name: a listing of examples/photos would also take whatever a
+  // build of the sample gallery left there (its thumbs/ folder).
+  std::vector<std::string> names = {"aqua.jpg",
+                                    "green-meadow.jpg",
+                                    "ladybird.jpg",
+                                    "storm.bmp",
+                                    "flowers/fresh-flower.jpg",
+                                    "flowers/garden.jpg",
+                                    "flowers/yellow-flower.jpg"};
   for (const auto& entry : std::filesystem::directory_iterator(source + "/tests/data"))
     if (entry.path().extension() == ".jpg" || entry.path().extension() == ".bmp")
       names.push_back(entry.path().filename().string());

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "fake_dsm.h"
 #include "test_support.h"
 
@@ -95,10 +96,13 @@ TEST(TwainProtocol, IdentityIsAnnouncedAsVersion17) {
   EXPECT_EQ(id.ProtocolMajor, 1);
   EXPECT_EQ(id.ProtocolMinor, 7);
   EXPECT_EQ(TW_UINT32{id.SupportedGroups}, 3u);  // a copy: the field is 2-byte aligned
-  EXPECT_STREQ(id.Version.Info, "Folioweave 1.1");
+  const std::string product = std::string("Folioweave ") + kVersion;
+  EXPECT_EQ(id.Version.MajorNum, kVersionMajor);
+  EXPECT_EQ(id.Version.MinorNum, kVersionMinor);
+  EXPECT_EQ(id.Version.Info, product);
   EXPECT_STREQ(id.Manufacturer, "Quillmoor Labs");
   EXPECT_STREQ(id.ProductFamily, "VADOV Uzirira");
-  EXPECT_STREQ(id.ProductName, "Folioweave 1.1");
+  EXPECT_EQ(id.ProductName, product);
   EXPECT_EQ(id.Version.Language, 13);
   EXPECT_EQ(id.Version.Country, 1);
 }

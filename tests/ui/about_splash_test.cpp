@@ -15,6 +15,7 @@
 
 #include "app/folioweave_app.h"
 #include "app/main_frame.h"
+#include "base/version.h"
 #include "document/folioweave_doc.h"
 #include "ui/about_dialog.h"
 #include "ui/hyperlink_static.h"
@@ -151,7 +152,8 @@ void AboutSplashTest::aboutBoxLines() {
   QCOMPARE(dialog.windowTitle(), QString("About Folioweave"));
   QStringList texts;
   for (QLabel* label : dialog.findChildren<QLabel*>()) texts << label->text();
-  for (QString line : {"Folioweave Version 1.1", "Free Memory:", "Free Disk Space:"}) {
+  for (QString line :
+       {QString("Folioweave Version ") + kVersion, QString("Free Memory:"), QString("Free Disk Space:")}) {
     QVERIFY2(texts.contains(line), qPrintable(line));
   }
   QStringList boxes;

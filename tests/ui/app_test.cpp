@@ -280,7 +280,8 @@ void AppTest::versionWarningBox() {
   QTemporaryDir tmp;
   QString project = MakeProject(tmp.path(), {"a.jpg"});
   std::string bytes = ReadFile(project.toStdString());
-  bytes[4] = 5;  // version 1.5
+  bytes[4] = 6;  // version 1.6, with an empty settings block
+  bytes.append(4, '\0');
   WriteFile(project.toStdString(), bytes);
   CFolioweaveApp app;
   QVERIFY(app.InitInstance(Args()));
