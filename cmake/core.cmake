@@ -25,6 +25,7 @@ add_library(folioweave_core STATIC
   src/html/url_writer.cpp
   src/image/bmp_reader.cpp
   src/image/bmp_writer.cpp
+  src/image/colour_profile.cpp
   src/image/dib_image.cpp
   src/image/exif_orientation.cpp
   src/image/heif_reader.cpp

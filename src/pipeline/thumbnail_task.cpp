@@ -6,6 +6,7 @@
 #include "base/file_system.h"
 #include "document/folioweave_doc.h"
 #include "html/picture_page_writer.h"
+#include "image/colour_profile.h"
 #include "image/image_file.h"
 #include "image/raster_image.h"
 #include "image/thumbnail_reader.h"
@@ -24,6 +25,10 @@ ThumbnailReader::Sizer SizerFor(const CFolioweaveDoc& doc) {
 // Decodes the source to its thumbnail.
 void ReadPixels(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast, SourceRead& read) {
   ThumbnailReader reader;
+  // A transparent picture shows the page's colour through it, as it would on the page.
+  DecodeOptions options;
+  options.m_crBackground = doc.m_crBackground;
+  reader.SetDecodeOptions(options);
   ThumbnailReader::Result pixels =
       reader.Read(task.m_strSourcePath, task.m_sourceFormat, SizerFor(doc), bFast);
   read.m_bDecoded = pixels.m_error.IsOk();
@@ -31,6 +36,8 @@ void ReadPixels(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast
   read.m_nPictureCx = pixels.m_picture.m_nWidth;
   read.m_nPictureCy = pixels.m_picture.m_nHeight;
   read.m_pThumbnail = std::move(pixels.m_pThumbnail);
+  // Converted here, on the thread that made the thumbnail, so the build thread only writes it.
+  if (doc.m_bConvertToSrgb && read.m_pThumbnail) ConvertToSrgb(*read.m_pThumbnail);
 }
 
 // The picture's size alone.
