@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "document/folioweave_doc.h"
 #include "document/image_list_edit.h"
+#include "image/metadata_caption.h"
 
 namespace fw::cli {
 
@@ -18,7 +19,10 @@ namespace fs = std::filesystem;
 bool HasImageExtension(const fs::path& path) {
   std::string ext = path.extension().string();
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".jpg" || ext == ".jpeg" || ext == ".bmp";
+  for (const char* known :
+       {".jpg", ".jpeg", ".bmp", ".png", ".webp", ".tif", ".tiff", ".heic", ".heif", ".avif"})
+    if (ext == known) return true;
+  return false;
 }
 
 struct Found {
@@ -62,7 +66,9 @@ bool Collect(const AddOptions& options, std::vector<Found>* found) {
     if (fs::is_directory(status)) {
       std::size_t before = found->size();
       ListFolder(path.lexically_normal(), options.m_bRecursive, found);
-      if (found->size() == before) std::cerr << arg << " holds no .jpg, .jpeg or .bmp file\n";
+      if (found->size() == before)
+        std::cerr << arg
+                  << " holds no photo (.jpg, .jpeg, .bmp, .png, .webp, .tif, .tiff, .heic, .heif or .avif)\n";
       continue;
     }
     if (!fs::is_regular_file(status)) {
@@ -70,7 +76,10 @@ bool Collect(const AddOptions& options, std::vector<Found>* found) {
       return false;
     }
     if (!HasImageExtension(path)) {
-      UsageError("add: " + arg + " is not a JPEG or BMP file (its name must end in .jpg, .jpeg or .bmp)");
+      UsageError(
+          "add: " + arg +
+          " is not a photo (its name must end in .jpg, .jpeg, .bmp, .png, .webp, .tif, .tiff, .heic, .heif "
+          "or .avif)");
       return false;
     }
     found->push_back({path.string(), FolderName(path)});
@@ -87,11 +96,17 @@ int RunAdd(const AddOptions& options) {
   CFolioweaveDoc doc;
   FileLock lock;
   if (!OpenProjectToChange(options.m_strFile, doc, lock)) return kExitUsage;
+  CaptionSource captionFrom = CaptionSource::kNone;
+  ParseCaptionSource(options.m_strCaptionFrom, &captionFrom);  // main allows only the four words
   std::vector<NewImage> images;
   images.reserve(found.size());
-  for (const Found& image : found)
-    images.push_back({image.m_strPath, options.m_strCaption,
-                      options.m_bGroupByFolder ? image.m_strGroup : options.m_strGroup});
+  for (const Found& image : found) {
+    // A caption the person typed always wins over the photo's own.
+    std::string caption = options.m_strCaption;
+    if (caption.empty()) caption = ReadMetadataCaption(image.m_strPath, captionFrom);
+    images.push_back(
+        {image.m_strPath, caption, options.m_bGroupByFolder ? image.m_strGroup : options.m_strGroup});
+  }
   std::vector<std::string> known;
   const int added = AddImages(doc.m_images, images, doc.m_strImageDir, &known);
   for (const std::string& path : known) std::cerr << path << " is already in the gallery\n";

@@ -83,12 +83,18 @@ void DefineCommands(CLI::App& app, Parsed& p) {
   cmd = app.add_subcommand("keys", "List every setting: type, values, default and what it does.");
   cmd->add_flag("--names", p.m_bNames, "Print the key names alone, one a line");
 
-  cmd = app.add_subcommand("add", "Add photos (.jpg, .jpeg, .bmp) or folders of them, and save.");
+  cmd = app.add_subcommand(
+      "add", "Add photos (JPEG, BMP, PNG, WebP, TIFF, HEIC, AVIF) or folders of them, and save.");
   cmd->add_option("FILE", p.m_add.m_strFile, "Project file")->required()->type_name("");
   cmd->add_option("IMAGE", p.m_add.m_images, "A photo, or a folder whose photos are added in name order")
       ->type_name("")
       ->required();
   cmd->add_option("--caption", p.m_add.m_strCaption, "Caption of every image added")->type_name("TEXT");
+  cmd->add_option("--caption-from", p.m_add.m_strCaptionFrom,
+                  "Without --caption, take each caption from the photo's metadata: its description, title or "
+                  "date taken (default none)")
+      ->check(CLI::IsMember({"description", "title", "date", "none"}))
+      ->type_name("description|title|date|none");
   CLI::Option* group =
       cmd->add_option("--group", p.m_add.m_strGroup, "Group of every image added")->type_name("NAME");
   cmd->add_flag("--recursive,-r", p.m_add.m_bRecursive, "Add the photos of folders below a folder too");

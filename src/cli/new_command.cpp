@@ -46,7 +46,8 @@ int RunNew(const NewOptions& options) {
     std::cout << " of " << dir << ", images not loaded as asked (folioweave-cli add " << file
               << " IMAGE... adds some)\n";
   else if (n == 0)
-    std::cout << ": " << dir << " holds no .jpg or .bmp file\n";
+    std::cout << ": " << dir
+              << " holds no photo (.jpg, .jpeg, .bmp, .png, .webp, .tif, .tiff, .heic, .heif or .avif)\n";
   else
     std::cout << " of " << n << " image" << (n == 1 ? "" : "s") << " from " << dir << "\n";
   return kExitOk;

@@ -63,7 +63,7 @@ refused "IMAGE" remove "$g"
 echo x > "$work/notes.txt"
 mkfifo "$work/pipe.jpg"
 refused "nothing.jpg: no such file" add "$g" "$work/photos/a.jpg" "$work/nothing.jpg"
-refused "is not a JPEG or BMP file" add "$g" "$work/notes.txt"
+refused "is not a photo" add "$g" "$work/notes.txt"
 refused "is not a regular file" add "$g" "$work/pipe.jpg"
 refused "excludes" add "$g" "$work/photos" --group X --group-by-folder
 
