@@ -47,7 +47,7 @@ bool CFolioweaveDoc::OnNewDocument(const NewGalleryChoice& choice) {
 
 void CFolioweaveDoc::ScanImageDirectory() {
   // The two patterns of old, then the formats read since, each pattern's files by name.
-  for (const char* ext : {".bmp", ".jpg", ".jpeg", ".png", ".webp", ".tif", ".tiff", ".heic", ".heif", ".avif"}) {
+  for (const char* ext : {".bmp", ".jpg", ".png", ".webp", ".tif", ".tiff", ".heic", ".heif", ".avif"}) {
     for (const std::string& name : ListFilesMatching(m_strImageDir, ext)) m_images.push_back({name, "", ""});
   }
 }
