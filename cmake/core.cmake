@@ -8,6 +8,7 @@ add_library(folioweave_core STATIC
   src/base/file_system.cpp
   src/base/global_memory.cpp
   src/base/paths.cpp
+  src/base/system_resources.cpp
   src/document/archive.cpp
   src/document/folioweave_doc.cpp
   src/document/image_list_edit.cpp
@@ -30,6 +31,7 @@ add_library(folioweave_core STATIC
   src/image/exif_orientation.cpp
   src/image/heif_reader.cpp
   src/image/image_file.cpp
+  src/image/image_format.cpp
   src/image/jpeg_decoder.cpp
   src/image/jpeg_error.cpp
   src/image/jpeg_reader.cpp

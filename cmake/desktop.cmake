@@ -19,6 +19,7 @@ add_library(folioweave_desktop STATIC
   src/ui/html_options_page.cpp
   src/ui/html_thumb_page.cpp
   src/ui/hyperlink_static.cpp
+  src/ui/image_file_filters.cpp
   src/ui/message_box.cpp
   src/ui/number_text.cpp
   src/ui/open_link.cpp
@@ -26,7 +27,6 @@ add_library(folioweave_desktop STATIC
   src/ui/progress_dialog.cpp
   src/ui/resources.cpp
   src/ui/splash_window.cpp
-  src/ui/system_resources.cpp
   src/ui/thumb_page.cpp
   data/folioweave.qrc)
 set_target_properties(folioweave_desktop PROPERTIES AUTOMOC ON AUTORCC ON)

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 
+#include "ui/image_file_filters.h"
 #include "ui/message_box.h"
 
 namespace fw {
@@ -14,7 +15,7 @@ std::optional<std::string> GuiLoadQuestions::LocateImage(const std::string& file
   QFileDialog dialog(m_pParent, QObject::tr("Open"));
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setNameFilter(QObject::tr("All Image Files (*.jpg *.jpeg *.bmp)"));
+  dialog.setNameFilter(ImageFileFilters().first());
   dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
   dialog.selectFile(QString::fromStdString(fileName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <iostream>
 
@@ -7,6 +6,7 @@
 #include "cli/commands.h"
 #include "document/folioweave_doc.h"
 #include "document/image_list_edit.h"
+#include "image/image_format.h"
 #include "image/metadata_caption.h"
 
 namespace fw::cli {
@@ -14,16 +14,6 @@ namespace fw::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The kinds the desktop's Add dialog offers.
-bool HasImageExtension(const fs::path& path) {
-  std::string ext = path.extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const char* known :
-       {".jpg", ".jpeg", ".bmp", ".png", ".webp", ".tif", ".tiff", ".heic", ".heif", ".avif"})
-    if (ext == known) return true;
-  return false;
-}
 
 struct Found {
   std::string m_strPath;   // absolute
@@ -42,7 +32,7 @@ void ListFolder(const fs::path& dir, bool bRecursive, std::vector<Found>* found)
     std::error_code kind;
     if (entry.is_symlink(kind) ? false : entry.is_directory(kind)) {
       dirs.push_back(entry.path());
-    } else if (entry.is_regular_file(kind) && HasImageExtension(entry.path())) {
+    } else if (entry.is_regular_file(kind) && HasImageExtension(entry.path().string())) {
       files.push_back(entry.path());
     }
   }
@@ -66,20 +56,17 @@ bool Collect(const AddOptions& options, std::vector<Found>* found) {
     if (fs::is_directory(status)) {
       std::size_t before = found->size();
       ListFolder(path.lexically_normal(), options.m_bRecursive, found);
-      if (found->size() == before)
-        std::cerr << arg
-                  << " holds no photo (.jpg, .jpeg, .bmp, .png, .webp, .tif, .tiff, .heic, .heif or .avif)\n";
+      if (found->size() == before) std::cerr << arg << " holds no " << ImageExtensionWords() << " file\n";
       continue;
     }
     if (!fs::is_regular_file(status)) {
       UsageError("add: " + arg + " is not a regular file");
       return false;
     }
-    if (!HasImageExtension(path)) {
-      UsageError(
-          "add: " + arg +
-          " is not a photo (its name must end in .jpg, .jpeg, .bmp, .png, .webp, .tif, .tiff, .heic, .heif "
-          "or .avif)");
+    // The kinds the desktop's Add dialog offers.
+    if (!HasImageExtension(path.string())) {
+      UsageError("add: " + arg + " is not a " + ImageFormatWords() + " file (its name must end in " +
+                 ImageExtensionWords() + ")");
       return false;
     }
     found->push_back({path.string(), FolderName(path)});
@@ -104,8 +91,7 @@ int RunAdd(const AddOptions& options) {
     // A caption the person typed always wins over the photo's own.
     std::string caption = options.m_strCaption;
     if (caption.empty()) caption = ReadMetadataCaption(image.m_strPath, captionFrom);
-    images.push_back(
-        {image.m_strPath, caption, options.m_bGroupByFolder ? image.m_strGroup : options.m_strGroup});
+    images.push_back({image.m_strPath, caption, options.m_bGroupByFolder ? image.m_strGroup : options.m_strGroup});
   }
   std::vector<std::string> known;
   const int added = AddImages(doc.m_images, images, doc.m_strImageDir, &known);

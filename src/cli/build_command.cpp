@@ -90,9 +90,8 @@ int RunBuild(const BuildOptions& options) {
   if (options.m_bSave ? !OpenProjectToChange(options.m_strFile, doc, lock)
                       : !OpenProject(options.m_strFile, doc))
     return kExitUsage;
-  doc.RemoveMissingImages();
-  // Loading may relocate, make paths relative or upgrade groups, and dropping may shorten the list:
-  // whatever it was, the project then no longer stores as the file it came from.
+  // Loading may relocate, make paths relative or upgrade groups: whatever it was, the project then
+  // no longer stores as the file it came from. Missing photos stay in it; the build names them.
   ArchiveWriter current;
   doc.Serialize(current);
   bool changed = current.Bytes() != ReadProjectBytes(options.m_strFile);
@@ -109,7 +108,11 @@ int RunBuild(const BuildOptions& options) {
   lock.Unlock();
   const BuildJob& job = runner.Job();
   // A cancel that came while the pages were being written no longer stops them: that build completed.
-  if (!job.m_bCompleted) {
+  if (job.m_status == BuildStatus::kRefused) {
+    std::cerr << "Another build of this project is running; nothing was built\n";
+    return kExitImageFailed;
+  }
+  if (job.m_status == BuildStatus::kCancelled) {
     std::cerr << "Interrupted: " << doc.m_pictures.size() << " of " << doc.m_images.size()
               << " thumbnails made, no pages written\n";
     return kExitInterrupted;
@@ -125,7 +128,8 @@ int RunBuild(const BuildOptions& options) {
   const std::string page = ViewPagePath(doc);
   if (std::find(job.m_failedFiles.begin(), job.m_failedFiles.end(), page) == job.m_failedFiles.end())
     std::cout << page << "\n";
-  return job.m_nFailedImages > 0 || !job.m_failedFiles.empty() || job.m_nSettingProblems > 0
+  return job.m_nFailedImages > 0 || !job.m_failedFiles.empty() || job.m_nSettingProblems > 0 ||
+                 !job.m_missingImages.empty()
              ? kExitImageFailed
              : kExitOk;
 }

@@ -4,6 +4,8 @@
 
 #include "base/version.h"
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
+#include "image/image_format.h"
 
 namespace {
 
@@ -39,8 +41,9 @@ void DefineCommands(CLI::App& app, Parsed& p) {
 
   CLI::App* cmd = app.add_subcommand("new", "Make a new gallery and save it as its project file.");
   cmd->add_option("DIR", p.m_new.m_strDir,
-                  "Folder of the photos; its .jpg and .bmp files become the gallery's images and the "
-                  "thumbnails go to DIR/thumbs/. Without it: an empty gallery in the home folder.");
+                  "Folder of the photos; its " + fw::ImageExtensionWords() +
+                      " files become the gallery's images and the thumbnails go to DIR/thumbs/. Without "
+                      "it: an empty gallery in the home folder.");
   cmd->add_option("-o,--output", p.m_new.m_strFile, "Project file to save (default DIR/gallery.fwd)")
       ->type_name("FILE");
   cmd->add_flag("--no-auto-load", p.m_new.m_bNoAutoLoad, "Start with no images; add them later");
@@ -83,8 +86,8 @@ void DefineCommands(CLI::App& app, Parsed& p) {
   cmd = app.add_subcommand("keys", "List every setting: type, values, default and what it does.");
   cmd->add_flag("--names", p.m_bNames, "Print the key names alone, one a line");
 
-  cmd = app.add_subcommand(
-      "add", "Add photos (JPEG, BMP, PNG, WebP, TIFF, HEIC, AVIF) or folders of them, and save.");
+  cmd = app.add_subcommand("add",
+                           "Add photos (" + fw::ImageExtensionWords() + ") or folders of them, and save.");
   cmd->add_option("FILE", p.m_add.m_strFile, "Project file")->required()->type_name("");
   cmd->add_option("IMAGE", p.m_add.m_images, "A photo, or a folder whose photos are added in name order")
       ->type_name("")
@@ -155,6 +158,7 @@ int Dispatch(const std::string& command, const Parsed& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const TerminalStreams terminal;
   CLI::App app{
       "folioweave-cli makes web galleries of photographs: pages of thumbnails, each linked to its "
       "picture, saved with their settings in a project file (.fwd).",

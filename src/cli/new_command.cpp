@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "document/folioweave_doc.h"
 #include "document/setting_rules.h"
+#include "image/image_format.h"
 
 namespace fw::cli {
 
@@ -46,8 +47,7 @@ int RunNew(const NewOptions& options) {
     std::cout << " of " << dir << ", images not loaded as asked (folioweave-cli add " << file
               << " IMAGE... adds some)\n";
   else if (n == 0)
-    std::cout << ": " << dir
-              << " holds no photo (.jpg, .jpeg, .bmp, .png, .webp, .tif, .tiff, .heic, .heif or .avif)\n";
+    std::cout << ": " << dir << " holds no " << ImageExtensionWords() << " file\n";
   else
     std::cout << " of " << n << " image" << (n == 1 ? "" : "s") << " from " << dir << "\n";
   return kExitOk;

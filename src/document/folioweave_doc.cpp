@@ -1,11 +1,13 @@
 #include "document/folioweave_doc.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "base/file_system.h"
 #include "base/paths.h"
 #include "document/archive.h"
 #include "document/project_file.h"
+#include "image/image_format.h"
 
 namespace fw {
 
@@ -41,25 +43,33 @@ bool CFolioweaveDoc::OnNewDocument(const NewGalleryChoice& choice) {
   }
   ResetSettings();
   m_bImagesMoved = 0;
+  m_strKeptThumbDir.clear();
   m_pictures.clear();
   return true;
 }
 
+bool CFolioweaveDoc::IsKeptThumbDirMissing() const {
+  return !m_strKeptThumbDir.empty() && m_strKeptThumbDir == m_strThumbDir && !IsDirectory(m_strThumbDir);
+}
+
 void CFolioweaveDoc::ScanImageDirectory() {
-  // The two patterns of old, then the formats read since, each pattern's files by name.
-  for (const char* ext : {".bmp", ".jpg", ".png", ".webp", ".tif", ".tiff", ".heic", ".heif", ".avif"}) {
-    for (const std::string& name : ListFilesMatching(m_strImageDir, ext)) m_images.push_back({name, "", ""});
+  for (const ImageFormatInfo& format : ImageFormats()) {
+    std::vector<std::string> names;
+    for (const std::string& ext : format.m_extensions)
+      for (std::string& name : ListFilesMatching(m_strImageDir, ext)) names.push_back(std::move(name));
+    // One format's files in name order, whichever of its extensions they have.
+    std::sort(names.begin(), names.end());
+    for (std::string& name : names) m_images.push_back({std::move(name), "", ""});
   }
 }
 
 void CFolioweaveDoc::SetImageList(const ImageList& list) { m_images = list; }
 
-bool CFolioweaveDoc::RemoveMissingImages() {
-  std::size_t before = m_images.size();
-  std::erase_if(m_images, [&](const ImageEntry& e) { return !ImageFileExists(e.m_strPath, m_strImageDir); });
-  if (m_images.size() == before) return true;
-  SetModifiedFlag(true);
-  return false;
+std::vector<std::size_t> CFolioweaveDoc::MissingImages() const {
+  std::vector<std::size_t> missing;
+  for (std::size_t i = 0; i < m_images.size(); ++i)
+    if (!ImageFileExists(m_images[i].m_strPath, m_strImageDir)) missing.push_back(i);
+  return missing;
 }
 
 void CFolioweaveDoc::ClearGroups() {
@@ -153,8 +163,14 @@ bool CFolioweaveDoc::Serialize(ArchiveReader& ar, LoadQuestions& questions, std:
     entry.m_strPath = LocateImage(entry.m_strPath, loaded.m_strImageDir, movedImageDir, located, questions,
                                   anyInPlace, loaded.m_bImagesMoved);
   }
+  std::string keptThumbDir;
   if (!anyInPlace) {
-    loaded.m_strThumbDir = movedThumbDir;
+    // Builds write into the thumbnail folder, so a stored relative one may move it only within the
+    // project's own folder: "../../" would reach the home folder. Pictures are only read.
+    if (IsInsideFolder(movedThumbDir, m_strProjectDir))
+      loaded.m_strThumbDir = movedThumbDir;
+    else
+      keptThumbDir = loaded.m_strThumbDir;
     loaded.m_strImageDir = movedImageDir;
   }
   for (ImageEntry& entry : loaded.m_images) {
@@ -166,6 +182,7 @@ bool CFolioweaveDoc::Serialize(ArchiveReader& ar, LoadQuestions& questions, std:
   }
 
   static_cast<GallerySettings&>(*this) = std::move(loaded);
+  m_strKeptThumbDir = keptThumbDir;
   m_nFileMajor = data.m_nMajor;
   m_nFileMinor = data.m_nMinor;
   if (!data.Has(4)) UpgradeGroups();

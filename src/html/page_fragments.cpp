@@ -88,7 +88,7 @@ void WriteBodyTag(std::ostream& out, const GallerySettings& settings, const std:
 
 ImageProbe ProbeImage(const std::string& path, const std::string& thumbDir) {
   ImageProbe probe;
-  // The format is chosen by name as for the gallery's own images.
+  // The format is chosen by the first bytes, as for the gallery's own images.
   std::unique_ptr<RasterImage> image = ReadImageFile(path);
   if (image) {
     probe.m_nWidth = image->m_nWidth;

@@ -51,7 +51,7 @@ struct ImageProbe {
   bool HasSize() const { return m_nWidth > 0 && m_nHeight > 0; }
 };
 
-// A path ending exactly in ".bmp" is read as BMP, any other as JPEG; the image is only measured.
+// The image is read as what its first bytes show (ImageFormatOf), and only measured.
 ImageProbe ProbeImage(const std::string& path, const std::string& thumbDir);
 
 // Probes m_strHeadingImage when the heading is an image; a text heading needs no probe.

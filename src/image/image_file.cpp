@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "base/file_system.h"
-#include "base/paths.h"
 #include "image/bmp_reader.h"
 #include "image/bmp_writer.h"
 #include "image/jpeg_reader.h"
@@ -127,19 +126,6 @@ std::unique_ptr<RasterImage> ReadPicture(const std::string& path, const DecodeOp
 
 }  // namespace
 
-ImageFormat ImageFormatOf(const std::string& path) {
-  const std::string ext = SplitPath(path).m_strExt;
-  if (ext == ".bmp") return ImageFormat::kBmp;
-  std::string lower = ext;
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  if (lower == ".png") return ImageFormat::kPng;
-  if (lower == ".webp") return ImageFormat::kWebp;
-  if (lower == ".tif" || lower == ".tiff") return ImageFormat::kTiff;
-  if (lower == ".heic" || lower == ".heif" || lower == ".hif" || lower == ".avif") return ImageFormat::kHeif;
-  return ImageFormat::kJpeg;
-}
-
 bool NeedsWebCopy(ImageFormat format) { return format == ImageFormat::kTiff || format == ImageFormat::kHeif; }
 
 ImageError ReadPictureFileSize(const std::string& path, PictureSize* size) {
@@ -212,7 +198,7 @@ std::unique_ptr<RasterImage> ReadWholeImageFile(const std::string& path, ImageFo
 }
 
 ImageError WriteThumbnailFile(const RasterImage& image, const std::string& path, ImageFormat format,
-                              int jpegQuality) {
+                              int jpegQuality, const std::string& root) {
   ImageError error;
   // Encoded in memory and then written beside the target and renamed, so that a killed build or a
   // full disk never leaves a cut-short thumbnail that a later build would keep.
@@ -252,7 +238,9 @@ ImageError WriteThumbnailFile(const RasterImage& image, const std::string& path,
     return error;
   }
   std::string why;
-  if (!WriteFileAtomically(path, bytes, &why, WriteSync::kNoSync)) SetError(&error, kImageCannotOpen, why);
+  const bool ok = root.empty() ? WriteFileAtomically(path, bytes, &why, WriteSync::kNoSync)
+                               : WriteFileBelow(root, path, bytes, &why);
+  if (!ok) SetError(&error, kImageCannotOpen, why);
   return error;
 }
 

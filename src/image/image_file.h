@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "image/image_format.h"
 #include "image/picture_codec.h"
 #include "image/raster_image.h"
 
@@ -12,14 +13,8 @@ namespace fw {
 // one error form. The codecs (BmpReader, BmpWriter, JpegReader, JpegWriter and the readers of
 // picture_formats.h) stay behind it.
 
-// JPEG and BMP are read and written; PNG, WebP, TIFF and HEIF (HEIC, AVIF) are read only.
-enum class ImageFormat { kJpeg, kBmp, kPng, kWebp, kTiff, kHeif };
-
-// Exactly ".bmp" (letter case counts) means BMP; ".png", ".webp", ".tif", ".tiff", ".heic", ".heif",
-// ".hif" and ".avif" in any letter case the newer formats; every other name is read as JPEG.
-ImageFormat ImageFormatOf(const std::string& path);
-
-// True for the formats most browsers cannot show (TIFF, HEIC), whose picture page links a JPEG copy.
+// True for the formats most browsers cannot show (TIFF, HEIF's HEIC), whose picture page links a
+// JPEG copy.
 bool NeedsWebCopy(ImageFormat format);
 
 enum ImageErrorCode {
@@ -70,8 +65,9 @@ std::unique_ptr<RasterImage> ReadWholeImageFile(const std::string& path, ImageFo
 
 // Writes a 24-bit colour image as a thumbnail file: JPEG at the quality (0 to 100) or an
 // uncompressed BMP. A JPEG carries the image's ICC profile when it is one for R, G, B data. The file
-// is replaced in one step: a failure leaves what was there before.
+// is replaced in one step: a failure leaves what was there before. With a root (the build's thumbnail
+// folder), nothing below it is written through a link.
 ImageError WriteThumbnailFile(const RasterImage& image, const std::string& path, ImageFormat format,
-                              int jpegQuality);
+                              int jpegQuality, const std::string& root = "");
 
 }  // namespace fw

@@ -28,6 +28,8 @@ class BuildRunner {
   // The progress range: one step per image, plus two.
   static int StepCount(const CFolioweaveDoc& doc);
 
+  // Prepares the build (PrepareBuild: missing photos are left out and named, not removed) and
+  // starts its worker.
   void StartBuild(CFolioweaveDoc& doc, bool bView);
   // For the builds started from now on: see BuildJob::m_bRemakeChanged, m_nJobs and m_bFast.
   void SetRemakeChanged(bool bRemake) { m_job.m_bRemakeChanged = bRemake; }

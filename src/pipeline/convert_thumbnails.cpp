@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "document/folioweave_doc.h"
 #include "html/page_names.h"
 #include "pipeline/build_claim.h"
+#include "pipeline/build_gallery.h"
 #include "pipeline/build_job.h"
 #include "pipeline/convert_stages.h"
 #include "pipeline/parallel_convert.h"
@@ -73,7 +75,7 @@ ThumbnailTask PlanImage(CFolioweaveDoc& doc, const ImageEntry& entry, const std:
   ThumbnailTask task;
   task.m_strSourcePath = absolute ? entry.m_strPath : doc.m_strImageDir + entry.m_strPath;
   task.m_strCaption = entry.m_strCaption;
-  task.m_sourceFormat = ImageFormatOf(entry.m_strPath);
+  task.m_sourceFormat = ImageFormatOf(task.m_strSourcePath);
   task.m_strThumbPath = thumbPath;
 
   PictureRecord& record = task.m_record;
@@ -98,15 +100,21 @@ class ThumbnailNames {
   // The entry's thumbnail path; *bRenamed when it had to leave its own name.
   std::string Take(const ThumbnailName& name, bool* bRenamed) {
     std::string path = name.Path(m_doc);
-    *bRenamed = !m_taken.insert(ComparablePath(path)).second;
+    const std::string own = ComparablePath(path);
+    *bRenamed = !m_taken.insert(own).second;
     if (!*bRenamed) return path;
-    for (int n = 2;; ++n) {
+    // Names are only ever taken, never given back, so a name's first free number never goes down:
+    // the search resumes where the last one for this name stopped, and many images sharing one
+    // name cost linear time, not quadratic.
+    int& n = m_nextNumber.try_emplace(own, 2).first->second;
+    for (;; ++n) {
       path = name.NumberedPath(m_doc, n);
       const std::string key = ComparablePath(path);
       if (m_reserved.count(key) || m_taken.count(key) || m_sources.Contains(path) ||
           m_sources.Contains(PicturePagePath(path)))
         continue;
       m_taken.insert(key);
+      ++n;
       return path;
     }
   }
@@ -116,6 +124,7 @@ class ThumbnailNames {
   const SourceFiles& m_sources;
   std::set<std::string> m_reserved;  // every entry's own name
   std::set<std::string> m_taken;     // the names given so far
+  std::map<std::string, int> m_nextNumber;  // per shared name: the first number not yet tried
 };
 
 // The overwrite question, asked only for thumbnails that exist while the answer is Ask.
@@ -150,7 +159,11 @@ class ThumbnailStages : public ConvertStages {
     m_names.reserve(count);
     m_tasks.resize(count);
     m_reads.resize(count);
+    for (std::size_t i : job.m_missingImages)
+      if (i < count) m_missing.insert(i);
     for (const ImageEntry& entry : m_doc.m_images) {
+      // A missing photo keeps its name, so that the names of the others do not shift while a drive
+      // is not mounted.
       Named named{NameThumbnail(m_doc, entry), "", false, false, ""};
       named.m_strThumbPath = names.Take(named.m_name, &named.m_bRenamed);
       named.m_bRefused = sources.Contains(named.m_strThumbPath);
@@ -175,6 +188,7 @@ class ThumbnailStages : public ConvertStages {
     const ImageEntry& entry = m_doc.m_images[static_cast<std::size_t>(k)];
     const Named& named = m_names[static_cast<std::size_t>(k)];
     m_job.m_pProgress->Step();
+    if (m_missing.count(static_cast<std::size_t>(k))) return;
     ThumbnailTask task = PlanImage(m_doc, entry, named.m_strThumbPath, named.m_name.m_strSubDir);
     if (named.m_bRenamed && !m_bRenameTold) {
       m_job.m_pProgress->ShowError("Images share the thumbnail " + named.m_name.Path(m_doc) +
@@ -196,6 +210,7 @@ class ThumbnailStages : public ConvertStages {
 
   bool Work(int k, bool begun) override {
     const std::size_t i = static_cast<std::size_t>(k);
+    if (m_missing.count(i)) return true;
     if (begun) {
       m_reads[i] = ReadSource(m_tasks[i], m_doc, m_job.m_bFast);
       return true;
@@ -205,7 +220,7 @@ class ThumbnailStages : public ConvertStages {
     ThumbnailTask guess;
     guess.m_strSourcePath = named.m_strSourcePath;
     guess.m_strThumbPath = named.m_strThumbPath;
-    guess.m_sourceFormat = ImageFormatOf(m_doc.m_images[i].m_strPath);
+    guess.m_sourceFormat = ImageFormatOf(named.m_strSourcePath);
     if (named.m_bRefused) {
       guess.m_bWrite = false;
       guess.m_bRefused = true;
@@ -223,6 +238,14 @@ class ThumbnailStages : public ConvertStages {
 
   void Finish(int k) override {
     const std::size_t i = static_cast<std::size_t>(k);
+    if (m_missing.count(i)) {
+      // Said once before the build; the record keeps the list in step and is on no page.
+      PictureRecord record;
+      record.m_strPicturePath = m_names[i].m_strSourcePath;
+      record.m_nGroup = kNoGroup;
+      m_doc.m_pictures.push_back(std::move(record));
+      return;
+    }
     const ThumbnailTask& task = m_tasks[i];
     ThumbnailResult result = WriteThumbnail(task, std::move(m_reads[i]), m_doc, m_save, m_job.m_bFast);
     m_reads[i] = SourceRead();
@@ -250,6 +273,7 @@ class ThumbnailStages : public ConvertStages {
   CFolioweaveDoc& m_doc;
   const SavePageFn& m_save;
   std::vector<Named> m_names;  // fixed before the run
+  std::set<std::size_t> m_missing;  // photos left out (BuildJob::m_missingImages)
   // One slot per image: a task is written by Begin and read by Work and Finish, a read written by
   // Work and taken by Finish.
   std::vector<ThumbnailTask> m_tasks;
@@ -274,6 +298,8 @@ bool ConvertThumbnails(BuildJob& job) {
   job.m_nFailedImages = 0;
   job.m_failedFiles.clear();
   job.m_nKeptThumbnails = 0;
+  if (!job.m_bPrepared) PrepareBuild(job);
+  job.m_bPrepared = false;  // the next build looks again
   const SourceFiles sources(doc);
   const SavePageFn save = GuardedPageSaver(job, sources);
   ThumbnailStages stages(job, sources, save);

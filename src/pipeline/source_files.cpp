@@ -33,7 +33,7 @@ SavePageFn GuardedPageSaver(BuildJob& job, const SourceFiles& sources) {
       return;
     }
     std::string why;
-    if (!page.Save(path, &why)) job.FailWrite(path, why);
+    if (!page.Save(path, &why, job.m_pDoc->m_strThumbDir)) job.FailWrite(path, why);
   };
 }
 

@@ -131,7 +131,7 @@ ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const
   record.m_nThumbCx = image.m_nWidth;
   record.m_nThumbCy = image.m_nHeight;
   result.m_thumbError =
-      WriteThumbnailFile(image, task.m_strThumbPath, ThumbnailFormatOf(doc), doc.m_nJpegQuality);
+      WriteThumbnailFile(image, task.m_strThumbPath, ThumbnailFormatOf(doc), doc.m_nJpegQuality, doc.m_strThumbDir);
   return result;
 }
 

@@ -17,7 +17,7 @@ struct ThumbnailTask {
   std::string m_strSourcePath;
   std::string m_strThumbPath;
   std::string m_strCaption;
-  ImageFormat m_sourceFormat = ImageFormat::kJpeg;  // by the source's name
+  ImageFormat m_sourceFormat = ImageFormat::kJpeg;  // by the source's first bytes
   // false: the existing thumbnail is kept and read back for its size; one that is not whole is made
   // again all the same.
   bool m_bWrite = true;

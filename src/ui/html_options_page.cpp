@@ -17,7 +17,9 @@
 #include <algorithm>
 
 #include "document/folioweave_doc.h"
+#include "document/setting_rules.h"
 #include "ui/color_swatch.h"
+#include "ui/image_file_filters.h"
 #include "ui/number_text.h"
 #include "ui/page_host.h"
 
@@ -27,11 +29,6 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
-
-QStringList ImageFilters() {
-  return {QObject::tr("JPEG Files (*.jpg *.jpeg)"), QObject::tr("BMP Files (*.bmp)"),
-          QObject::tr("All Image Files (*.jpg *.jpeg *.bmp)")};
-}
 
 // The folder a file dialog starts in: the field's text when it names a folder, else its folder part.
 QString StartDirOf(const QString& text) {
@@ -50,6 +47,12 @@ std::optional<QString> RunFileDialog(QWidget* parent, const FileChoice& choice) 
   dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
+}
+
+// The setting's own sentence, so the page says what keys and the manual say.
+void Explain(QWidget* control, const char* pszSetting) {
+  if (const SettingRule* rule = FindSettingRule(pszSetting))
+    control->setToolTip(QString::fromUtf8(rule->m_pszHelp));
 }
 
 QPushButton* NewButton(const QString& text, QWidget* parent) {
@@ -180,6 +183,39 @@ void CHTMLOptionsPage::CreateControls() {
   RegisterControl(prevBrowse, kIdPrevPageBrowse, 0x306);
   page->addLayout(prevRow, 3, 0, 1, 2);
 
+  // The look of the pages, and the modern style's web pictures.
+  auto* look = new QGroupBox(tr("Look:"), Content());
+  auto* lookRow = new QHBoxLayout(look);
+  m_pLookClassic = new QRadioButton(tr("Classic"), look);
+  m_pLookModern = new QRadioButton(tr("Modern"), look);
+  auto* lookGroup = new QButtonGroup(this);
+  lookGroup->addButton(m_pLookClassic);
+  lookGroup->addButton(m_pLookModern);
+  auto* webSizeLabel = new QLabel(tr("Web Picture Size:"), look);
+  m_pWebSize = NewDigitsField(look);
+  m_pWebSize->setMaximumWidth(70);
+  webSizeLabel->setBuddy(m_pWebSize);
+  auto* webQualityLabel = new QLabel(tr("Quality:"), look);
+  m_pWebQuality = NewDigitsField(look);
+  m_pWebQuality->setMaximumWidth(50);
+  webQualityLabel->setBuddy(m_pWebQuality);
+  m_pLinkOriginals = new QCheckBox(tr("Link Originals"), look);
+  for (QWidget* w : std::initializer_list<QWidget*>{m_pLookClassic, m_pLookModern, webSizeLabel, m_pWebSize,
+                                                    webQualityLabel, m_pWebQuality, m_pLinkOriginals})
+    lookRow->addWidget(w);
+  lookRow->addStretch(1);
+  Explain(m_pLookClassic, "m_nPageStyle");
+  Explain(m_pLookModern, "m_nPageStyle");
+  Explain(m_pWebSize, "m_nWebSize");
+  Explain(m_pWebQuality, "m_nWebQuality");
+  Explain(m_pLinkOriginals, "m_bLinkOriginals");
+  RegisterControl(m_pLookClassic, kIdLookClassic);
+  RegisterControl(m_pLookModern, kIdLookModern);
+  RegisterControl(m_pWebSize, kIdWebSize);
+  RegisterControl(m_pWebQuality, kIdWebQuality);
+  RegisterControl(m_pLinkOriginals, kIdLinkOriginals);
+  page->addWidget(look, 4, 0, 1, 2);
+
   // Page width, page style and image control in the right-hand column.
   auto* right = new QVBoxLayout;
   auto* width = new QGroupBox(tr("Page Width:"), Content());
@@ -241,15 +277,15 @@ void CHTMLOptionsPage::CreateControls() {
   right->addStretch(1);
   page->addLayout(right, 1, 1, 2, 1);
   page->setColumnStretch(0, 1);
-  page->setRowStretch(4, 1);
+  page->setRowStretch(5, 1);
 
-  for (QLineEdit* field :
-       {m_pTitle, m_pCustomWidth, m_pHeading, m_pBackgroundImage, m_pPrevPage, m_pFrameHeight}) {
+  for (QLineEdit* field : {m_pTitle, m_pCustomWidth, m_pHeading, m_pBackgroundImage, m_pPrevPage,
+                           m_pFrameHeight, m_pWebSize, m_pWebQuality}) {
     connect(field, &QLineEdit::textChanged, this, [this] { OnChange(); });
   }
-  for (QAbstractButton* b :
-       std::initializer_list<QAbstractButton*>{m_pFrames, m_pNoFrames, m_pBoth, m_p640, m_p800, m_p1024,
-                                               m_pCustom, m_pOpenInWindow, m_pUseHtml, m_pUseJavascript}) {
+  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+           m_pFrames, m_pNoFrames, m_pBoth, m_p640, m_p800, m_p1024, m_pCustom, m_pOpenInWindow, m_pUseHtml,
+           m_pUseJavascript, m_pLookClassic, m_pLookModern, m_pLinkOriginals}) {
     connect(b, &QAbstractButton::clicked, this, [this] { OnChange(); });
   }
   connect(m_pHeadingMode, &QRadioButton::clicked, this, [this] { OnTitleMode(false); });
@@ -305,11 +341,11 @@ void CHTMLOptionsPage::OnBrowse(int nButtonId) {
   QLineEdit* field = nullptr;
   switch (nButtonId) {
     case kIdHeadingBrowse:
-      choice = {tr("Heading Image"), ImageFilters(), QStringLiteral("jpg"), true, {}};
+      choice = {tr("Heading Image"), ImageFileFilters(), QStringLiteral("jpg"), true, {}};
       field = m_pHeading;
       break;
     case kIdBackgroundBrowse:
-      choice = {tr("Background Image"), ImageFilters(), QStringLiteral("jpg"), true, {}};
+      choice = {tr("Background Image"), ImageFileFilters(), QStringLiteral("jpg"), true, {}};
       field = m_pBackgroundImage;
       break;
     case kIdPrevPageBrowse:
@@ -356,6 +392,11 @@ void CHTMLOptionsPage::DoLoadFromDocument() {
   m_crWorkLink = doc.m_crLink;
   m_crWorkVisited = doc.m_crVisited;
   m_pPrevPage->setText(Q(doc.m_strPrevPage));
+  m_pLookClassic->setChecked(doc.m_nPageStyle != 1);
+  m_pLookModern->setChecked(doc.m_nPageStyle == 1);
+  m_pWebSize->setText(UnsignedText(doc.m_nWebSize));
+  m_pWebQuality->setText(UnsignedText(doc.m_nWebQuality));
+  m_pLinkOriginals->setChecked(doc.m_bLinkOriginals != 0);
 }
 
 void CHTMLOptionsPage::DoSaveToDocument() {
@@ -400,12 +441,25 @@ void CHTMLOptionsPage::DoSaveToDocument() {
   doc.m_crLink = m_crWorkLink;
   doc.m_crVisited = m_crWorkVisited;
   doc.m_strPrevPage = S(m_pPrevPage->text());
+  doc.m_nPageStyle = m_pLookModern->isChecked() ? 1 : 0;
+  doc.m_nWebSize = AtoiText(m_pWebSize->text());
+  doc.m_nWebQuality = AtoiText(m_pWebQuality->text());
+  doc.m_bLinkOriginals = m_pLinkOriginals->isChecked() ? 1 : 0;
 }
 
 void CHTMLOptionsPage::DoUpdateControls() {
   m_pCustomWidth->setEnabled(m_pCustom->isChecked());
 
-  bool bFramesOnly = m_pFrames->isChecked();
+  // The modern style writes no framed pages: the frame choices mean nothing for it.
+  bool bModern = m_pLookModern->isChecked();
+  m_pFrames->setEnabled(!bModern);
+  m_pBoth->setEnabled(!bModern);
+  m_pNoFrames->setEnabled(!bModern);
+  m_pWebSize->setEnabled(bModern);
+  m_pWebQuality->setEnabled(bModern && AtoiText(m_pWebSize->text()) != 0);
+  m_pLinkOriginals->setEnabled(bModern && AtoiText(m_pWebSize->text()) != 0);
+
+  bool bFramesOnly = m_pFrames->isChecked() && !bModern;
   m_pImageControl->setEnabled(!bFramesOnly);
   m_pOpenInWindow->setEnabled(!bFramesOnly);
   m_pUseHtml->setEnabled(!bFramesOnly && m_pOpenInWindow->isChecked());

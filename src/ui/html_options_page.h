@@ -52,6 +52,12 @@ inline constexpr int kIdImageControl = 1061;
 inline constexpr int kIdOpenInWindow = 1054;
 inline constexpr int kIdUseHtml = 1055;
 inline constexpr int kIdUseJavascript = 1056;
+// The look of the pages and the modern style's web pictures (settings stored by name).
+inline constexpr int kIdLookClassic = 1110;
+inline constexpr int kIdLookModern = 1111;
+inline constexpr int kIdWebSize = 1112;
+inline constexpr int kIdWebQuality = 1113;
+inline constexpr int kIdLinkOriginals = 1114;
 
 // What one of the page's "Browse" buttons asks its file dialog for.
 struct FileChoice {
@@ -64,7 +70,9 @@ struct FileChoice {
 
 // The "HTML Options" page: browser title, heading text or heading image, frame height, the four
 // page colours with their swatches, background image, previous page, page width, page style and
-// how a picture opens. The colours are edited in working copies shown by the swatches.
+// how a picture opens, and the look (classic or modern, with the modern style's web picture size,
+// quality and link to the originals; the modern style has no frames). The colours are edited in working
+// copies shown by the swatches.
 class CHTMLOptionsPage : public CGalleryPage {
   Q_OBJECT
 
@@ -122,6 +130,11 @@ class CHTMLOptionsPage : public CGalleryPage {
   QCheckBox* m_pOpenInWindow = nullptr;
   QRadioButton* m_pUseHtml = nullptr;
   QRadioButton* m_pUseJavascript = nullptr;
+  QRadioButton* m_pLookClassic = nullptr;
+  QRadioButton* m_pLookModern = nullptr;
+  QLineEdit* m_pWebSize = nullptr;
+  QLineEdit* m_pWebQuality = nullptr;
+  QCheckBox* m_pLinkOriginals = nullptr;
 };
 
 }  // namespace fw

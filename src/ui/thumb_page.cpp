@@ -18,6 +18,7 @@
 #include "document/folioweave_doc.h"
 #include "ui/drag_list_ctrl.h"
 #include "ui/group_name_dialog.h"
+#include "ui/image_file_filters.h"
 #include "ui/page_host.h"
 
 namespace fw {
@@ -33,8 +34,7 @@ QStringList RunAddDialog(QWidget* parent, const QString& startDir) {
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setDefaultSuffix(QStringLiteral("jpg"));
   dialog.setOption(QFileDialog::ReadOnly, false);
-  dialog.setNameFilters({QObject::tr("JPEG Files (*.jpg *.jpeg)"), QObject::tr("BMP Files (*.bmp)"),
-                         QObject::tr("All Image Files (*.jpg *.jpeg *.bmp)")});
+  dialog.setNameFilters(ImageFileFilters());
   // Extensions match in any letter case, as the directory scan matches them.
   dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
   if (dialog.exec() != QDialog::Accepted) return {};

@@ -40,9 +40,10 @@ TEST(NewGallery, TemporaryDirectoryFollowsTmpdir) {
     unsetenv("TMPDIR");
 }
 
+// Every extension of the format table in any letter case; each format's files by name.
 TEST(NewGallery, ChosenDirectoryWithAutoLoadListsBmpThenJpeg) {
   test::TempDir dir;
-  for (const char* name : {"c.jpg", "b.bmp", "A.BMP", "d.jpeg", "notes.txt"})
+  for (const char* name : {"c.jpg", "b.bmp", "A.BMP", "d.jpeg", "B.JPEG", "e.Jpg", "notes.txt", "jpg"})
     test::WriteFile(dir / name, "x");
   NewGalleryChoice choice;
   choice.m_bChosenDir = true;
@@ -54,7 +55,12 @@ TEST(NewGallery, ChosenDirectoryWithAutoLoadListsBmpThenJpeg) {
 
   choice.m_bAutoLoadImages = true;
   ASSERT_TRUE(doc.OnNewDocument(choice));
-  EXPECT_EQ(doc.m_images, (ImageList{{"A.BMP", "", ""}, {"b.bmp", "", ""}, {"c.jpg", "", ""}}));
+  EXPECT_EQ(doc.m_images, (ImageList{{"A.BMP", "", ""},
+                                      {"b.bmp", "", ""},
+                                      {"B.JPEG", "", ""},
+                                      {"c.jpg", "", ""},
+                                      {"d.jpeg", "", ""},
+                                      {"e.Jpg", "", ""}}));
 }
 
 // Photos of today's cameras and phones follow the two kinds of old, kind by kind, in any letter case.
@@ -90,22 +96,21 @@ TEST(NewGallery, RefusedWhileABuildRuns) {
   EXPECT_TRUE(doc.CanCloseFrame());
 }
 
-TEST(RemoveMissingImages, MarksModifiedOnlyWhenItRemoves) {
+TEST(MissingImages, ListsTheMissingAndChangesNothing) {
   test::TempDir dir;
   test::WriteFile(dir / "a.jpg", "x");
   test::WriteFile(dir / "sub/b.jpg", "x");
   CFolioweaveDoc doc;
   doc.m_strImageDir = dir.path();
   doc.m_images = {{"a.jpg", "A", ""}, {"sub\\b.jpg", "", ""}, {dir / "a.jpg", "", "g"}};
-  EXPECT_TRUE(doc.RemoveMissingImages());
-  EXPECT_FALSE(doc.IsModified());
-  EXPECT_EQ(doc.m_images.size(), 3u);
+  EXPECT_TRUE(doc.MissingImages().empty());
 
-  doc.m_images.insert(doc.m_images.begin() + 1, {"gone.jpg", "", ""});
+  doc.m_images.insert(doc.m_images.begin() + 1, {"gone.jpg", "G", "trip"});
   doc.m_images.push_back({"/nowhere/x.jpg", "", ""});
-  EXPECT_FALSE(doc.RemoveMissingImages());
-  EXPECT_TRUE(doc.IsModified());
-  EXPECT_EQ(doc.m_images, (ImageList{{"a.jpg", "A", ""}, {"sub\\b.jpg", "", ""}, {dir / "a.jpg", "", "g"}}));
+  const ImageList before = doc.m_images;
+  EXPECT_EQ(doc.MissingImages(), (std::vector<std::size_t>{1, 4}));
+  EXPECT_EQ(doc.m_images, before);  // captions and groups of the missing stay
+  EXPECT_FALSE(doc.IsModified());
 }
 
 TEST(FindOrAddGroup, NumbersGroupsByFirstAppearance) {

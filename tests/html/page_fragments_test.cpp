@@ -77,11 +77,12 @@ TEST(HtmlHeading, TextOrImage) {
   }
 }
 
-TEST(HtmlProbeImage, MeasuresWithTheReaderTheExtensionSelects) {
+TEST(HtmlProbeImage, MeasuresWithTheReaderTheFirstBytesSelect) {
   test::TempDir dir;
   const std::string thumbs = dir.path() + "photos/thumbs/";
   test::WriteBytes(dir.path() + "photos/title.bmp", test::Bmp24Bytes(30, 12));
   test::WriteBytes(dir.path() + "photos/TITLE.BMP", test::Bmp24Bytes(30, 12));
+  test::WriteBytes(dir.path() + "photos/title.jpg", test::Bmp24Bytes(31, 13));
   test::WriteBytes(thumbs + "t.bmp", test::Bmp24Bytes(7, 5));
   struct Row {
     std::string m_strPath;
@@ -90,7 +91,8 @@ TEST(HtmlProbeImage, MeasuresWithTheReaderTheExtensionSelects) {
     int m_nDepth;
   } rows[] = {
       {dir.path() + "photos/title.bmp", 30, 12, "title.bmp", 1},
-      {dir.path() + "photos/TITLE.BMP", 0, 0, "TITLE.BMP", 1},  // read as JPEG, which fails
+      {dir.path() + "photos/TITLE.BMP", 30, 12, "TITLE.BMP", 1},  // any letter case
+      {dir.path() + "photos/title.jpg", 31, 13, "title.jpg", 1},  // a bitmap whatever its name says
       {dir.path() + "photos/missing.jpg", 0, 0, "missing.jpg", 1},
       {thumbs + "t.bmp", 7, 5, "t.bmp", 0},           // in the output directory itself
       {"D:\\art\\t.jpg", 0, 0, "D:\\art\\t.jpg", 0},  // nothing in common: unchanged

@@ -7,18 +7,53 @@
 namespace fw {
 namespace {
 
-TEST(ImageFile, FormatIsBmpOnlyForAnExactBmpExtension) {
+TEST(ImageFile, FormatComesFromTheFirstBytesAndElseFromTheExtension) {
+  test::TempDir dir;
+  const std::string bmp = test::ReadFile(test::DataPath("bmp_24bit_7x3.bmp"));
+  const std::string jpeg = test::ReadFile(test::DataPath("jpeg_baseline_colour_24x16.jpg"));
   struct Row {
-    const char* m_pszPath;
+    const char* m_pszName;
+    std::string m_strBytes;  // empty: no such file
     ImageFormat m_format;
   } rows[] = {
-      {"a.bmp", ImageFormat::kBmp},      {"photos\\a.bmp", ImageFormat::kBmp},
-      {"A.BMP", ImageFormat::kJpeg},     {"a.Bmp", ImageFormat::kJpeg},
-      {"a.jpg", ImageFormat::kJpeg},     {"a.bmp.jpg", ImageFormat::kJpeg},
-      {"dir.bmp/a", ImageFormat::kJpeg}, {"a", ImageFormat::kJpeg},
-      {".bmp", ImageFormat::kBmp},       {"", ImageFormat::kJpeg},
+      {"PHOTO.BMP", bmp, ImageFormat::kBmp},       // any letter case
+      {"bitmap.jpg", bmp, ImageFormat::kBmp},      // the bytes win over the name
+      {"photo.bmp", jpeg, ImageFormat::kJpeg},     //
+      {"photo", jpeg, ImageFormat::kJpeg},         // no extension at all
+      {"text.Bmp", "hello", ImageFormat::kBmp},    // unknown bytes: by the extension
+      {"text.jpeg", "hello", ImageFormat::kJpeg},  //
+      {"text.txt", "hello", ImageFormat::kJpeg},   // neither: the JPEG reader will say what is wrong
+      {"B", "B", ImageFormat::kJpeg},              // one byte of "BM" is not a bitmap
+      {"missing.BMP", "", ImageFormat::kBmp},      // cannot be read: by the extension
+      {"missing", "", ImageFormat::kJpeg},
   };
-  for (const Row& row : rows) EXPECT_EQ(ImageFormatOf(row.m_pszPath), row.m_format) << row.m_pszPath;
+  for (const Row& row : rows) {
+    const std::string path = dir / row.m_pszName;
+    if (!row.m_strBytes.empty()) test::WriteFile(path, row.m_strBytes);
+    EXPECT_EQ(ImageFormatOf(path), row.m_format) << row.m_pszName;
+  }
+}
+
+TEST(ImageFile, ExtensionTableInAnyLetterCase) {
+  struct Row {
+    const char* m_pszPath;
+    bool m_bImage;
+  } rows[] = {
+      {"a.jpg", true},      {"a.JPG", true},     {"a.jpeg", true}, {"a.JpEg", true},
+      {"photos\\a.BMP", true}, {"a.bmp.jpg", true}, {"a.jpg.txt", false}, {"dir.bmp/a", false},
+      {"a", false},         {"a.jp", false},     {"", false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(HasImageExtension(row.m_pszPath), row.m_bImage) << row.m_pszPath;
+  EXPECT_EQ(ImageExtensionWords(), ".bmp, .jpg or .jpeg");
+  EXPECT_EQ(ImageNamePatterns(), "*.bmp *.jpg *.jpeg");
+  EXPECT_EQ(ImageNamePatterns(&ImageFormatInfoOf(ImageFormat::kJpeg)), "*.jpg *.jpeg");
+  // Every format has a row, and each row knows its own files.
+  for (const ImageFormatInfo& info : ImageFormats()) {
+    EXPECT_EQ(ImageFormatInfoOf(info.m_format).m_pszName, info.m_pszName);
+    ImageFormat format;
+    ASSERT_TRUE(ImageFormatOfName("x" + info.m_extensions.front(), &format));
+    EXPECT_EQ(format, info.m_format);
+  }
 }
 
 TEST(ImageFile, ReadsEachFormatAndGivesColourOnRequest) {
@@ -49,7 +84,7 @@ TEST(ImageFile, ReadsEachFormatAndGivesColourOnRequest) {
 
 TEST(ImageFile, ReadFailuresSayWhy) {
   test::TempDir dir;
-  test::WriteFile(dir / "bmp.jpg", "BM not a JPEG");
+  test::WriteFile(dir / "text.jpg", "XY not a JPEG");
   test::WriteFile(dir / "short.bmp", "BM");
   test::WriteFile(dir / "text.bmp", "not a bitmap at all");
   struct Row {
@@ -59,7 +94,7 @@ TEST(ImageFile, ReadFailuresSayWhy) {
   } rows[] = {
       {dir / "missing.jpg", kImageCannotOpen, "No such file or directory"},
       {dir / "missing.bmp", kImageCannotOpen, "No such file or directory"},
-      {dir / "bmp.jpg", kImageUndecodable, "Not a JPEG file: starts with 0x42 0x4d"},
+      {dir / "text.jpg", kImageUndecodable, "Not a JPEG file: starts with 0x58 0x59"},
       {dir / "short.bmp", kImageUndecodable, "The file is too short for a bitmap"},
       {dir / "text.bmp", kImageUndecodable, "Not a bitmap file"},
   };

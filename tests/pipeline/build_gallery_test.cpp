@@ -139,7 +139,7 @@ TEST(BuildGallery, EveryFileThatCannotBeWrittenIsReportedOnceAndTheRestWritten) 
     BuildJob job;
     job.m_pDoc = &doc;
     job.m_pProgress = &host;
-    EXPECT_TRUE(BuildGallery(job)) << row.m_pszName;
+    EXPECT_EQ(BuildGallery(job), BuildStatus::kCompleted) << row.m_pszName;
 
     std::vector<std::string> failed;
     for (const std::string& name : row.m_failed) failed.push_back(doc.m_strThumbDir + name);
@@ -222,7 +222,7 @@ TEST(BuildGallery, ManyJobsGiveTheFilesAndRecordsOfOne) {
     job.m_nJobs = jobs;
     job.m_bRemakeChanged = round == 2;
     BuildOutcome outcome;
-    outcome.m_bCompleted = BuildGallery(job);
+    outcome.m_bCompleted = BuildGallery(job) == BuildStatus::kCompleted;
     outcome.m_events = host.m_events;
     outcome.m_files = FilesBelow(root);
     for (const PictureRecord& r : doc.m_pictures)

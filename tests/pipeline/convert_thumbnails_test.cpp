@@ -275,7 +275,7 @@ TEST_F(ConvertThumbnailsTest, OverwriteAnswersLastForThePass) {
 }
 
 TEST_F(ConvertThumbnailsTest, UndecodableSourceIsReportedAfterTheQuestionAndSkipped) {
-  test::MakeBmp(Photo("PHOTO.BMP"), 40, 30);  // upper-case extension: decoded as JPEG
+  test::WriteFile(Photo("PHOTO.BMP"), "BM cut inside its header");
   test::WriteFile(Photo("broken.jpg"), "not a jpeg at all");
   test::MakeJpeg(Photo("ok.jpg"), 64, 64);
   test::WriteFile(Thumb("broken_th.jpg"), "old");
@@ -357,6 +357,22 @@ TEST_F(ConvertThumbnailsTest, FormatsAndDepths) {
     EXPECT_EQ(test::ImageSize(Thumb("colour_th" + ext)), std::make_pair(64, 32)) << ext;
     EXPECT_EQ(doc.m_pictures[0].m_strThumbRel, "grey_th" + ext);
   }
+}
+
+// The first bytes decide the reader, whatever the name's letter case or extension says.
+TEST_F(ConvertThumbnailsTest, EachSourceIsReadAsWhatItsFirstBytesShow) {
+  test::MakeBmp(Photo("PHOTO.BMP"), 128, 64);
+  test::MakeBmp(Photo("bitmap.jpg"), 96, 64);
+  test::MakeJpeg(Photo("jpeg.bmp"), 64, 64);
+  test::MakeJpeg(Photo("SHOUT.JPEG"), 128, 128);
+  doc.m_images = {{"PHOTO.BMP", "", ""}, {"bitmap.jpg", "", ""}, {"jpeg.bmp", "", ""}, {"SHOUT.JPEG", "", ""}};
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(job.m_nFailedImages, 0);
+  EXPECT_EQ(host.Count("error"), 0);
+  EXPECT_EQ(test::ImageSize(Thumb("PHOTO_th.jpg")), std::make_pair(64, 32));
+  EXPECT_EQ(test::ImageSize(Thumb("bitmap_th.jpg")), std::make_pair(64, 42));
+  EXPECT_EQ(test::ImageSize(Thumb("jpeg_th.jpg")), std::make_pair(64, 64));
+  EXPECT_EQ(test::ImageSize(Thumb("SHOUT_th.jpg")), std::make_pair(64, 64));
 }
 
 TEST_F(ConvertThumbnailsTest, GroupIndicesFollowFirstAppearance) {

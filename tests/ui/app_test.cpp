@@ -71,6 +71,7 @@ class AppTest : public QObject {
   void versionWarningBox();
   void movedImageLocatedThroughDialog();
   void closingRefusedDuringBuild();
+  void commandsOffDuringBuild();
   void droppedProjectOpens();
   void acceleratorsAndToolbar();
   void acquiredImageKeepsTypedCaption();
@@ -333,12 +334,14 @@ void AppTest::closingRefusedDuringBuild() {
   QVERIFY(app.InitInstance(Args(project)));
   bool bRefused = false;
   bool bOpenRefused = false;
+  QString said;
   auto* timer = new QTimer(this);
   connect(timer, &QTimer::timeout, [&] {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || modal->windowTitle() != "Warning") return;
     timer->stop();
-    // The build waits for this answer: the window stays, and no other gallery can come.
+    // The build waits for this answer: the window stays, says why, and no other gallery can come.
+    AnswerNextModal("OK", nullptr, &said);
     bRefused = !app.MainFrame()->close();
     bOpenRefused = !app.OpenDocumentFile(project) && !app.OnFileSave() && !app.OnFileSaveAs();
     app.MainFrame()->Action(kCmdFileNew)->trigger();
@@ -349,9 +352,53 @@ void AppTest::closingRefusedDuringBuild() {
   app.View()->OnGenerate();
   QVERIFY(WaitFor([&] { return finished.count() == 1; }));
   QVERIFY(bRefused);
+  QVERIFY(said.startsWith("The gallery is being built."));
   QVERIFY(bOpenRefused);
   QCOMPARE(app.Document().m_images.size(), size_t(2));
   QVERIFY(app.MainFrame()->close());
+}
+
+// One place sets what may be used: the commands that would replace or save the document, and
+// Acquire, are off while a build runs and back afterwards.
+void AppTest::commandsOffDuringBuild() {
+  QTemporaryDir tmp;
+  QString project = MakeProject(tmp.path(), {"a.jpg", "b.jpg"});
+  MakeJpeg(tmp.path().toStdString() + "/thumbs/a_th.jpg", 4, 4);
+  CFolioweaveApp app;
+  QVERIFY(app.InitInstance(Args(project)));
+  // As if the scanner probe had found a source.
+  app.Twain().m_bAvailable = true;
+  app.MainFrame()->UpdateActions();
+  const std::vector<int> commands = {kCmdNewGallery, kCmdFileNew,    kCmdFileOpen,
+                                     kCmdFileSave,   kCmdFileSaveAs, kCmdAcquire};
+  auto enabled = [&] {
+    QStringList on;
+    for (int nCommand : commands)
+      if (app.MainFrame()->Action(nCommand)->isEnabled()) on << QString::number(nCommand);
+    return on;
+  };
+  const QStringList all = enabled();
+  QCOMPARE(all.size(), int(commands.size()));
+  QStringList during;
+  bool bSheetOff = false;
+  auto* timer = new QTimer(this);
+  connect(timer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal->windowTitle() != "Warning") return;
+    timer->stop();
+    during = enabled();
+    bSheetOff = !app.View()->m_pThumbPage->Control(kIdAdd)->isEnabled();
+    modal->findChild<QPushButton*>("no")->click();
+  });
+  timer->start(10);
+  QSignalSpy finished(app.View(), &CFolioweaveView::BuildFinished);
+  app.View()->OnGenerate();
+  QVERIFY(WaitFor([&] { return finished.count() == 1; }));
+  QCOMPARE(during, QStringList());
+  QVERIFY(bSheetOff);
+  QCOMPARE(enabled(), all);
+  QVERIFY(app.View()->m_pThumbPage->Control(kIdAdd)->isEnabled());
+  app.Twain().m_bAvailable = false;
 }
 
 void AppTest::droppedProjectOpens() {

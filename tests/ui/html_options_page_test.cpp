@@ -41,6 +41,7 @@ class HtmlOptionsPageTest : public QObject {
   void pageWidthAndCustomWidth();
   void emptiedNumbersStoredAsZero();
   void everyValueThroughApplyAndProject();
+  void modernLookThroughApplyAndProject();
   void helpTopics_data();
   void helpTopics();
 
@@ -294,8 +295,7 @@ void HtmlOptionsPageTest::fileDialogs_data() {
   QTest::addColumn<QStringList>("filters");
   QTest::addColumn<QString>("suffix");
   QTest::addColumn<bool>("bMustExist");
-  QStringList images{"JPEG Files (*.jpg *.jpeg)", "BMP Files (*.bmp)",
-                     "All Image Files (*.jpg *.jpeg *.bmp)"};
+  QStringList images{"All Image Files (*.bmp *.jpg *.jpeg)", "BMP Files (*.bmp)", "JPEG Files (*.jpg *.jpeg)"};
   QTest::newRow("heading image") << kIdHeadingBrowse << kIdHeading << "Heading Image" << images << "jpg"
                                  << true;
   QTest::newRow("background image") << kIdBackgroundBrowse << kIdBackgroundImage << "Background Image"
@@ -452,6 +452,70 @@ void HtmlOptionsPageTest::everyValueThroughApplyAndProject() {
   QCOMPARE(shown->Swatch(kIdLinkSwatch)->TextColor(), QColor(7, 8, 9));
   QCOMPARE(shown->Swatch(kIdLinkSwatch)->BackgroundColor(), QColor(1, 2, 3));
   QVERIFY(!view.IsSheetModified());
+}
+
+void HtmlOptionsPageTest::modernLookThroughApplyAndProject() {
+  ViewFixture f;
+  f.m_doc.m_bFrames = 1;
+  f.m_doc.m_bNoFrames = 0;
+  f.m_pView->OnInitialUpdate();
+  Show(f);
+  // Classic by default: the web picture settings are off, the frame choices on.
+  QVERIFY(Ctl<QRadioButton>(f, kIdLookClassic)->isChecked());
+  QVERIFY(!Ctl<QWidget>(f, kIdWebSize)->isEnabled());
+  QVERIFY(!Ctl<QWidget>(f, kIdLinkOriginals)->isEnabled());
+  QVERIFY(Ctl<QWidget>(f, kIdStyleFrames)->isEnabled());
+  QVERIFY(!Ctl<QWidget>(f, kIdImageControl)->isEnabled());  // frames only
+  QCOMPARE(Ctl<QLineEdit>(f, kIdWebSize)->text(), QString("2048"));
+  QVERIFY(Ctl<QWidget>(f, kIdWebSize)->toolTip().contains("0 links the original"));
+
+  Ctl<QRadioButton>(f, kIdLookModern)->click();
+  // No frames in the modern style; how a picture opens matters again.
+  for (int nId : {kIdStyleFrames, kIdStyleNoFrames, kIdStyleBoth})
+    QVERIFY(!Ctl<QWidget>(f, nId)->isEnabled());
+  QVERIFY(Ctl<QWidget>(f, kIdImageControl)->isEnabled());
+  QVERIFY(Ctl<QWidget>(f, kIdWebSize)->isEnabled());
+  Ctl<QLineEdit>(f, kIdWebSize)->setText("0");
+  QVERIFY(!Ctl<QWidget>(f, kIdWebQuality)->isEnabled());  // the originals are linked
+  Ctl<QLineEdit>(f, kIdWebSize)->setText("1600");
+  Ctl<QLineEdit>(f, kIdWebQuality)->setText("70");
+  Ctl<QCheckBox>(f, kIdLinkOriginals)->click();
+  QVERIFY(f.m_pView->IsSheetModified());
+  f.Click(2, kIdApply);
+  QCOMPARE(f.m_doc.m_nPageStyle, 1);
+  QCOMPARE(f.m_doc.m_nWebSize, 1600);
+  QCOMPARE(f.m_doc.m_nWebQuality, 70);
+  QCOMPARE(f.m_doc.m_bLinkOriginals, 1);
+  QCOMPARE(f.m_doc.m_bFrames, 1);  // kept for the classic style
+
+  std::string path = f.dir() + "modern.fwd";
+  std::string err;
+  QVERIFY2(f.m_doc.OnSaveDocument(path, &err), err.c_str());
+  CFolioweaveDoc reloaded;
+  SilentLoadQuestions questions;
+  QVERIFY2(reloaded.OnOpenDocument(path, questions, &err), err.c_str());
+  QCOMPARE(reloaded.m_nFileMinor, 5);
+  CFolioweaveView view(reloaded);
+  view.OnInitialUpdate();
+  view.show();
+  view.m_pSheet->setCurrentIndex(2);
+  QCoreApplication::processEvents();
+  CHTMLOptionsPage* shown = view.m_pHtmlPage;
+  QVERIFY(shown->ControlAs<QRadioButton>(kIdLookModern)->isChecked());
+  QCOMPARE(shown->ControlAs<QLineEdit>(kIdWebQuality)->text(), QString("70"));
+  QVERIFY(shown->ControlAs<QCheckBox>(kIdLinkOriginals)->isChecked());
+
+  // Back to classic: the file is 1.4 again once the others are at their defaults.
+  shown->ControlAs<QCheckBox>(kIdLinkOriginals)->click();
+  shown->ControlAs<QLineEdit>(kIdWebSize)->setText("2048");
+  shown->ControlAs<QLineEdit>(kIdWebQuality)->setText("85");
+  shown->ControlAs<QRadioButton>(kIdLookClassic)->click();
+  view.ApplyChanges();
+  QCOMPARE(reloaded.m_nPageStyle, 0);
+  QVERIFY2(reloaded.OnSaveDocument(path, &err), err.c_str());
+  CFolioweaveDoc classic;
+  QVERIFY2(classic.OnOpenDocument(path, questions, &err), err.c_str());
+  QCOMPARE(classic.m_nFileMinor, 4);
 }
 
 void HtmlOptionsPageTest::helpTopics_data() {
