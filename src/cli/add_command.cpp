@@ -91,7 +91,8 @@ int RunAdd(const AddOptions& options) {
     // A caption the person typed always wins over the photo's own.
     std::string caption = options.m_strCaption;
     if (caption.empty()) caption = ReadMetadataCaption(image.m_strPath, captionFrom);
-    images.push_back({image.m_strPath, caption, options.m_bGroupByFolder ? image.m_strGroup : options.m_strGroup});
+    images.push_back(
+        {image.m_strPath, caption, options.m_bGroupByFolder ? image.m_strGroup : options.m_strGroup});
   }
   std::vector<std::string> known;
   const int added = AddImages(doc.m_images, images, doc.m_strImageDir, &known);
