@@ -16,6 +16,8 @@ add_library(folioweave_core STATIC
   src/document/setting_rules.cpp
   src/html/cell_attributes.cpp
   src/html/framed_writer.cpp
+  src/html/modern_files.cpp
+  src/html/modern_writer.cpp
   src/html/html_page.cpp
   src/html/page_fragments.cpp
   src/html/page_geometry.cpp
@@ -49,6 +51,7 @@ add_library(folioweave_core STATIC
   src/pipeline/build_gallery.cpp
   src/pipeline/build_runner.cpp
   src/pipeline/convert_thumbnails.cpp
+  src/pipeline/modern_outputs.cpp
   src/pipeline/parallel_convert.cpp
   src/pipeline/source_files.cpp
   src/pipeline/thumbnail_task.cpp
