@@ -27,7 +27,17 @@ const char kFileFilter[] = QT_TRANSLATE_NOOP("CFolioweaveApp", "Folioweave Files
 
 }  // namespace
 
-CFolioweaveApp::CFolioweaveApp() { m_newChoice.m_strChosenDir = HomeDirectory(); }
+CFolioweaveApp::CFolioweaveApp() {
+  m_newChoice.m_strChosenDir = HomeDirectory();
+  // Saving replaces the file, which ends its watch; the watch is set again on every notice.
+  connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] {
+    if (!m_strPathName.isEmpty()) WatchFile(m_strPathName);
+    CheckOutsideChange();
+  });
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) CheckOutsideChange();
+  });
+}
 
 CFolioweaveApp::~CFolioweaveApp() {
   // While the question is up the source still sees its events, so the filter stays until after it.
@@ -124,6 +134,8 @@ bool CFolioweaveApp::OnFileNew() {
   if (!SaveModified()) return false;
   if (!m_doc.OnNewDocument(m_newChoice)) return false;
   m_strPathName.clear();
+  m_fileGuard.Forget();
+  WatchFile(QString());
   if (View()) View()->OnInitialUpdate();
   UpdateCaption();
   return true;
@@ -161,19 +173,42 @@ void CFolioweaveApp::OnFileOpen() {
 bool CFolioweaveApp::OpenDocumentFile(const QString& path) {
   if (BuildRunning()) return false;
   if (!SaveModified()) return false;
-  QString full = QFileInfo(path).absoluteFilePath();
+  return LoadDocumentFile(QFileInfo(path).absoluteFilePath());
+}
+
+bool CFolioweaveApp::LoadDocumentFile(const QString& full) {
+  // The command line's lock, so that a command saving the file meanwhile is not read half-way.
+  if (!m_fileGuard.LockForChange(full, m_pMainFrame.get())) return false;
   GuiLoadQuestions questions(m_pMainFrame.get());
   std::string err;
   if (!m_doc.OnOpenDocument(full.toStdString(), questions, &err)) {
+    m_fileGuard.Unlock();
     ShowMessage(m_pMainFrame.get(), QMessageBox::Warning, QStringLiteral("Folioweave"),
                 QString::fromStdString(err));
     return false;
   }
+  m_fileGuard.Remember(full);
+  m_fileGuard.Unlock();
   m_strPathName = full;
+  WatchFile(full);
   AddToRecentFileList(full);
   if (View()) View()->OnInitialUpdate();
   UpdateCaption();
   return true;
+}
+
+void CFolioweaveApp::WatchFile(const QString& full) {
+  if (!m_watcher.files().isEmpty()) m_watcher.removePaths(m_watcher.files());
+  if (!full.isEmpty()) m_watcher.addPath(full);
+}
+
+void CFolioweaveApp::CheckOutsideChange() {
+  if (m_bAskingReload || BuildRunning() || QApplication::activeModalWidget()) return;
+  if (!m_fileGuard.TakeUntoldChange()) return;
+  m_bAskingReload = true;
+  const bool bReload = m_fileGuard.AskReload(m_pMainFrame.get());
+  m_bAskingReload = false;
+  if (bReload) LoadDocumentFile(m_fileGuard.Path());
 }
 
 bool CFolioweaveApp::OpenRecentFile(const QString& path) {
@@ -207,14 +242,35 @@ bool CFolioweaveApp::OnFileSaveAs() {
 
 bool CFolioweaveApp::DoSave(const QString& path) {
   QString full = QFileInfo(path).absoluteFilePath();
+  if (!m_fileGuard.LockForChange(full, m_pMainFrame.get())) return false;
+  // Never overwrite silently what another program saved since this window read or saved the file.
+  if (full == m_fileGuard.Path() && m_fileGuard.ChangedOnDisk()) {
+    // Asked now, so not asked again when the window is next activated.
+    m_fileGuard.TakeUntoldChange();
+    switch (m_fileGuard.AskBeforeOverwrite(m_pMainFrame.get())) {
+      case ProjectFileGuard::Choice::kOverwrite:
+        break;
+      case ProjectFileGuard::Choice::kReload:
+        m_fileGuard.Unlock();
+        LoadDocumentFile(full);
+        return false;
+      case ProjectFileGuard::Choice::kCancel:
+        m_fileGuard.Unlock();
+        return false;
+    }
+  }
   std::string err;
   if (!m_doc.OnSaveDocument(full.toStdString(), &err)) {
+    m_fileGuard.Unlock();
     ShowMessage(m_pMainFrame.get(), QMessageBox::Warning, QStringLiteral("Folioweave"),
                 QString::fromStdString(err));
     UpdateCaption();
     return false;
   }
+  m_fileGuard.Remember(full);
+  m_fileGuard.Unlock();
   m_strPathName = full;
+  WatchFile(full);
   AddToRecentFileList(full);
   UpdateCaption();
   return true;

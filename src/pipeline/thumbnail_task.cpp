@@ -6,9 +6,11 @@
 #include "base/file_system.h"
 #include "document/folioweave_doc.h"
 #include "html/picture_page_writer.h"
+#include "image/colour_profile.h"
 #include "image/image_file.h"
 #include "image/raster_image.h"
 #include "image/thumbnail_reader.h"
+#include "pipeline/source_files.h"
 
 namespace fw {
 
@@ -21,16 +23,62 @@ ThumbnailReader::Sizer SizerFor(const CFolioweaveDoc& doc) {
   };
 }
 
-// Decodes the source to its thumbnail.
-void ReadPixels(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast, SourceRead& read) {
+// Decodes the source to its thumbnail, and in the modern style to the outputs beside it. With
+// bThumbnail false (a kept thumbnail) only the outputs that are not current are made.
+void ReadPixels(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast, SourceRead& read,
+                bool bThumbnail = true) {
   ThumbnailReader reader;
-  ThumbnailReader::Result pixels =
-      reader.Read(task.m_strSourcePath, task.m_sourceFormat, SizerFor(doc), bFast);
+  // A transparent picture shows the page's colour through it, as it would on the page.
+  DecodeOptions options;
+  options.m_crBackground = doc.m_crBackground;
+  reader.SetDecodeOptions(options);
+  ImageSize thumb;
+  std::vector<ModernOutput> outputs;
+  const bool bModern = doc.m_nPageStyle == 1;
+  ThumbnailReader::Sizer sizer = SizerFor(doc);
+  if (bModern) {
+    sizer = [&](ImageSize picture) {
+      const ThumbnailSize size = ComputeThumbnailSize(picture.m_nWidth, picture.m_nHeight, doc);
+      thumb =
+          bThumbnail ? ImageSize{size.m_nWidth, size.m_nHeight} : ImageSize{read.m_nKeptCx, read.m_nKeptCy};
+      outputs = PlanModernOutputs(doc, task.m_strThumbPath, thumb, picture);
+      return LargestOutput(thumb, outputs);
+    };
+  }
+  ThumbnailReader::Result pixels = reader.Read(task.m_strSourcePath, task.m_sourceFormat, sizer, bFast);
   read.m_bDecoded = pixels.m_error.IsOk();
   if (!read.m_bDecoded) return;
   read.m_nPictureCx = pixels.m_picture.m_nWidth;
   read.m_nPictureCy = pixels.m_picture.m_nHeight;
-  read.m_pThumbnail = std::move(pixels.m_pThumbnail);
+  if (!bModern) {
+    read.m_pThumbnail = std::move(pixels.m_pThumbnail);
+    // Converted here, on the thread that made the thumbnail, so the build thread only writes it.
+    if (doc.m_bConvertToSrgb && read.m_pThumbnail) ConvertToSrgb(*read.m_pThumbnail);
+    return;
+  }
+  std::unique_ptr<RasterImage> largest = std::move(pixels.m_pThumbnail);
+  if (!largest) return;
+  for (ModernOutput& output : outputs) {
+    if (bThumbnail || !IsCurrentOutput(output, task.m_strSourcePath, task.m_bRemakeIfChanged))
+      output.m_pImage = ResampledCopy(*largest, output.m_nCx, output.m_nCy);
+  }
+  if (bThumbnail) read.m_pThumbnail = ResampledCopy(*largest, thumb.m_nWidth, thumb.m_nHeight);
+  if (doc.m_bConvertToSrgb) {
+    if (read.m_pThumbnail) ConvertToSrgb(*read.m_pThumbnail);
+    for (ModernOutput& output : outputs)
+      if (output.m_pImage) ConvertToSrgb(*output.m_pImage);
+  }
+  read.m_outputs = std::move(outputs);
+}
+
+// With the thumbnail kept: whether every modern output beside it is current too.
+bool OutputsCurrent(const ThumbnailTask& task, const CFolioweaveDoc& doc, const SourceRead& read) {
+  const std::vector<ModernOutput> outputs = PlanModernOutputs(
+      doc, task.m_strThumbPath, {read.m_nKeptCx, read.m_nKeptCy}, {read.m_nPictureCx, read.m_nPictureCy});
+  for (const ModernOutput& output : outputs) {
+    if (!IsCurrentOutput(output, task.m_strSourcePath, task.m_bRemakeIfChanged)) return false;
+  }
+  return true;
 }
 
 // The picture's size alone.
@@ -93,6 +141,12 @@ SourceRead ReadSource(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool
       read.m_bKept = true;
       read.m_nKeptCx = kept->m_nWidth;
       read.m_nKeptCy = kept->m_nHeight;
+      // A missing or stale output beside a kept thumbnail needs the decode after all.
+      if (!OutputsCurrent(task, doc, read)) {
+        ReadPixels(task, doc, bFast, read, false);
+        // The kept thumbnail stands even when the pixels beyond the header are damaged.
+        read.m_bDecoded = true;
+      }
       return read;
     }
   }
@@ -103,7 +157,7 @@ SourceRead ReadSource(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool
 ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const CFolioweaveDoc& doc,
                                const SavePageFn& save, bool bFast) {
   if (!read.IsFor(task)) read = ReadSource(task, doc, bFast);
-  ThumbnailResult result{task.m_record, false, {}};
+  ThumbnailResult result{task.m_record, false, {}, false, {}};
   PictureRecord& record = result.m_record;
   if (!read.m_bDecoded) return result;
   result.m_bDecoded = true;
@@ -113,6 +167,16 @@ ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const
   if (NeedsPicturePages(doc)) WritePicturePage(doc, record, task.m_strCaption, save);
 
   if (task.m_bRefused) return result;
+  for (ModernOutput& output : read.m_outputs) {
+    if (!output.m_pImage) continue;
+    if (task.m_pSources && task.m_pSources->Contains(output.m_strPath)) {
+      result.m_outputErrors.emplace_back(output.m_strPath, kIsGalleryImage);
+      continue;
+    }
+    const ImageError error =
+        WriteThumbnailFile(*output.m_pImage, output.m_strPath, output.m_format, output.m_nQuality, doc.m_strThumbDir);
+    if (!error.IsOk()) result.m_outputErrors.emplace_back(output.m_strPath, error.m_strText);
+  }
   if (read.m_bKept) {
     record.m_nThumbCx = read.m_nKeptCx;
     record.m_nThumbCy = read.m_nKeptCy;
