@@ -45,9 +45,10 @@ BuildStatus BuildGallery(BuildJob& job) {
   const std::string missing = MissingPhotosMessage(doc, job.m_missingImages);
   if (!missing.empty()) job.m_pProgress->ShowError(missing);
   if (doc.IsKeptThumbDirMissing()) {
-    job.m_pProgress->ShowError("The thumbnail folder " + doc.m_strThumbDir +
-                               " is missing. The project was moved, and the folder stored with it lies outside "
-                               "the project's folder, so it is not used: choose a thumbnail folder.");
+    job.m_pProgress->ShowError(
+        "The thumbnail folder " + doc.m_strThumbDir +
+        " is missing. The project was moved, and the folder stored with it lies outside "
+        "the project's folder, so it is not used: choose a thumbnail folder.");
     job.m_failedFiles = {doc.m_strThumbDir, ViewPagePath(doc)};
     return BuildStatus::kCompleted;
   }

@@ -161,8 +161,8 @@ ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const
       result.m_outputErrors.emplace_back(output.m_strPath, kIsGalleryImage);
       continue;
     }
-    const ImageError error =
-        WriteThumbnailFile(*output.m_pImage, output.m_strPath, output.m_format, output.m_nQuality, doc.m_strThumbDir);
+    const ImageError error = WriteThumbnailFile(*output.m_pImage, output.m_strPath, output.m_format,
+                                                output.m_nQuality, doc.m_strThumbDir);
     if (!error.IsOk()) result.m_outputErrors.emplace_back(output.m_strPath, error.m_strText);
   }
   if (read.m_bKept) {
@@ -175,8 +175,8 @@ ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const
   const RasterImage& image = *read.m_pThumbnail;
   record.m_nThumbCx = image.m_nWidth;
   record.m_nThumbCy = image.m_nHeight;
-  result.m_thumbError =
-      WriteThumbnailFile(image, task.m_strThumbPath, ThumbnailFormatOf(doc), doc.m_nJpegQuality, doc.m_strThumbDir);
+  result.m_thumbError = WriteThumbnailFile(image, task.m_strThumbPath, ThumbnailFormatOf(doc),
+                                           doc.m_nJpegQuality, doc.m_strThumbDir);
   return result;
 }
 
