@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and the sanitizers in build-fuzz, then runs each for
 # FUZZ_SECONDS (default 60), seeded from the images in tests/data/ and the sample project. Usage:
-# scripts/fuzz.sh [target...] (default: project_fuzz bmp_fuzz dib_fuzz jpeg_fuzz). Exits non-zero when a fuzzer finds a crash, leak or timeout; the
+# scripts/fuzz.sh [target...] (default: every target below). Exits non-zero when a fuzzer finds a crash, leak or timeout; the
 # reproducer is left in build-fuzz/artifacts/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz
 seconds=${FUZZ_SECONDS:-60}
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(project_fuzz bmp_fuzz dib_fuzz jpeg_fuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(project_fuzz bmp_fuzz dib_fuzz jpeg_fuzz png_fuzz webp_fuzz tiff_fuzz heif_fuzz)
 
 bash "$root/scripts/install-deps.sh" fuzz
 
