@@ -57,6 +57,7 @@ add_library(folioweave_core STATIC
   src/pipeline/thumbnail_task.cpp
   src/twain/acquired_image.cpp
   src/twain/acquired_image_form.cpp
+  src/twain/manager_library.cpp
   src/twain/twain_session.cpp
 )
 # The version header is generated into the build tree, beside the include root.
