@@ -46,8 +46,8 @@ class ProjectFileGuard {
 
   FileLock m_lock;
   QString m_strPath;
-  QByteArray m_digest;      // of the bytes last read or written
-  QByteArray m_toldDigest;  // of the bytes on disk the person was last told about
+  QByteArray m_digest;       // of the bytes last read or written
+  QByteArray m_toldDigest;   // of the bytes on disk the person was last told about
 };
 
 }  // namespace fw

@@ -18,7 +18,7 @@ struct ModernFile {
 };
 
 struct ModernFiles {
-  ModernFile m_thumb2x;           // empty m_strRel when the thumbnail's size is not known
+  ModernFile m_thumb2x;  // empty m_strRel when the thumbnail's size is not known
   std::vector<ModernFile> m_web;  // empty when m_nWebSize is 0 (the originals are shown)
 };
 

@@ -15,15 +15,15 @@ std::vector<ModernOutput> PlanModernOutputs(const CFolioweaveDoc& doc, const std
   std::vector<ModernOutput> outputs;
   if (doc.m_nPageStyle != 1) return outputs;
   const std::string thumbRel = RelativeTail(thumbPath, doc.m_strThumbDir).m_strTail;
-  const ModernFiles files =
-      PlanModernFiles(doc, thumbRel, thumb.m_nWidth, thumb.m_nHeight, picture.m_nWidth, picture.m_nHeight);
+  const ModernFiles files = PlanModernFiles(doc, thumbRel, thumb.m_nWidth, thumb.m_nHeight, picture.m_nWidth,
+                                            picture.m_nHeight);
   if (!files.m_thumb2x.m_strRel.empty()) {
-    outputs.push_back({doc.m_strThumbDir + files.m_thumb2x.m_strRel, ThumbnailFormatOf(doc),
-                       doc.m_nJpegQuality, files.m_thumb2x.m_nCx, files.m_thumb2x.m_nCy, nullptr});
+    outputs.push_back({doc.m_strThumbDir + files.m_thumb2x.m_strRel, ThumbnailFormatOf(doc), doc.m_nJpegQuality,
+                       files.m_thumb2x.m_nCx, files.m_thumb2x.m_nCy, nullptr});
   }
   for (const ModernFile& web : files.m_web) {
-    outputs.push_back({doc.m_strThumbDir + web.m_strRel, ImageFormat::kJpeg, doc.m_nWebQuality, web.m_nCx,
-                       web.m_nCy, nullptr});
+    outputs.push_back(
+        {doc.m_strThumbDir + web.m_strRel, ImageFormat::kJpeg, doc.m_nWebQuality, web.m_nCx, web.m_nCy, nullptr});
   }
   return outputs;
 }

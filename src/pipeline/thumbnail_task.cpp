@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/file_system.h"
+#include "base/paths.h"
 #include "document/folioweave_doc.h"
 #include "html/picture_page_writer.h"
 #include "image/colour_profile.h"
@@ -23,7 +24,31 @@ ThumbnailReader::Sizer SizerFor(const CFolioweaveDoc& doc) {
   };
 }
 
-// Decodes the source to its thumbnail, and in the modern style to the outputs beside it. With
+// Most browsers show no TIFF or HEIC, so where the pages show the picture itself (the classic style,
+// or the modern one without web pictures) they show a full-size JPEG copy beside the thumbnail,
+// named as the modern style names its web pictures.
+bool NeedsPictureCopy(const CFolioweaveDoc& doc, ImageFormat source) {
+  return NeedsWebCopy(source) && (doc.m_nPageStyle != 1 || doc.m_nWebSize <= 0);
+}
+
+std::string PictureCopyPath(const CFolioweaveDoc& doc, const std::string& thumbPath, ImageSize picture) {
+  const PathParts parts = SplitPath(thumbPath);
+  return parts.m_strDrive + parts.m_strDir + parts.m_strBase + "_w" + std::to_string(picture.m_nWidth) +
+         ".jpg";
+}
+
+// The modern style's outputs and the picture's JPEG copy, beside a thumbnail of the given size.
+std::vector<ModernOutput> PlanOutputs(const ThumbnailTask& task, const CFolioweaveDoc& doc, ImageSize thumb,
+                                      ImageSize picture) {
+  std::vector<ModernOutput> outputs = PlanModernOutputs(doc, task.m_strThumbPath, thumb, picture);
+  if (NeedsPictureCopy(doc, task.m_sourceFormat) && picture.m_nWidth > 0 && picture.m_nHeight > 0)
+    outputs.push_back({PictureCopyPath(doc, task.m_strThumbPath, picture), ImageFormat::kJpeg,
+                       doc.m_nWebQuality, picture.m_nWidth, picture.m_nHeight, nullptr});
+  return outputs;
+}
+
+// Decodes the source to its thumbnail, and to the outputs beside it (the modern style's, a picture's
+// JPEG copy). With
 // bThumbnail false (a kept thumbnail) only the outputs that are not current are made.
 void ReadPixels(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast, SourceRead& read,
                 bool bThumbnail = true) {
@@ -34,14 +59,14 @@ void ReadPixels(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast
   reader.SetDecodeOptions(options);
   ImageSize thumb;
   std::vector<ModernOutput> outputs;
-  const bool bModern = doc.m_nPageStyle == 1;
+  const bool bOutputs = doc.m_nPageStyle == 1 || NeedsPictureCopy(doc, task.m_sourceFormat);
   ThumbnailReader::Sizer sizer = SizerFor(doc);
-  if (bModern) {
+  if (bOutputs) {
     sizer = [&](ImageSize picture) {
       const ThumbnailSize size = ComputeThumbnailSize(picture.m_nWidth, picture.m_nHeight, doc);
       thumb =
           bThumbnail ? ImageSize{size.m_nWidth, size.m_nHeight} : ImageSize{read.m_nKeptCx, read.m_nKeptCy};
-      outputs = PlanModernOutputs(doc, task.m_strThumbPath, thumb, picture);
+      outputs = PlanOutputs(task, doc, thumb, picture);
       return LargestOutput(thumb, outputs);
     };
   }
@@ -50,7 +75,7 @@ void ReadPixels(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast
   if (!read.m_bDecoded) return;
   read.m_nPictureCx = pixels.m_picture.m_nWidth;
   read.m_nPictureCy = pixels.m_picture.m_nHeight;
-  if (!bModern) {
+  if (!bOutputs) {
     read.m_pThumbnail = std::move(pixels.m_pThumbnail);
     // Converted here, on the thread that made the thumbnail, so the build thread only writes it.
     if (doc.m_bConvertToSrgb && read.m_pThumbnail) ConvertToSrgb(*read.m_pThumbnail);
@@ -73,8 +98,8 @@ void ReadPixels(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast
 
 // With the thumbnail kept: whether every modern output beside it is current too.
 bool OutputsCurrent(const ThumbnailTask& task, const CFolioweaveDoc& doc, const SourceRead& read) {
-  const std::vector<ModernOutput> outputs = PlanModernOutputs(
-      doc, task.m_strThumbPath, {read.m_nKeptCx, read.m_nKeptCy}, {read.m_nPictureCx, read.m_nPictureCy});
+  const std::vector<ModernOutput> outputs =
+      PlanOutputs(task, doc, {read.m_nKeptCx, read.m_nKeptCy}, {read.m_nPictureCx, read.m_nPictureCy});
   for (const ModernOutput& output : outputs) {
     if (!IsCurrentOutput(output, task.m_strSourcePath, task.m_bRemakeIfChanged)) return false;
   }
@@ -170,6 +195,10 @@ ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const
 
   record.m_nPictureCx = read.m_nPictureCx;
   record.m_nPictureCy = read.m_nPictureCy;
+  // The pages link the JPEG copy (written below) in place of a picture browsers do not show.
+  if (NeedsPictureCopy(doc, task.m_sourceFormat))
+    record.m_strPicturePath =
+        PictureCopyPath(doc, task.m_strThumbPath, {read.m_nPictureCx, read.m_nPictureCy});
   if (NeedsPicturePages(doc)) WritePicturePage(doc, record, task.m_strCaption, save);
 
   if (task.m_bRefused) return result;

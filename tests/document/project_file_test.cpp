@@ -239,10 +239,13 @@ TEST(ProjectFile, ThumbnailFolderRelocatesOnlyInsideTheProjectFolder) {
     std::string m_strRelative;
     std::string m_strThumbDir;  // empty: the stored one is kept
   } rows[] = {
-      {"../../", ""},  // the home folder
-      {climb, ""},    {"thumbs/../../", ""},
-      {"..\\", ""},   {"thumbs/", project + "thumbs/"},
-      {"", project},  {"sub/../thumbs/", project + "sub/../thumbs/"},
+      {"../../", ""},                                  // the home folder
+      {climb, ""},                                     // 5000 pieces, stopped at "/"
+      {"thumbs/../../", ""},                           // out after resolving ".."
+      {"..\\", ""},                                    // written on Windows
+      {"thumbs/", project + "thumbs/"},                // inside: relocated
+      {"", project},                                   // the project's folder itself
+      {"sub/../thumbs/", project + "sub/../thumbs/"},  // inside after resolving ".."
   };
   for (const Row& row : rows) {
     ArchiveWriter relative;

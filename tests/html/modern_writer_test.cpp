@@ -37,8 +37,8 @@ TEST(ModernFiles, WebSizesFollowThePictureAndNeverEnlargeIt) {
       {2048, 300, 200, {"a_th_w300.jpg 300x200"}},
       // A panorama keeps a side of at least one pixel.
       {1000, 100000, 10, {"a_th_w1000.jpg 1000x1", "a_th_w500.jpg 500x1"}},
-      {0, 4000, 3000, {}},  // the originals are shown
-      {2048, -1, -1, {}},   // the picture did not decode
+      {0, 4000, 3000, {}},     // the originals are shown
+      {2048, -1, -1, {}},      // the picture did not decode
   };
   for (const Row& r : rows) {
     GallerySettings s;
@@ -111,9 +111,7 @@ struct ModernGallery {
   void Write() {
     WriteModernGallery(
         doc, true, [&](const std::string& path) { opened.push_back(path); },
-        [&](const HtmlPage& page, const std::string& path) {
-          pages[path.substr(doc.m_strThumbDir.size())] = page.Finish();
-        });
+        [&](const HtmlPage& page, const std::string& path) { pages[path.substr(doc.m_strThumbDir.size())] = page.Finish(); });
   }
   test::TempDir dir;
   CFolioweaveDoc doc;
@@ -145,15 +143,13 @@ TEST(ModernWriter, OnePageGalleryWithPicturePages) {
                             "<link rel=\"stylesheet\" href=\"gallery.css\">"})
     EXPECT_NE(index.find(piece), std::string::npos) << piece;
   // ALT from the caption's text, escaped; the caption's markup kept below the thumbnail.
-  EXPECT_NE(index.find(
-                "<a href=\"p0_th.html\" target=\"open_picture\"><img src=\"p0_th.jpg\" srcset=\"p0_th.jpg "
-                "1x, p0_th@2x.jpg 2x\" width=\"64\" height=\"48\" alt=\"The harbour &amp; &quot;boats&quot;\""
-                " decoding=\"async\"></a>\r\n<figcaption>The <b>harbour</b> & \"boats\"</figcaption>"),
+  EXPECT_NE(index.find("<a href=\"p0_th.html\" target=\"open_picture\"><img src=\"p0_th.jpg\" srcset=\"p0_th.jpg "
+                       "1x, p0_th@2x.jpg 2x\" width=\"64\" height=\"48\" alt=\"The harbour &amp; &quot;boats&quot;\""
+                       " decoding=\"async\"></a>\r\n<figcaption>The <b>harbour</b> & \"boats\"</figcaption>"),
             std::string::npos)
       << index;
   EXPECT_NE(index.find("alt=\"p3.jpg\""), std::string::npos);  // no caption: the file name
-  EXPECT_NE(index.find("<figure id=\"p3\" class=\"missing\"><a href=\"../p2.jpg\">p2.jpg</a>"),
-            std::string::npos);
+  EXPECT_NE(index.find("<figure id=\"p3\" class=\"missing\"><a href=\"../p2.jpg\">p2.jpg</a>"), std::string::npos);
   EXPECT_EQ(CountOf(index, "loading=\"lazy\""), 2);  // the 13th and 14th figures
   EXPECT_EQ(CountOf(index, "<img "), 13);
   EXPECT_EQ(CountOf(index, "<script"), 0);
@@ -181,8 +177,7 @@ TEST(ModernWriter, OriginalsLinkedOrShown) {
   g.doc.m_bLinkOriginals = 1;
   g.doc.m_strPrevPage = "http://example.org/";
   g.Write();
-  EXPECT_NE(g.pages["p0_th.html"].find("<a href=\"../p0.jpg\">Original (4000 &times; 3000)</a>"),
-            std::string::npos);
+  EXPECT_NE(g.pages["p0_th.html"].find("<a href=\"../p0.jpg\">Original (4000 &times; 3000)</a>"), std::string::npos);
   EXPECT_NE(g.pages["p0_th.html"].find("<a href=\"http://example.org/\">Back</a>"), std::string::npos);
   EXPECT_NE(g.pages["index.html"].find("<a href=\"http://example.org/\">Back</a>"), std::string::npos);
 
@@ -190,8 +185,7 @@ TEST(ModernWriter, OriginalsLinkedOrShown) {
   originals.doc.m_nWebSize = 0;
   originals.Write();
   const std::string& page = originals.pages["p1_th.html"];
-  EXPECT_NE(page.find("<img src=\"../p1.jpg\" width=\"4000\" height=\"3000\" alt=\"p1.jpg\">"),
-            std::string::npos);
+  EXPECT_NE(page.find("<img src=\"../p1.jpg\" width=\"4000\" height=\"3000\" alt=\"p1.jpg\">"), std::string::npos);
   EXPECT_EQ(CountOf(page, "srcset"), 0);
   EXPECT_EQ(CountOf(page, "Original"), 0);
 }
@@ -210,16 +204,14 @@ TEST(ModernWriter, ManyPagesLinkTheirNeighboursAndAnIndex) {
     EXPECT_EQ(CountOf(index, "<figure>"), r.pages);
     EXPECT_NE(index.find("<a href=\"gallery_page1.html\">Day &lt;2&gt;</a> (2)"), std::string::npos);
     const std::string& middle = g.pages["gallery_page1.html"];
-    EXPECT_EQ(
-        CountOf(middle, "<a href=\"gallery_page") + CountOf(middle, "rel=\"prev\" href=\"gallery_page") +
-            CountOf(middle, "rel=\"next\" href=\"gallery_page") + CountOf(middle, "href=\"index.html\""),
-        r.linksOnAPage)
+    EXPECT_EQ(CountOf(middle, "<a href=\"gallery_page") + CountOf(middle, "rel=\"prev\" href=\"gallery_page") +
+                  CountOf(middle, "rel=\"next\" href=\"gallery_page") + CountOf(middle, "href=\"index.html\""),
+              r.linksOnAPage)
         << r.pages;
     EXPECT_NE(middle.find("<title>Title - Day &lt;2&gt;</title>"), std::string::npos);
     // Each picture's Index link leads to its own page.
     const std::string second = std::to_string(r.pages + 1);  // on page 1
-    EXPECT_NE(g.pages["p" + second + "_th.html"].find("href=\"gallery_page1.html#p" +
-                                                      std::to_string(r.pages + 2) + "\""),
+    EXPECT_NE(g.pages["p" + second + "_th.html"].find("href=\"gallery_page1.html#p" + std::to_string(r.pages + 2) + "\""),
               std::string::npos)
         << r.pages;
     EXPECT_EQ(g.pages.size(), 1u + 1u + static_cast<std::size_t>(r.pages) + 2u * r.pages);
@@ -236,9 +228,8 @@ TEST(ModernWriter, StyleSheetFromThePageSettings) {
   g.doc.m_nBorder = 2;
   g.Write();
   const std::string& css = g.pages["gallery.css"];
-  for (const char* piece :
-       {"background: #102030", "color: #f0f0f0", "justify-content: center", "gap: 7px 9px",
-        "border: min(2px, 1rem) solid #f0f0f0", "max-height: calc(100vh - 3rem)"})
+  for (const char* piece : {"background: #102030", "color: #f0f0f0", "justify-content: center", "gap: 7px 9px",
+                            "border: min(2px, 1rem) solid #f0f0f0", "max-height: calc(100vh - 3rem)"})
     EXPECT_NE(css.find(piece), std::string::npos) << piece;
 }
 

@@ -78,18 +78,12 @@ TEST(ModernBuild, EveryOutputAtItsSizeWithoutMetadata) {
   ModernBuild b;
   b.Run(1);
   const std::pair<const char*, std::pair<int, int>> sizes[] = {
-      {"a_th.jpg", {64, 42}},
-      {"a_th@2x.jpg", {128, 84}},
-      {"a_th_w2048.jpg", {2048, 1365}},
-      {"a_th_w1024.jpg", {1024, 683}},
-      {"a_th_w512.jpg", {512, 341}},
-      {"trip/b_th.jpg", {64, 48}},
-      {"trip/b_th@2x.jpg", {128, 96}},
-      {"trip/b_th_w800.jpg", {800, 600}},
-      {"trip/b_th_w400.jpg", {400, 300}},
-      {"turned_th.jpg", {64, 128}},
-      {"turned_th@2x.jpg", {128, 256}},
-      {"turned_th_w600.jpg", {600, 1200}},
+      {"a_th.jpg", {64, 42}},          {"a_th@2x.jpg", {128, 84}},
+      {"a_th_w2048.jpg", {2048, 1365}}, {"a_th_w1024.jpg", {1024, 683}},
+      {"a_th_w512.jpg", {512, 341}},    {"trip/b_th.jpg", {64, 48}},
+      {"trip/b_th@2x.jpg", {128, 96}},  {"trip/b_th_w800.jpg", {800, 600}},
+      {"trip/b_th_w400.jpg", {400, 300}}, {"turned_th.jpg", {64, 128}},
+      {"turned_th@2x.jpg", {128, 256}}, {"turned_th_w600.jpg", {600, 1200}},
       {"turned_th_w300.jpg", {300, 600}},
   };
   for (const auto& [name, size] : sizes) EXPECT_EQ(test::ImageSize(b.Thumbs(name)), size) << name;
@@ -99,8 +93,7 @@ TEST(ModernBuild, EveryOutputAtItsSizeWithoutMetadata) {
   for (const char* page : {"index.html", "gallery.css", "a_th.html", "trip/b_th.html", "turned_th.html"})
     EXPECT_TRUE(fs::is_regular_file(b.Thumbs(page))) << page;
   EXPECT_FALSE(fs::exists(b.Thumbs("gallery.html")));
-  EXPECT_EQ(std::count_if(b.events.begin(), b.events.end(), [](auto& e) { return e.rfind("error", 0) == 0; }),
-            0);
+  EXPECT_EQ(std::count_if(b.events.begin(), b.events.end(), [](auto& e) { return e.rfind("error", 0) == 0; }), 0);
 }
 
 TEST(ModernBuild, ManyJobsWriteTheFilesOfOne) {
@@ -159,8 +152,7 @@ TEST(ModernBuild, AnOutputNamedLikeAGalleryPhotoIsRefused) {
   b.Run(1);
   EXPECT_EQ(test::ReadFile(b.Thumbs("c_th_w40.jpg")), mine);
   EXPECT_EQ(std::count(b.events.begin(), b.events.end(),
-                       "error Cannot write file " + b.Thumbs("c_th_w40.jpg") +
-                           ": it is one of the gallery's images"),
+                       "error Cannot write file " + b.Thumbs("c_th_w40.jpg") + ": it is one of the gallery's images"),
             1);
 }
 
