@@ -9,8 +9,7 @@ im=/usr/bin/convert
 fonts=/usr/share/fonts/truetype/dejavu
 serif=$fonts/DejaVuSerif-Bold.ttf
 sans=$fonts/DejaVuSans.ttf
-sansb=$fonts/DejaVuSans-Bold.ttf
-for f in "$serif" "$sans" "$sansb"; do [ -f "$f" ] || { echo "missing font $f" >&2; exit 1; }; done
+for f in "$serif" "$sans"; do [ -f "$f" ] || { echo "missing font $f" >&2; exit 1; }; done
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -25,7 +24,8 @@ photo() {  # width height sky hill1 hill2
         fill '$h2' polygon $(( m + iw / 3 )),$(( m + ih )) $(( m + iw * 2 / 3 )),$(( m + ih * 3 / 5 )) $(( m + iw )),$(( m + ih * 4 / 5 )) $(( m + iw )),$(( m + ih ))"
 }
 
-# Splash: 520 by 316, a dusk gradient, the fanned prints, a woven band and the name.
+# Splash: 520 by 316, a dusk gradient, the fanned prints, a woven band and the name. The program paints
+# its version line at 34,44 (bold sans, 13 pixels, #ffd84a), so the picture leaves that place empty.
 "$im" -size 520x316 gradient:'#1d3b53-#0e1a2b' \
   -draw "stroke none
          fill '#8a5a2b' rectangle 0,262 520,316
@@ -35,7 +35,6 @@ photo() {  # width height sky hill1 hill2
   -draw "push graphic-context translate 250,38 rotate -10 $(photo 110 130 '#7fb7e0' '#3c8a3c' '#2f6e2f') pop graphic-context" \
   -draw "push graphic-context translate 372,22 rotate 9 $(photo 100 120 '#f0a868' '#8a6f3c' '#6e5a2f') pop graphic-context" \
   -draw "push graphic-context translate 306,12 $(photo 104 136 '#5aa0d8' '#4b9a4b' '#347a34') pop graphic-context" \
-  -font "$sansb" -pointsize 13 -fill '#ffd84a' -annotate +34+44 'Version 1.1' \
   -font "$sans" -pointsize 13 -fill '#c9d8e6' -annotate +34+62 'Quillmoor Labs' \
   -font "$serif" -pointsize 46 -fill white -annotate +30+206 'Folioweave' \
   -font "$sans" -pointsize 15 -fill '#c9d8e6' -annotate +34+236 'Web galleries from your photographs' \

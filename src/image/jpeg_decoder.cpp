@@ -1,6 +1,7 @@
 #include "image/jpeg_decoder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -73,6 +74,18 @@ int OrientationOf(const jpeg_decompress_struct& cinfo) {
   return ExifOrientation::kNormal;
 }
 
+// The profile the APP2 markers carry; a damaged or partial set of chunks counts as none.
+std::string IccProfileOf(jpeg_decompress_struct& cinfo, JpegErrorManager& err) {
+  JOCTET* data = nullptr;
+  unsigned int length = 0;
+  boolean found = FALSE;
+  CallJpeg(err, [&] { found = jpeg_read_icc_profile(&cinfo, &data, &length); });
+  std::string profile;
+  if (found && data) profile.assign(reinterpret_cast<const char*>(data), length);
+  std::free(data);
+  return profile;
+}
+
 // One ink value times another, over 255, rounded.
 inline uint8_t Ink(int a, int b) { return static_cast<uint8_t>((a * b + 127) / 255); }
 
@@ -114,6 +127,7 @@ bool JpegDecoder::Run(FILE* file, JpegHeader* header, JpegRowSink* sink) {
     CallJpeg(err, [&] {
       jpeg_stdio_src(&cinfo, file);
       jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+      jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
       jpeg_read_header(&cinfo, TRUE);
     });
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
@@ -126,6 +140,7 @@ bool JpegDecoder::Run(FILE* file, JpegHeader* header, JpegRowSink* sink) {
     header->m_bMultiScan = cinfo.progressive_mode || cinfo.comps_in_scan < cinfo.num_components;
     CallJpeg(err, [&] { jpeg_calc_output_dimensions(&cinfo); });
     header->m_nCodecBytes = CodecBytes(cinfo, header->m_bMultiScan);
+    header->m_strIccProfile = IccProfileOf(cinfo, err);
     // The header alone still refuses what a full decode would refuse before its first pixel.
     const int scale = sink ? sink->ChooseScale(*header) : 1;
     if (scale == 2 || scale == 4 || scale == 8) {

@@ -19,6 +19,7 @@ struct JpegHeader {
   // buffer of a progressive or multi-scan file (2 bytes per coefficient) and its row buffers.
   int64_t m_nCodecBytes = 0;
   bool m_bMultiScan = false;
+  std::string m_strIccProfile;  // the ICC profile of the APP2 markers, empty for none
 };
 
 // Takes decoded scan lines as libjpeg delivers them, top row first.

@@ -35,6 +35,7 @@ class StreamingSink : public JpegRowSink {
 
   int ChooseScale(const JpegHeader& header) override {
     m_nOrientation = header.m_nOrientation;
+    m_strIccProfile = header.m_strIccProfile;
     m_picture = Shown(header.m_nWidth, header.m_nHeight, m_nOrientation);
     m_target = m_sizer(m_picture);
     m_bWanted = SizeIsPossible(m_target);
@@ -57,6 +58,7 @@ class StreamingSink : public JpegRowSink {
       *error = "Not enough memory for the image\n";
       return false;
     }
+    m_pRows->m_strIccProfile = std::move(m_strIccProfile);
     m_rgb.resize(static_cast<size_t>(width) * 3);
     m_map = ExifOrientation::SourceMap(m_nOrientation, width, height);
     if (m_bSwap)
@@ -187,6 +189,7 @@ class StreamingSink : public JpegRowSink {
 
   const ThumbnailReader::Sizer& m_sizer;
   bool m_bFast;
+  std::string m_strIccProfile;
   int m_nStoredWidth = 0;
   int m_nChannels = 0;
   bool m_bSwap = false;
@@ -244,7 +247,7 @@ ThumbnailReader::Result ThumbnailReader::ReadWhole(const std::string& path, Imag
     return result;
   }
   std::unique_ptr<RasterImage> image =
-      ReadColourImageFile(path, format, &result.m_error, &result.m_strDamage);
+      ReadColourImageFile(path, format, &result.m_error, m_options, &result.m_strDamage);
   if (!image) return result;
   result.m_picture = {image->m_nWidth, image->m_nHeight};
   const ImageSize target = sizer(result.m_picture);
@@ -257,7 +260,7 @@ ThumbnailReader::Result ThumbnailReader::ReadWhole(const std::string& path, Imag
 
 ThumbnailReader::Result ThumbnailReader::Read(const std::string& path, ImageFormat format, const Sizer& sizer,
                                               bool fast) {
-  if (format == ImageFormat::kBmp) return ReadWhole(path, format, sizer);
+  if (format != ImageFormat::kJpeg) return ReadWhole(path, format, sizer);
   Result result;
   FILE* file = OpenFileForReading(path);
   if (!file) {
@@ -319,6 +322,16 @@ bool ReadBmpSize(FILE* file, ImageSize* size, int* bitCount) {
 }  // namespace
 
 ImageError ThumbnailReader::ReadHeaderOf(const std::string& path, ImageFormat format, Header* header) {
+  if (format != ImageFormat::kJpeg && format != ImageFormat::kBmp) {
+    // The newer formats are decoded whole, through a working picture of 4 bytes a pixel.
+    PictureSize shown;
+    ImageError error = ReadPictureFileSize(path, &shown);
+    if (error.IsOk()) {
+      header->m_stored = header->m_shown = {shown.m_nWidth, shown.m_nHeight};
+      header->m_nCodecBytes = int64_t{shown.m_nWidth} * shown.m_nHeight * 4;
+    }
+    return error;
+  }
   FILE* file = OpenFileForReading(path);
   if (!file) return MakeImageError(kImageCannotOpen, std::strerror(errno));
   ImageError error;

@@ -41,8 +41,11 @@ class ThumbnailReader {
   // A source whose decode would need more than the memory budget is refused (kImageOverBudget) before
   // its pixels are decoded.
   Result Read(const std::string& path, ImageFormat format, const Sizer& sizer, bool fast);
-  // The picture's size as shown, from the header alone (JPEG and BMP); *size is set only when the
-  // result is ok.
+  // The background that transparent pixels are composited over and the decode's memory budget, for the
+  // formats that have alpha or are read whole.
+  void SetDecodeOptions(const DecodeOptions& options) { m_options = options; }
+
+  // The picture's size as shown, from the header alone; *size is set only when the result is ok.
   ImageError ReadSize(const std::string& path, ImageFormat format, ImageSize* size);
 
   // What Read would allocate for the source, from its header alone: an upper bound, for a build that
@@ -72,6 +75,7 @@ class ThumbnailReader {
   Result ReadWhole(const std::string& path, ImageFormat format, const Sizer& sizer);
 
   int64_t m_nMemoryBudget = kDecodeMemoryBudget;
+  DecodeOptions m_options;
 };
 
 }  // namespace fw

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "ui/system_resources.h"
+#include "base/system_resources.h"
 
 class QLabel;
 class QWidget;

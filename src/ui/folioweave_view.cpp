@@ -106,20 +106,22 @@ void CFolioweaveView::OnViewGallery() { StartBuild(true); }
 
 void CFolioweaveView::StartBuild(bool bView) {
   if (m_pProgress) return;
-  if (!m_doc.RemoveMissingImages()) {
-    m_workList = m_doc.m_images;
-    RefreshImageList();
-  }
   m_pProgress = new ProgressDialog(*this);
   DiscardChanges();
   m_pProgress->show();
   m_pProgress->StartBuild(m_doc, bView);
+  emit BuildStarted();
   emit DocumentChanged();
 }
 
 void CFolioweaveView::BuildEnded() {
   m_pProgress = nullptr;
-  DiscardChanges();
+  // A build changes no setting, so the pages need no reload; what was typed meanwhile stays pending.
+  if (m_bModified) {
+    UpdateAllPages();
+  } else {
+    DiscardChanges();
+  }
   emit BuildFinished();
 }
 

@@ -81,10 +81,14 @@ void CGalleryPage::UpdateControls() {
 
 void CGalleryPage::UpdateButtons() {
   // Edits must be applied (or cancelled) before a build may start, and only one build at a time.
+  // While a build reads the document nothing on the page can be edited, so nothing typed then is
+  // refused later.
   bool bModified = m_host.IsSheetModified();
-  bool bBuildable = !bModified && HasImages() && !m_host.IsBuildInProgress();
-  m_pApply->setEnabled(bModified);
-  m_pCancel->setEnabled(bModified);
+  bool bBuilding = m_host.IsBuildInProgress();
+  bool bBuildable = !bModified && HasImages() && !bBuilding;
+  m_pContent->setEnabled(!bBuilding);
+  m_pApply->setEnabled(bModified && !bBuilding);
+  m_pCancel->setEnabled(bModified && !bBuilding);
   m_pGenerate->setEnabled(bBuildable);
   m_pView->setEnabled(bBuildable);
 }

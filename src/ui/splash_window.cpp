@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "base/version.h"
 #include "ui/resources.h"
 
 namespace fw {
@@ -37,7 +38,16 @@ SplashWindow::~SplashWindow() {
 void SplashWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.drawPixmap(0, 0, m_bitmap);
+  // Where scripts/render-artwork.sh leaves room for it, in the picture's gold.
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setBold(true);
+  font.setPixelSize(13);
+  painter.setFont(font);
+  painter.setPen(QColor(0xff, 0xd8, 0x4a));
+  painter.drawText(QPoint(34, 44), VersionLine());
 }
+
+QString SplashWindow::VersionLine() { return QStringLiteral("Version ") + QLatin1String(kVersion); }
 
 void EnableSplash(bool bEnable) { g_bSplashEnabled = bEnable; }
 

@@ -17,6 +17,8 @@ class SplashWindow : public QWidget {
 
  public:
   static constexpr int kShowMs = 1500;
+  // "Version " and the program's version, painted over the picture so that it follows the build.
+  static QString VersionLine();
 
   ~SplashWindow() override;
 

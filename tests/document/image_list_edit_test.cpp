@@ -90,25 +90,33 @@ TEST(MoveImagesTest, BlockLandsAtPosition) {
   }
 }
 
-TEST(AddImage, StoresInsidePathsRelativeAndSkipsKnownPaths) {
-  ImageList list;
-  EXPECT_TRUE(AddImage(list, "/p/Photos/sub/a.jpg", "A", "/p/photos/"));  // case ignored
-  EXPECT_TRUE(AddImage(list, "/elsewhere/b.jpg", "", "/p/photos/"));
-  EXPECT_FALSE(AddImage(list, "/p/photos/sub/a.jpg", "again", "/p/photos/"));
-  EXPECT_TRUE(AddImage(list, "/p/photos/sub/A.jpg", "", "/p/photos/"));  // another path text
-  EXPECT_EQ(list, (ImageList{{"sub/a.jpg", "A", ""}, {"/elsewhere/b.jpg", "", ""}, {"sub/A.jpg", "", ""}}));
-}
+// AddImage calls made one after another on the same list, against the image directory /p/photos/.
+struct AddCase {
+  const char* m_pszName;
+  const char* m_pszPath;
+  const char* m_pszCaption;
+  bool m_bAdded;
+};
 
-TEST(AddImageTest, InsideOutsideAndTwice) {
+const AddCase kAddCases[] = {
+    {"inside, the directory's case ignored: stored relative", "/p/Photos/sub/a.jpg", "A", true},
+    {"outside: stored whole", "/elsewhere/b.jpg", "cap", true},
+    {"the same file through the directory's other case", "/p/photos/sub/a.jpg", "again", false},
+    {"the same path again", "/p/Photos/sub/a.jpg", "", false},
+    {"an outside path again", "/elsewhere/b.jpg", "", false},
+    {"a name in another case is another path text", "/p/photos/sub/A.jpg", "", true},
+    {"at the top of the directory", "/p/photos/c.jpg", "", true},
+};
+
+TEST(AddImageTest, StoresInsidePathsRelativeAndSkipsKnownPaths) {
   ImageList list;
-  EXPECT_TRUE(AddImage(list, "/Photos/a.jpg", "", "/photos/"));
-  EXPECT_FALSE(AddImage(list, "/Photos/a.jpg", "other", "/photos/"));
-  EXPECT_TRUE(AddImage(list, "/Other/b.jpg", "cap", "/photos/"));
-  EXPECT_TRUE(AddImage(list, "/Photos/Trip/c.jpg", "", "/photos/"));
-  ASSERT_EQ(list.size(), 3u);
-  EXPECT_EQ(list[0], (ImageEntry{"a.jpg", "", ""}));
-  EXPECT_EQ(list[1], (ImageEntry{"/Other/b.jpg", "cap", ""}));
-  EXPECT_EQ(list[2].m_strPath, "Trip/c.jpg");
+  for (const AddCase& c : kAddCases) {
+    EXPECT_EQ(AddImage(list, c.m_pszPath, c.m_pszCaption, "/p/photos/"), c.m_bAdded) << c.m_pszName;
+  }
+  EXPECT_EQ(list, (ImageList{{"sub/a.jpg", "A", ""},
+                             {"/elsewhere/b.jpg", "cap", ""},
+                             {"sub/A.jpg", "", ""},
+                             {"c.jpg", "", ""}}));
 }
 
 TEST(RebaseImagesTest, EveryEntryKeepsNamingItsFile) {

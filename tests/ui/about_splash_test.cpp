@@ -15,12 +15,12 @@
 
 #include "app/folioweave_app.h"
 #include "app/main_frame.h"
+#include "base/system_resources.h"
 #include "base/version.h"
 #include "document/folioweave_doc.h"
 #include "ui/about_dialog.h"
 #include "ui/hyperlink_static.h"
 #include "ui/splash_window.h"
-#include "ui/system_resources.h"
 
 using namespace fw;
 
@@ -193,6 +193,20 @@ void AboutSplashTest::splashPictureAndWindow() {
   QImage art(":/splash.png");
   QCOMPARE(shot.convertToFormat(QImage::Format_RGB32).pixel(260, 300),
            art.convertToFormat(QImage::Format_RGB32).pixel(260, 300));
+  // The version line is painted in gold where the picture leaves room for it.
+  QCOMPARE(SplashWindow::VersionLine(), QString("Version ") + kVersion);
+  auto goldPixels = [](const QImage& image) {
+    int n = 0;
+    for (int y = 28; y < 48; ++y) {
+      for (int x = 30; x < 200; ++x) {
+        QColor c = image.pixelColor(x, y);
+        n += c.red() > 200 && c.green() > 170 && c.blue() < 140;
+      }
+    }
+    return n;
+  };
+  QCOMPARE(goldPixels(art), 0);
+  QVERIFY2(goldPixels(shot) > 100, qPrintable(QString::number(goldPixels(shot))));
 }
 
 void AboutSplashTest::splashGoesAfterItsTime() {
@@ -211,7 +225,8 @@ void AboutSplashTest::keyPressDismissesAndGoesNoFurther() {
   qApp->installEventFilter(&filter);
   QLineEdit edit;
   edit.show();
-  QVERIFY(QTest::qWaitForWindowActive(&edit) || true);
+  edit.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&edit));
   EnableSplash(true);
   ShowSplash(&edit);
   QVERIFY(CurrentSplash());

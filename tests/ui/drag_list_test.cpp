@@ -29,6 +29,14 @@ QString Order(const DragListCtrl& list) {
   return s;
 }
 
+// The notice is posted: wait until it comes, then deliver whatever else is posted so that a second one
+// would be counted too.
+bool OneNotice(const QSignalSpy& notices) {
+  if (!QTest::qWaitFor([&] { return notices.count() >= 1; })) return false;
+  QCoreApplication::sendPostedEvents();
+  return notices.count() == 1;
+}
+
 QPoint RowCenter(const DragListCtrl& list, int row) {
   return list.visualItemRect(list.topLevelItem(row)).center();
 }
@@ -73,8 +81,7 @@ void DragListTest::releaseNeverSeenDropsOnNextMove() {
   SendMouse(vp, QEvent::MouseMove, RowCenter(list, 2), Qt::NoButton);
   QVERIFY(!list.IsDragging());
   QCOMPARE(Order(list), QString("BAC"));
-  QTest::qWait(30);
-  QCOMPARE(notices.count(), 1);
+  QVERIFY(OneNotice(notices));
 }
 
 void DragListTest::workedReordersByMouse_data() {
@@ -115,8 +122,7 @@ void DragListTest::workedReordersByMouse() {
   QCOMPARE(Order(list), expected);
   // The notice is posted: it comes after the drop has completed.
   QCOMPARE(notices.count(), 0);
-  QTest::qWait(50);
-  QCOMPARE(notices.count(), 1);
+  QVERIFY(OneNotice(notices));
 }
 
 void DragListTest::oneNoticeAlsoWhenNothingMoved() {
@@ -129,9 +135,8 @@ void DragListTest::oneNoticeAlsoWhenNothingMoved() {
   QVERIFY(list.BeginDrag(RowCenter(list, 1)));
   list.HighlightRow(1);
   list.Drop();
-  QTest::qWait(50);
   QCOMPARE(Order(list), QString("ABC"));
-  QCOMPARE(notices.count(), 1);
+  QVERIFY(OneNotice(notices));
 }
 
 void DragListTest::clickOnSelectedRowSelectsItAlone() {
@@ -213,7 +218,8 @@ void DragListTest::noSelectionNoDrag() {
   QSignalSpy notices(&list, &DragListCtrl::ReorderDone);
   QVERIFY(!list.BeginDrag(QPoint(5, 5)));
   QVERIFY(!list.IsDragging());
-  QTest::qWait(20);
+  // Whatever was posted is delivered: none of it is a notice.
+  QCoreApplication::sendPostedEvents();
   QCOMPARE(notices.count(), 0);
 }
 

@@ -1,4 +1,4 @@
-#include "ui/system_resources.h"
+#include "base/system_resources.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
