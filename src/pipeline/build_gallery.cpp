@@ -4,6 +4,7 @@
 #include "document/folioweave_doc.h"
 #include "document/setting_rules.h"
 #include "html/framed_writer.h"
+#include "html/modern_writer.h"
 #include "html/open_file.h"
 #include "html/page_names.h"
 #include "html/unframed_writer.h"
@@ -58,6 +59,10 @@ BuildStatus BuildGallery(BuildJob& job) {
   OpenFileFn open = [host](const std::string& path) { host->OpenPage(path); };
   const SourceFiles sources(doc);
   const SavePageFn save = GuardedPageSaver(job, sources);
+  if (doc.m_nPageStyle == 1) {
+    WriteModernGallery(doc, job.m_bView, open, save);
+    return BuildStatus::kCompleted;
+  }
   if (doc.m_bNoFrames) WriteUnframedGallery(doc, job.m_bView, open, save);
   if (doc.m_bFrames) WriteFramedGallery(doc, job.m_bView, open, save);
   return BuildStatus::kCompleted;

@@ -153,7 +153,7 @@ bool ShouldWrite(const std::string& thumbPath, OverwriteMode& mode, BuildHost& h
 class ThumbnailStages : public ConvertStages {
  public:
   ThumbnailStages(BuildJob& job, const SourceFiles& sources, const SavePageFn& save)
-      : m_job(job), m_doc(*job.m_pDoc), m_save(save) {
+      : m_job(job), m_doc(*job.m_pDoc), m_sources(sources), m_save(save) {
     ThumbnailNames names(m_doc, sources);
     const std::size_t count = m_doc.m_images.size();
     m_names.reserve(count);
@@ -190,6 +190,7 @@ class ThumbnailStages : public ConvertStages {
     m_job.m_pProgress->Step();
     if (m_missing.count(static_cast<std::size_t>(k))) return;
     ThumbnailTask task = PlanImage(m_doc, entry, named.m_strThumbPath, named.m_name.m_strSubDir);
+    task.m_pSources = &m_sources;
     if (named.m_bRenamed && !m_bRenameTold) {
       m_job.m_pProgress->ShowError("Images share the thumbnail " + named.m_name.Path(m_doc) +
                                    "; each later one gets a numbered name, such as " + task.m_strThumbPath);
@@ -256,6 +257,7 @@ class ThumbnailStages : public ConvertStages {
     } else if (!result.m_thumbError.IsOk()) {
       m_job.FailWrite(task.m_strThumbPath, result.m_thumbError.m_strText);
     }
+    for (const auto& [path, why] : result.m_outputErrors) m_job.FailWrite(path, why);
     m_doc.m_pictures.push_back(std::move(result.m_record));
     m_tasks[i] = ThumbnailTask();
   }
@@ -271,6 +273,7 @@ class ThumbnailStages : public ConvertStages {
 
   BuildJob& m_job;
   CFolioweaveDoc& m_doc;
+  const SourceFiles& m_sources;
   const SavePageFn& m_save;
   std::vector<Named> m_names;  // fixed before the run
   std::set<std::size_t> m_missing;  // photos left out (BuildJob::m_missingImages)

@@ -2,15 +2,19 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "document/picture_record.h"
 #include "html/save_page.h"
 #include "image/image_file.h"
 #include "image/raster_image.h"
+#include "pipeline/modern_outputs.h"
 
 namespace fw {
 
 class CFolioweaveDoc;
+class SourceFiles;
 
 // The work on one image: decode, picture page, scale, write.
 struct ThumbnailTask {
@@ -26,6 +30,8 @@ struct ThumbnailTask {
   bool m_bRemakeIfChanged = false;
   bool m_bRefused = false;  // the thumbnail's path is one of the gallery's images: neither written nor read
   PictureRecord m_record;   // names and group filled in, sizes -1
+  // The gallery's pictures, which no output may replace; null: not checked.
+  const SourceFiles* m_pSources = nullptr;
 };
 
 struct ThumbnailResult {
@@ -33,6 +39,8 @@ struct ThumbnailResult {
   bool m_bDecoded = false;  // false: the source could not be decoded, nothing was written
   ImageError m_thumbError;  // the thumbnail could not be written
   bool m_bKept = false;     // the existing thumbnail was kept
+  // The modern style's files beside the thumbnail that could not be written, with the reason.
+  std::vector<std::pair<std::string, std::string>> m_outputErrors;
 };
 
 // What converting one image reads before anything is written. ReadSource makes it on any thread: it
@@ -50,6 +58,9 @@ struct SourceRead {
   int m_nKeptCx = -1;
   int m_nKeptCy = -1;
   std::unique_ptr<RasterImage> m_pThumbnail;  // the new thumbnail; null when none is to be made
+  // The modern style's files beside the thumbnail, from the same decode; those with no image stay
+  // as they are.
+  std::vector<ModernOutput> m_outputs;
 
   bool IsFor(const ThumbnailTask& task) const {
     return m_bRead && m_bWrite == task.m_bWrite && m_bRemakeIfChanged == task.m_bRemakeIfChanged &&
@@ -61,6 +72,10 @@ struct SourceRead {
 // thumbnail that is kept, or refused, needs only the picture's size: a JPEG source is read up to its
 // first scan and no further, so a source whose header reads but whose pixels are damaged counts as
 // read (a BMP source is read whole, its checks being all through the file).
+//
+// In the modern style the one decode is resampled to the largest of the thumbnail and its outputs
+// (modern_outputs.h), and each of them is resampled from that. Kept outputs are checked by their
+// headers; with the thumbnail kept, only missing (or, when asked, stale) outputs are made.
 SourceRead ReadSource(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast);
 
 // The rest on the build thread: the picture page (through save, when the layout needs one) and the
