@@ -149,6 +149,7 @@ SourceRead ReadSource(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool
   read.m_bWrite = task.m_bWrite;
   read.m_bRemakeIfChanged = task.m_bRemakeIfChanged;
   read.m_bRefused = task.m_bRefused;
+  read.m_bForeign = task.m_bForeign;
   read.m_bRead = true;
   if (task.m_bWrite && !task.m_bRefused) {
     ReadPixels(task, doc, bFast, read);
@@ -162,8 +163,9 @@ SourceRead ReadSource(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool
     const ThumbnailSize size = ComputeThumbnailSize(read.m_nPictureCx, read.m_nPictureCy, doc);
     const bool stale = kept->m_nWidth != size.m_nWidth || kept->m_nHeight != size.m_nHeight ||
                        IsModifiedAfter(task.m_strSourcePath, task.m_strThumbPath);
-    if (!task.m_bRemakeIfChanged || !stale) {
+    if (!task.m_bRemakeIfChanged || !stale || task.m_bForeign) {
       read.m_bKept = true;
+      read.m_bLeft = task.m_bRemakeIfChanged && stale;
       read.m_nKeptCx = kept->m_nWidth;
       read.m_nKeptCy = kept->m_nHeight;
       // A missing or stale output beside a kept thumbnail needs the decode after all.
@@ -174,6 +176,9 @@ SourceRead ReadSource(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool
       }
       return read;
     }
+  } else if (task.m_bForeign) {
+    read.m_bLeft = true;  // not a whole thumbnail, and not the gallery's to make again
+    return read;
   }
   ReadPixels(task, doc, bFast, read);
   return read;
@@ -182,7 +187,8 @@ SourceRead ReadSource(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool
 ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const CFolioweaveDoc& doc,
                                const SavePageFn& save, bool bFast) {
   if (!read.IsFor(task)) read = ReadSource(task, doc, bFast);
-  ThumbnailResult result{task.m_record, false, {}, false, {}};
+  ThumbnailResult result;
+  result.m_record = task.m_record;
   PictureRecord& record = result.m_record;
   if (!read.m_bDecoded) return result;
   result.m_bDecoded = true;
@@ -196,6 +202,8 @@ ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const
   if (NeedsPicturePages(doc)) WritePicturePage(doc, record, task.m_strCaption, save);
 
   if (task.m_bRefused) return result;
+  result.m_bLeft = read.m_bLeft;
+  if (read.m_bLeft && !read.m_bKept) return result;
   for (ModernOutput& output : read.m_outputs) {
     if (!output.m_pImage) continue;
     if (task.m_pSources && task.m_pSources->Contains(output.m_strPath)) {
@@ -204,7 +212,10 @@ ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const
     }
     const ImageError error = WriteThumbnailFile(*output.m_pImage, output.m_strPath, output.m_format,
                                                 output.m_nQuality, doc.m_strThumbDir);
-    if (!error.IsOk()) result.m_outputErrors.emplace_back(output.m_strPath, error.m_strText);
+    if (!error.IsOk())
+      result.m_outputErrors.emplace_back(output.m_strPath, error.m_strText);
+    else
+      result.m_writtenOutputs.push_back(output.m_strPath);
   }
   if (read.m_bKept) {
     record.m_nThumbCx = read.m_nKeptCx;
@@ -218,6 +229,7 @@ ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const
   record.m_nThumbCy = image.m_nHeight;
   result.m_thumbError = WriteThumbnailFile(image, task.m_strThumbPath, ThumbnailFormatOf(doc),
                                            doc.m_nJpegQuality, doc.m_strThumbDir);
+  result.m_bWritten = result.m_thumbError.IsOk();
   return result;
 }
 
