@@ -12,6 +12,7 @@ add_executable(folioweave-cli
   src/cli/setting_keys.cpp
   src/cli/show_command.cpp
   src/cli/terminal_host.cpp
+  src/cli/terminal_text.cpp
 )
 target_link_libraries(folioweave-cli PRIVATE folioweave_core CLI11::CLI11 folioweave_warnings)
 install(TARGETS folioweave-cli)

@@ -8,6 +8,7 @@ add_library(folioweave_desktop STATIC
   src/app/gallery_properties_dialog.cpp
   src/app/gui_load_questions.cpp
   src/app/main_frame.cpp
+  src/app/project_file_guard.cpp
   src/ui/about_dialog.cpp
   src/ui/acquired_image_dialog.cpp
   src/ui/color_swatch.cpp

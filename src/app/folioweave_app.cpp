@@ -3,12 +3,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
-#include <QWindow>
+#include <QTimer>
 
 #include "app/gallery_properties_dialog.h"
 #include "app/gui_load_questions.h"
@@ -28,7 +27,17 @@ const char kFileFilter[] = QT_TRANSLATE_NOOP("CFolioweaveApp", "Folioweave Files
 
 }  // namespace
 
-CFolioweaveApp::CFolioweaveApp() { m_newChoice.m_strChosenDir = HomeDirectory(); }
+CFolioweaveApp::CFolioweaveApp() {
+  m_newChoice.m_strChosenDir = HomeDirectory();
+  // Saving replaces the file, which ends its watch; the watch is set again on every notice.
+  connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] {
+    if (!m_strPathName.isEmpty()) WatchFile(m_strPathName);
+    CheckOutsideChange();
+  });
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) CheckOutsideChange();
+  });
+}
 
 CFolioweaveApp::~CFolioweaveApp() {
   // While the question is up the source still sees its events, so the filter stays until after it.
@@ -61,13 +70,8 @@ bool CFolioweaveApp::InitInstance(const QStringList& arguments) {
     return false;
   }
   m_pMainFrame->show();
-  // The scanner probe can take seconds (SANE asks every configured backend), so the window is painted
-  // first rather than staying blank until it ends.
-  QElapsedTimer waited;
-  waited.start();
-  while (m_pMainFrame->windowHandle() && !m_pMainFrame->windowHandle()->isExposed() && waited.elapsed() < 500)
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // Listing SANE's devices takes seconds (every configured backend is asked), so the scanner probe runs
+  // in the background once the window is up, and Acquire is enabled when it finds a source.
   InitTwain();
   return true;
 }
@@ -76,7 +80,13 @@ void CFolioweaveApp::InitTwain() {
   // Where the scanner manager is, when not beside the program; $FOLIOWEAVE_TWAIN_DSM overrides both.
   m_twain.SetManagerPath(QSettings().value(QStringLiteral("TWAIN/ManagerPath")).toString().toStdString());
   m_twain.Initialize(TwainSession::ApplicationIdentity(), m_pMainFrame.get(), &m_twainHost);
-  if (QAction* acquire = m_pMainFrame->Action(kCmdAcquire)) acquire->setEnabled(m_twain.m_bAvailable);
+  if (!m_twain.ProbePending()) return;
+  // Each step returns at once; the manager answers "still listing" until its list is ready.
+  auto* probe = new QTimer(this);
+  connect(probe, &QTimer::timeout, this, [this, probe] {
+    if (!m_twain.ContinueProbe()) probe->deleteLater();
+  });
+  probe->start(50);
 }
 
 bool CFolioweaveApp::eventFilter(QObject* watched, QEvent* event) {
@@ -124,6 +134,8 @@ bool CFolioweaveApp::OnFileNew() {
   if (!SaveModified()) return false;
   if (!m_doc.OnNewDocument(m_newChoice)) return false;
   m_strPathName.clear();
+  m_fileGuard.Forget();
+  WatchFile(QString());
   if (View()) View()->OnInitialUpdate();
   UpdateCaption();
   return true;
@@ -161,19 +173,42 @@ void CFolioweaveApp::OnFileOpen() {
 bool CFolioweaveApp::OpenDocumentFile(const QString& path) {
   if (BuildRunning()) return false;
   if (!SaveModified()) return false;
-  QString full = QFileInfo(path).absoluteFilePath();
+  return LoadDocumentFile(QFileInfo(path).absoluteFilePath());
+}
+
+bool CFolioweaveApp::LoadDocumentFile(const QString& full) {
+  // The command line's lock, so that a command saving the file meanwhile is not read half-way.
+  if (!m_fileGuard.LockForChange(full, m_pMainFrame.get())) return false;
   GuiLoadQuestions questions(m_pMainFrame.get());
   std::string err;
   if (!m_doc.OnOpenDocument(full.toStdString(), questions, &err)) {
+    m_fileGuard.Unlock();
     ShowMessage(m_pMainFrame.get(), QMessageBox::Warning, QStringLiteral("Folioweave"),
                 QString::fromStdString(err));
     return false;
   }
+  m_fileGuard.Remember(full);
+  m_fileGuard.Unlock();
   m_strPathName = full;
+  WatchFile(full);
   AddToRecentFileList(full);
   if (View()) View()->OnInitialUpdate();
   UpdateCaption();
   return true;
+}
+
+void CFolioweaveApp::WatchFile(const QString& full) {
+  if (!m_watcher.files().isEmpty()) m_watcher.removePaths(m_watcher.files());
+  if (!full.isEmpty()) m_watcher.addPath(full);
+}
+
+void CFolioweaveApp::CheckOutsideChange() {
+  if (m_bAskingReload || BuildRunning() || QApplication::activeModalWidget()) return;
+  if (!m_fileGuard.TakeUntoldChange()) return;
+  m_bAskingReload = true;
+  const bool bReload = m_fileGuard.AskReload(m_pMainFrame.get());
+  m_bAskingReload = false;
+  if (bReload) LoadDocumentFile(m_fileGuard.Path());
 }
 
 bool CFolioweaveApp::OpenRecentFile(const QString& path) {
@@ -206,15 +241,38 @@ bool CFolioweaveApp::OnFileSaveAs() {
 }
 
 bool CFolioweaveApp::DoSave(const QString& path) {
+  // A field that is not right yet stops the save, rather than saving without what was typed.
+  if (View() && View()->IsSheetModified() && !View()->ApplyChanges()) return false;
   QString full = QFileInfo(path).absoluteFilePath();
+  if (!m_fileGuard.LockForChange(full, m_pMainFrame.get())) return false;
+  // Never overwrite silently what another program saved since this window read or saved the file.
+  if (full == m_fileGuard.Path() && m_fileGuard.ChangedOnDisk()) {
+    // Asked now, so not asked again when the window is next activated.
+    m_fileGuard.TakeUntoldChange();
+    switch (m_fileGuard.AskBeforeOverwrite(m_pMainFrame.get())) {
+      case ProjectFileGuard::Choice::kOverwrite:
+        break;
+      case ProjectFileGuard::Choice::kReload:
+        m_fileGuard.Unlock();
+        LoadDocumentFile(full);
+        return false;
+      case ProjectFileGuard::Choice::kCancel:
+        m_fileGuard.Unlock();
+        return false;
+    }
+  }
   std::string err;
   if (!m_doc.OnSaveDocument(full.toStdString(), &err)) {
+    m_fileGuard.Unlock();
     ShowMessage(m_pMainFrame.get(), QMessageBox::Warning, QStringLiteral("Folioweave"),
                 QString::fromStdString(err));
     UpdateCaption();
     return false;
   }
+  m_fileGuard.Remember(full);
+  m_fileGuard.Unlock();
   m_strPathName = full;
+  WatchFile(full);
   AddToRecentFileList(full);
   UpdateCaption();
   return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "app/frame_twain_host.h"
+#include "app/project_file_guard.h"
 #include "document/folioweave_doc.h"
 #include "document/new_gallery_choice.h"
 #include "twain/twain_session.h"
@@ -63,6 +65,9 @@ class CFolioweaveApp : public QObject {
   // The document's title: the project file's name, or "Untitled" for a new gallery.
   QString DocumentTitle() const;
   void UpdateCaption();
+  // The project file was changed by another program: offers to reload it (once per change), unless a
+  // box or a build is in the way; the save asks again before it would overwrite that change.
+  void CheckOutsideChange();
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -70,6 +75,9 @@ class CFolioweaveApp : public QObject {
   // The framework's new-file command: the save gate, then the document from the current choice.
   bool OnFileNew();
   bool DoSave(const QString& path);
+  // Reads the project under the file lock; no save gate (the callers have passed it).
+  bool LoadDocumentFile(const QString& full);
+  void WatchFile(const QString& full);
   bool BuildRunning() const;
   void AddToRecentFileList(const QString& path);
   void LoadRecentFileList();
@@ -86,6 +94,9 @@ class CFolioweaveApp : public QObject {
   std::unique_ptr<CMainFrame> m_pMainFrame;
   QString m_strPathName;
   QStringList m_recentFiles;
+  ProjectFileGuard m_fileGuard;
+  QFileSystemWatcher m_watcher;
+  bool m_bAskingReload = false;
 };
 
 }  // namespace fw

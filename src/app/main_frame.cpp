@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -19,6 +20,7 @@
 #include "twain/acquired_image.h"
 #include "ui/acquired_image_dialog.h"
 #include "ui/folioweave_view.h"
+#include "ui/message_box.h"
 #include "ui/resources.h"
 #include "ui/splash_window.h"
 #include "ui/thumb_page.h"
@@ -36,6 +38,8 @@ CMainFrame::CMainFrame(CFolioweaveApp& app) : m_app(app) {
   CreateStatusBar();
   setAcceptDrops(true);
   connect(m_pView, &CFolioweaveView::DocumentChanged, this, [this] { m_app.UpdateCaption(); });
+  connect(m_pView, &CFolioweaveView::BuildStarted, this, &CMainFrame::UpdateActions);
+  connect(m_pView, &CFolioweaveView::BuildFinished, this, &CMainFrame::UpdateActions);
   ShowSplash(this);
 }
 
@@ -79,6 +83,18 @@ void CMainFrame::CreateMenus() {
   acquireImage->setEnabled(false);
   connect(acquireImage, &QAction::triggered, this, [this] { m_app.Twain().AcquireCommand(); });
   connect(selectSource, &QAction::triggered, this, [this] { m_app.Twain().SelectSourceCommand(); });
+  // The program setting Build/Clean, which every build reads when it starts.
+  auto* clean = new QAction(tr("&Remove Old Gallery Files When Building"), this);
+  clean->setObjectName(QStringLiteral("buildClean"));
+  clean->setCheckable(true);
+  clean->setChecked(QSettings().value(QStringLiteral("Build/Clean"), false).toBool());
+  clean->setStatusTip(
+      tr("Generate also removes the files an earlier build of this gallery wrote that it no longer "
+         "writes, while they are unchanged"));
+  connect(clean, &QAction::toggled, this,
+          [](bool bOn) { QSettings().setValue(QStringLiteral("Build/Clean"), bOn); });
+  file->addSeparator();
+  file->addAction(clean);
   m_pRecentSeparator = file->addSeparator();
   for (int i = 0; i < CFolioweaveApp::kRecentFileCount; ++i) {
     QAction* recent = AddCommand(file, kCmdRecentFile1 + i, QString(), tr("Open this gallery"));
@@ -189,7 +205,30 @@ void CMainFrame::UpdateRecentFileMenu(const QStringList& files) {
   m_pRecentSeparator->setVisible(!files.isEmpty());
 }
 
+bool CMainFrame::BuildRunning() const {
+  return m_pView->IsBuildInProgress() || m_app.Document().IsBuildRunning();
+}
+
+void CMainFrame::UpdateActions() {
+  const bool bIdle = !BuildRunning();
+  for (int nCommand : {kCmdNewGallery, kCmdFileNew, kCmdFileOpen, kCmdFileSave, kCmdFileSaveAs})
+    Action(nCommand)->setEnabled(bIdle);
+  for (QAction* recent : m_recentActions) recent->setEnabled(bIdle);
+  Action(kCmdAcquire)->setEnabled(bIdle && m_app.Twain().m_bAvailable);
+}
+
+void CMainFrame::SayBuildRunning() {
+  ShowMessage(this, QMessageBox::Information, QStringLiteral("Folioweave"),
+              tr("The gallery is being built. Wait until the build has finished, or press Cancel in its "
+                 "progress window."));
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (BuildRunning()) {
+    event->ignore();
+    SayBuildRunning();
+    return;
+  }
   if (m_app.CanCloseFrame()) {
     event->accept();
   } else {
@@ -206,6 +245,10 @@ void CMainFrame::dropEvent(QDropEvent* event) {
     if (url.isLocalFile()) {
       event->acceptProposedAction();
       activateWindow();
+      if (BuildRunning()) {
+        SayBuildRunning();
+        return;
+      }
       // One gallery at a time: the first dropped file is opened.
       m_app.OpenDocumentFile(url.toLocalFile());
       return;

@@ -45,6 +45,9 @@ class CMainFrame : public QMainWindow {
   CFolioweaveView* View() const { return m_pView; }
   QAction* Action(int nCommand) const;
   void UpdateRecentFileMenu(const QStringList& files);
+  // Every command's enabled state from one place: the file commands and Acquire are off while a
+  // build runs, which would otherwise refuse them without a word.
+  void UpdateActions();
   // One transfer of the Acquire command ended (the TWAIN session's image notice): the DIB, now owned
   // here, or null for a failed or cancelled transfer. Shows the "Acquired Image" dialog, writes the JPEG
   // and adds it to the view's working list.
@@ -61,6 +64,9 @@ class CMainFrame : public QMainWindow {
   void CreateMenus();
   void CreateToolBar();
   void CreateStatusBar();
+  bool BuildRunning() const;
+  // Says why a window close or a dropped file is refused while a build runs.
+  void SayBuildRunning();
 
   CFolioweaveApp& m_app;
   CFolioweaveView* m_pView = nullptr;

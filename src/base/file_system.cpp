@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,11 +19,29 @@
 
 namespace fw {
 
-std::string NativePath(const std::string& path) {
-  std::string native = path;
-  std::replace(native.begin(), native.end(), '\\', '/');
-  return native;
+std::string SlashedPath(const std::string& path) {
+  if (path.find('\\') == std::string::npos) return path;
+  // Piece by piece between the "/" that are separators whatever the platform: a piece holding "\\"
+  // keeps it when the path up to its end names something as spelled.
+  std::string slashed;
+  slashed.reserve(path.size());
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string piece = path.substr(start, end - start);
+    if (piece.find('\\') != std::string::npos) {
+      struct stat st;
+      if (::lstat((slashed + piece).c_str(), &st) != 0) std::replace(piece.begin(), piece.end(), '\\', '/');
+    }
+    slashed += piece;
+    if (end < path.size()) slashed += '/';
+    start = end + 1;
+  }
+  return slashed;
 }
+
+std::string NativePath(const std::string& path) { return SlashedPath(path); }
 
 bool IsRegularFile(const std::string& path) {
   struct stat st;
@@ -48,6 +67,19 @@ bool IdentifyFile(const std::string& path, FileId* id) {
 bool PathExists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::exists(NativePath(path), ec);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsInsideFolder(const std::string& path, const std::string& folder) {
+  std::string inner = ComparablePath(path);
+  std::string outer = ComparablePath(folder);
+  if (inner.empty() || inner.back() != '/') inner += '/';
+  if (outer.empty() || outer.back() != '/') outer += '/';
+  return inner.compare(0, outer.size(), outer) == 0;
 }
 
 bool IsModifiedAfter(const std::string& path, const std::string& other) {
@@ -124,25 +156,227 @@ ReadFileResult ReadWholeFile(const std::string& path, std::uintmax_t maxBytes, s
 
 namespace {
 
-// A temporary name beside the target. It is kept short, so that a target whose own name is as long as
-// the file system allows still gets one.
-int CreateTemporaryBeside(const std::string& target, std::string* temp) {
-  const std::size_t slash = target.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+// A descriptor that closes itself.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : m_fd(fd) {}
+  ~Descriptor() { Reset(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    Reset();
+    m_fd = other.m_fd;
+    other.m_fd = -1;
+    return *this;
+  }
+  int Get() const { return m_fd; }
+  int Release() {
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+  }
+  void Reset() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+  }
+
+ private:
+  int m_fd;
+};
+
+#ifdef O_PATH
+constexpr int kDirectoryFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// Opens the folder root + relative, following links in root (the folder a person chose) and none
+// below it; a ".." piece would leave root. -1 with *why worded when it cannot.
+int OpenFolderBelow(const std::string& root, const std::string& relative, std::string* why) {
+  Descriptor dir(::open(root.empty() ? "." : root.c_str(), kDirectoryFlags));
+  if (dir.Get() < 0) {
+    *why = std::strerror(errno);
+    return -1;
+  }
+  std::size_t start = 0;
+  while (start < relative.size()) {
+    std::size_t end = relative.find('/', start);
+    if (end == std::string::npos) end = relative.size();
+    const std::string piece = relative.substr(start, end - start);
+    const std::string walked = root + relative.substr(0, end);
+    start = end + 1;
+    if (piece.empty() || piece == ".") continue;
+    if (piece == "..") {
+      *why = "it lies outside the folder " + root;
+      return -1;
+    }
+    Descriptor next(::openat(dir.Get(), piece.c_str(), kDirectoryFlags | O_NOFOLLOW));
+    if (next.Get() < 0) {
+      struct stat st;
+      const int error = errno;
+      if (::fstatat(dir.Get(), piece.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        *why = "the folder " + walked + " is a symbolic link, which is never written through";
+      else
+        *why = std::strerror(error);
+      return -1;
+    }
+    dir = std::move(next);
+  }
+  return dir.Release();
+}
+
+bool WriteAll(int fd, const std::string& bytes, int* error) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *error = n < 0 ? errno : ENOSPC;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The temporary name of a target: fixed, so that one a killed writer left behind is found and
+// removed by the next write of the same file. Kept short, so that a target whose own name is as long
+// as the file system allows still gets one.
+std::string TemporaryNameOf(const std::string& name) { return name.substr(0, 200) + ".fwtmp"; }
+
+// Another writer's temporary file, with a random tag, for when the fixed name is in live use.
+std::string RandomTemporaryNameOf(const std::string& name) {
   static std::atomic<unsigned> counter{0};
+  char tag[32];
+  std::snprintf(
+      tag, sizeof tag, "%06x",
+      (static_cast<unsigned>(::getpid()) * 7919u + counter++ * 104729u + static_cast<unsigned>(std::rand())) &
+          0xFFFFFF);
+  return TemporaryNameOf(name) + tag;
+}
+
+// Removes the temporary file at the fixed name when its writer is gone: every writer holds a lock on
+// its file for as long as the name exists, and the kernel drops the lock of a killed process. Only a
+// regular file of this user is touched. True when the name is free now.
+bool RemoveStaleTemporary(int dirFd, const std::string& temp) {
+  Descriptor fd(::openat(dirFd, temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (fd.Get() < 0) return errno == ENOENT;
+  struct stat opened;
+  struct stat named;
+  if (::fstat(fd.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid())
+    return false;
+  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return false;  // its writer is still at work
+  if (::fstatat(dirFd, temp.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) return false;
+  return ::unlinkat(dirFd, temp.c_str(), 0) == 0 || errno == ENOENT;
+}
+
+// A new, locked file at a temporary name in the folder (the fixed one when it is free or stale):
+// the fallback where the file system makes no unnamed files.
+int CreateNamedTemporary(int dirFd, const std::string& name, std::string* temp) {
+  *temp = TemporaryNameOf(name);
+  if (!RemoveStaleTemporary(dirFd, *temp)) *temp = RandomTemporaryNameOf(name);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char tag[32];
-    std::snprintf(tag, sizeof tag, ".%06x",
-                  (static_cast<unsigned>(::getpid()) * 7919u + counter++ * 104729u +
-                   static_cast<unsigned>(std::rand())) &
-                      0xFFFFFF);
-    *temp = dir + name.substr(0, 200) + tag;
     // The kernel applies the umask to 0666, as for any new file.
-    int fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = ::openat(dirFd, temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) ::flock(fd, LOCK_EX);
     if (fd >= 0 || errno != EEXIST) return fd;
+    *temp = RandomTemporaryNameOf(name);
   }
   return -1;
+}
+
+// Gives the unnamed file fd the name in the folder; false with errno set.
+bool LinkUnnamed(int fd, int dirFd, const std::string& name) {
+#ifdef AT_EMPTY_PATH
+  if (::linkat(fd, "", dirFd, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno == EEXIST) return false;
+#endif
+  // Without the privilege AT_EMPTY_PATH asks for, the descriptor's name in /proc serves.
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  return ::linkat(AT_FDCWD, self, dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// How a temporary file is made: unnamed and then named (nothing is left when the writer is killed
+// while it writes), or named from the start.
+enum class TemporaryKind { kUnnamed, kNamed };
+
+// Writes bytes to the file name in the open folder. -1 when done, else the error; *bRetryNamed asks
+// the caller to try again with a named temporary file (the unnamed kind could not be given a name).
+int WriteInFolder(int dirFd, const std::string& name, const std::string& bytes, WriteSync sync,
+                  TemporaryKind kind, bool* bRetryNamed) {
+  *bRetryNamed = false;
+  struct stat old;
+  const bool bExisting =
+      ::fstatat(dirFd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
+  std::string temp;
+  Descriptor fd;
+#ifdef O_TMPFILE
+  if (kind == TemporaryKind::kUnnamed) {
+    fd = Descriptor(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (fd.Get() < 0) {
+      if (errno == EISDIR || errno == EOPNOTSUPP || errno == EINVAL) *bRetryNamed = true;
+      return errno;
+    }
+    // Held until the name is gone, so that no other writer takes the file for a stale one.
+    ::flock(fd.Get(), LOCK_EX);
+  }
+#else
+  kind = TemporaryKind::kNamed;
+#endif
+  if (kind == TemporaryKind::kNamed) {
+    fd = Descriptor(CreateNamedTemporary(dirFd, name, &temp));
+    if (fd.Get() < 0) return errno;
+  }
+  auto fail = [&](int error) {
+    if (!temp.empty()) ::unlinkat(dirFd, temp.c_str(), 0);
+    return error;
+  };
+  if (bExisting) ::fchmod(fd.Get(), old.st_mode & 07777);
+  int error = 0;
+  if (!WriteAll(fd.Get(), bytes, &error)) return fail(error);
+  if (sync == WriteSync::kSync && ::fsync(fd.Get()) != 0) return fail(errno);
+  // Closing a second descriptor reports what a close would (a network file system's late write
+  // error) while the first keeps the lock until the file has its name.
+  if (::close(::dup(fd.Get())) != 0) return fail(errno);
+  if (kind == TemporaryKind::kUnnamed) {
+    // A new file takes its name at once; one that exists (or anything else at the name, a link
+    // included) is replaced through a temporary name.
+    if (!bExisting && LinkUnnamed(fd.Get(), dirFd, name)) return -1;
+    if (errno != EEXIST && !bExisting) {
+      *bRetryNamed = errno != ENOSPC && errno != EDQUOT && errno != ENAMETOOLONG;
+      return errno;
+    }
+    temp = TemporaryNameOf(name);
+    if (!RemoveStaleTemporary(dirFd, temp)) temp = RandomTemporaryNameOf(name);
+    if (!LinkUnnamed(fd.Get(), dirFd, temp)) {
+      const int linkError = errno;
+      temp.clear();
+      *bRetryNamed = linkError != ENOSPC && linkError != EDQUOT && linkError != ENAMETOOLONG;
+      return linkError;
+    }
+  }
+  // The rename replaces whatever is at the name, a link itself rather than what it points to.
+  if (::renameat(dirFd, temp.c_str(), dirFd, name.c_str()) != 0) return fail(errno);
+  temp.clear();
+  if (sync == WriteSync::kSync) {
+    // The new name itself must reach the disk too.
+    Descriptor dir(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() >= 0) ::fsync(dir.Get());
+  }
+  return -1;
+}
+
+bool WriteNamed(int dirFd, const std::string& name, const std::string& bytes, WriteSync sync,
+                std::string* why) {
+  bool bRetryNamed = false;
+  int error = WriteInFolder(dirFd, name, bytes, sync, TemporaryKind::kUnnamed, &bRetryNamed);
+  if (error >= 0 && bRetryNamed)
+    error = WriteInFolder(dirFd, name, bytes, sync, TemporaryKind::kNamed, &bRetryNamed);
+  if (error < 0) return true;
+  *why = std::strerror(error);
+  return false;
 }
 
 }  // namespace
@@ -155,58 +389,69 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
     std::filesystem::path target = std::filesystem::canonical(native, ec);
     if (!ec) native = target.string();
   }
-  struct stat old;
-  const bool bExisting = ::stat(native.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-  std::string temp;
-  int fd = CreateTemporaryBeside(native, &temp);
-  if (fd < 0) {
+  const std::size_t slash = native.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "" : native.substr(0, slash + 1);
+  Descriptor dir(::open(folder.empty() ? "." : folder.c_str(), kDirectoryFlags));
+  if (dir.Get() < 0) {
     *why = std::strerror(errno);
     return false;
   }
-  auto fail = [&](int error) {
-    *why = std::strerror(error);
-    ::unlink(temp.c_str());
+  return WriteNamed(dir.Get(), slash == std::string::npos ? native : native.substr(slash + 1), bytes, sync,
+                    why);
+}
+
+bool WriteFileBelow(const std::string& root, const std::string& path, const std::string& bytes,
+                    std::string* why, WriteSync sync) {
+  const std::string nativeRoot = NativePath(root);
+  const std::string native = NativePath(path);
+  if (root.empty() || native.compare(0, nativeRoot.size(), nativeRoot) != 0) {
+    *why = "it lies outside the folder " + root;
     return false;
-  };
-  if (bExisting) ::fchmod(fd, old.st_mode & 07777);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = n < 0 ? errno : ENOSPC;
-      ::close(fd);
-      return fail(error);
-    }
-    done += static_cast<std::size_t>(n);
   }
-  if (sync == WriteSync::kSync && ::fsync(fd) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return fail(error);
+  const std::string relative = native.substr(nativeRoot.size());
+  const std::size_t slash = relative.find_last_of('/');
+  const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") {
+    *why = name.empty() ? std::strerror(EISDIR) : "it lies outside the folder " + root;
+    return false;
   }
-  if (::close(fd) != 0) return fail(errno);
-  if (::rename(temp.c_str(), native.c_str()) != 0) return fail(errno);
-  if (sync == WriteSync::kNoSync) return true;
-  // The rename itself must reach the disk too.
-  std::string dir = std::filesystem::path(native).parent_path().string();
-  int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
-  return true;
+  Descriptor dir(
+      OpenFolderBelow(nativeRoot, slash == std::string::npos ? "" : relative.substr(0, slash), why));
+  if (dir.Get() < 0) return false;
+  return WriteNamed(dir.Get(), name, bytes, sync, why);
 }
 
 void CreateDirectoryPath(const std::string& root, const std::string& subPath) {
-  std::string accumulated = root;
+  if (root.empty()) {
+    // No folder to stay below: each level by its name, as the person gave it.
+    std::size_t start = 0;
+    std::string accumulated;
+    while (start < subPath.size()) {
+      std::size_t next = subPath.find_first_of("\\/", start + 1);
+      std::size_t end = next == std::string::npos ? subPath.size() : next;
+      accumulated += subPath.substr(start, end - start);
+      ::mkdir(NativePath(accumulated).c_str(), 0777);
+      start = end;
+    }
+    return;
+  }
+  // Below root each level is made and entered by descriptor, never through a link.
+  const std::string nativeRoot = NativePath(root);
+  const std::string whole = NativePath(root + subPath);
+  if (whole.compare(0, nativeRoot.size(), nativeRoot) != 0) return;
+  const std::string native = whole.substr(nativeRoot.size());
+  std::string why;
+  Descriptor dir(OpenFolderBelow(nativeRoot, "", &why));
   std::size_t start = 0;
-  while (start < subPath.size()) {
-    std::size_t next = subPath.find_first_of("\\/", start + 1);
-    std::size_t end = next == std::string::npos ? subPath.size() : next;
-    accumulated += subPath.substr(start, end - start);
-    ::mkdir(NativePath(accumulated).c_str(), 0777);
-    start = end;
+  while (dir.Get() >= 0 && start < native.size()) {
+    std::size_t end = native.find('/', start);
+    if (end == std::string::npos) end = native.size();
+    const std::string piece = native.substr(start, end - start);
+    start = end + 1;
+    if (piece.empty() || piece == ".") continue;
+    if (piece == "..") return;
+    ::mkdirat(dir.Get(), piece.c_str(), 0777);
+    dir = Descriptor(::openat(dir.Get(), piece.c_str(), kDirectoryFlags | O_NOFOLLOW));
   }
 }
 

@@ -13,7 +13,12 @@ namespace fw {
 // program spells them ("\\" or "/"); the functions here put them in native form first, so that a
 // project written on Windows still finds its files.
 
-// The form handed to the file system: every "\\" becomes "/". Only this layer calls it.
+// The path with every "\\" that separates pieces made "/". On this platform "\\" may also be part of
+// a name (back\\slash.jpg): a piece that exists as spelled keeps it, so a project written on Windows
+// (photos\\beach.jpg) and a file named with a backslash both work. A page's link to a picture is made
+// from it, as the file-system calls are.
+std::string SlashedPath(const std::string& path);
+// The form handed to the file system (SlashedPath). Only this layer calls it.
 std::string NativePath(const std::string& path);
 
 // Only a regular file (or a link to one) counts: opening a FIFO named like an image would block, and
@@ -36,6 +41,10 @@ struct FileId {
 bool IdentifyFile(const std::string& path, FileId* id);
 // Anything at all at the path (a dangling link does not count).
 bool PathExists(const std::string& path);
+// A directory (or a link to one) is at the path.
+bool IsDirectory(const std::string& path);
+// The path is the folder or below it, compared as ComparablePath spells them (".." resolved by name).
+bool IsInsideFolder(const std::string& path, const std::string& folder);
 
 // True when both files exist and the first was modified after the second.
 bool IsModifiedAfter(const std::string& path, const std::string& other);
@@ -59,17 +68,27 @@ enum class ReadFileResult { kOk, kFailed, kTooLarge };
 ReadFileResult ReadWholeFile(const std::string& path, std::uintmax_t maxBytes, std::string* bytes,
                              std::string* why);
 
-// Writes a temporary file beside the target and renames it over the target, so that a failure or a
-// kill half-way leaves the previous file whole. With kSync the file and the rename are flushed to the
-// disk first (a project file); generated files skip that, since a build remakes them. A new file gets
-// 0666 less the umask, an existing one keeps its mode; a target reached through a symbolic link is
-// written where the link points.
+// Writes the bytes to a temporary file beside the target and renames it over the target, so that a
+// failure or a kill half-way leaves the previous file whole. The temporary file has no name while it
+// is written (where the file system allows); one left at its fixed name by a killed writer is removed
+// by the next write of the same target. With kSync the file and the rename are flushed to the disk
+// first (a project file); generated files skip that, since a build remakes them. A new file gets 0666
+// less the umask, an existing one keeps its mode.
 enum class WriteSync { kSync, kNoSync };
+// A file the person named (a project file, a scan): a symbolic link at the path is written where it
+// points, as an editor would.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* why,
                          WriteSync sync = WriteSync::kSync);
+// A file a build makes below root (the thumbnail folder, itself reached by whatever links its path
+// holds): nothing below root is passed through a link. A link at the path itself is replaced, never
+// written through; a folder on the way that is a link, a ".." piece, or a path that does not start
+// with root fails with the reason.
+bool WriteFileBelow(const std::string& root, const std::string& path, const std::string& bytes,
+                    std::string* why, WriteSync sync = WriteSync::kNoSync);
 
 // Creates root + every prefix of the sub-path that ends at a separator, and the whole; failures are
-// ignored.
+// ignored. Below a root that is not empty, no level is created or entered through a link, and a ".."
+// piece ends the walk.
 void CreateDirectoryPath(const std::string& root, const std::string& subPath);
 
 // Names of the files matching prefix + "*" + ext (letter case ignored), sorted by bytes. The

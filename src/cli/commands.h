@@ -32,12 +32,14 @@ struct BuildOptions {
   bool m_bSave = false;
   int m_nJobs = 0;  // images converted at once; 0: one per core
   bool m_bFast = false;
+  bool m_bClean = false;
 };
 
 struct AddOptions {
   std::string m_strFile;
   Args m_images;  // files and folders
   std::string m_strCaption;
+  std::string m_strCaptionFrom = "none";  // where an image without a typed caption takes one from
   std::string m_strGroup;
   bool m_bRecursive = false;
   bool m_bGroupByFolder = false;

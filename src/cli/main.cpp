@@ -4,6 +4,7 @@
 
 #include "base/version.h"
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
 #include "image/image_format.h"
 
 namespace {
@@ -53,12 +54,16 @@ void DefineCommands(CLI::App& app, Parsed& p) {
   cmd->add_option("--overwrite", p.m_build.m_strOverwrite,
                   "What to do with thumbnails that exist: ask (on a terminal; else keep them), all "
                   "(remake), none (keep), changed (remake those whose photo is newer or whose size the "
-                  "settings changed)")
+                  "settings changed). A file this gallery did not write is replaced only with all, or "
+                  "when you answer yes")
       ->check(CLI::IsMember({"ask", "all", "none", "changed"}).description(""))
       ->type_name("ask|all|none|changed");
   cmd->add_flag("--view", p.m_build.m_bView, "Open the gallery in the web browser afterwards");
   cmd->add_flag("--save", p.m_build.m_bSave,
-                "Save the project when loading changed it (moved images, missing images dropped)");
+                "Save the project when loading changed it (moved images); missing photos stay in it");
+  cmd->add_flag("--clean", p.m_build.m_bClean,
+                "Remove the files an earlier build of this gallery wrote that this one did not (a photo "
+                "removed or renamed, a layout switched off), while they are as that build left them");
   cmd->add_option("-j,--jobs", p.m_build.m_nJobs,
                   "Photos converted at once (default: one per core); the result is the same at any N")
       ->check(CLI::Range(1, 1024).description(""))
@@ -67,8 +72,8 @@ void DefineCommands(CLI::App& app, Parsed& p) {
                 "Let the JPEG decoder shrink large photos by 1/2, 1/4 or 1/8 before the resampler: "
                 "quicker, but the thumbnails differ slightly from an exact build");
   cmd->footer(
-      "Exit status: 0 all done, 1 some image or setting failed (pages still written), 2 usage or "
-      "project error, 130 interrupted.");
+      "Exit status: 0 all done, 1 some photo, file or setting failed or was left out (pages still "
+      "written), 2 usage or project error, 130 interrupted.");
 
   cmd = app.add_subcommand("show", "Print a gallery's settings, grouped and explained, and its images.");
   cmd->add_option("FILE", p.m_strFile, "Project file")->required()->type_name("");
@@ -92,6 +97,11 @@ void DefineCommands(CLI::App& app, Parsed& p) {
       ->type_name("")
       ->required();
   cmd->add_option("--caption", p.m_add.m_strCaption, "Caption of every image added")->type_name("TEXT");
+  cmd->add_option("--caption-from", p.m_add.m_strCaptionFrom,
+                  "Without --caption, take each caption from the photo's metadata: its description, title or "
+                  "date taken (default none)")
+      ->check(CLI::IsMember({"description", "title", "date", "none"}))
+      ->type_name("description|title|date|none");
   CLI::Option* group =
       cmd->add_option("--group", p.m_add.m_strGroup, "Group of every image added")->type_name("NAME");
   cmd->add_flag("--recursive,-r", p.m_add.m_bRecursive, "Add the photos of folders below a folder too");
@@ -152,6 +162,7 @@ int Dispatch(const std::string& command, const Parsed& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const TerminalStreams terminal;
   CLI::App app{
       "folioweave-cli makes web galleries of photographs: pages of thumbnails, each linked to its "
       "picture, saved with their settings in a project file (.fwd).",

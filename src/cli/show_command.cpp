@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/setting_keys.h"
+#include "cli/terminal_text.h"
 #include "document/folioweave_doc.h"
 #include "document/setting_rules.h"
 
@@ -39,7 +40,13 @@ std::string JsonString(const std::string& text) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
       std::size_t length = Utf8SequenceLength(text, i);
-      if (length) {
+      // U+0080 to U+009F are the C1 controls, which a terminal would obey.
+      if (length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(text[i + 1]));
+        out += buf;
+        ++i;
+      } else if (length) {
         out.append(text, i, length);
         i += length - 1;
       } else {
@@ -97,7 +104,8 @@ void PrintJson(const CFolioweaveDoc& doc) {
         << "}";
   }
   out << (doc.m_images.empty() ? "]\n}\n" : "\n  ]\n}\n");
-  std::cout << out.str();
+  // Every control character is escaped as JSON already.
+  RawOutput() << out.str() << std::flush;
 }
 
 // Line breaks and tabs shown as \n and \t, so that each image stays on one line.

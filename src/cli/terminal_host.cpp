@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "base/default_program.h"
+#include "cli/terminal_text.h"
 
 namespace fw::cli {
 
@@ -23,12 +24,12 @@ void TerminalHost::DrawBar() {
   if (!m_bBar) return;
   constexpr int kWidth = 40;
   int filled = m_nSteps > 0 ? m_nDone * kWidth / m_nSteps : kWidth;
-  std::cerr << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << "] " << m_nDone
-            << "/" << m_nSteps << std::flush;
+  RawErrors() << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << "] " << m_nDone
+              << "/" << m_nSteps << std::flush;
 }
 
 void TerminalHost::ClearBar() {
-  if (m_bBar) std::cerr << "\r\033[K" << std::flush;
+  if (m_bBar) RawErrors() << "\r\033[K" << std::flush;
 }
 
 void TerminalHost::Step() {

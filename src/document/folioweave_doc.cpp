@@ -43,8 +43,13 @@ bool CFolioweaveDoc::OnNewDocument(const NewGalleryChoice& choice) {
   }
   ResetSettings();
   m_bImagesMoved = 0;
+  m_strKeptThumbDir.clear();
   m_pictures.clear();
   return true;
+}
+
+bool CFolioweaveDoc::IsKeptThumbDirMissing() const {
+  return !m_strKeptThumbDir.empty() && m_strKeptThumbDir == m_strThumbDir && !IsDirectory(m_strThumbDir);
 }
 
 void CFolioweaveDoc::ScanImageDirectory() {
@@ -60,12 +65,11 @@ void CFolioweaveDoc::ScanImageDirectory() {
 
 void CFolioweaveDoc::SetImageList(const ImageList& list) { m_images = list; }
 
-bool CFolioweaveDoc::RemoveMissingImages() {
-  std::size_t before = m_images.size();
-  std::erase_if(m_images, [&](const ImageEntry& e) { return !ImageFileExists(e.m_strPath, m_strImageDir); });
-  if (m_images.size() == before) return true;
-  SetModifiedFlag(true);
-  return false;
+std::vector<std::size_t> CFolioweaveDoc::MissingImages() const {
+  std::vector<std::size_t> missing;
+  for (std::size_t i = 0; i < m_images.size(); ++i)
+    if (!ImageFileExists(m_images[i].m_strPath, m_strImageDir)) missing.push_back(i);
+  return missing;
 }
 
 void CFolioweaveDoc::ClearGroups() {
@@ -159,8 +163,14 @@ bool CFolioweaveDoc::Serialize(ArchiveReader& ar, LoadQuestions& questions, std:
     entry.m_strPath = LocateImage(entry.m_strPath, loaded.m_strImageDir, movedImageDir, located, questions,
                                   anyInPlace, loaded.m_bImagesMoved);
   }
+  std::string keptThumbDir;
   if (!anyInPlace) {
-    loaded.m_strThumbDir = movedThumbDir;
+    // Builds write into the thumbnail folder, so a stored relative one may move it only within the
+    // project's own folder: "../../" would reach the home folder. Pictures are only read.
+    if (IsInsideFolder(movedThumbDir, m_strProjectDir))
+      loaded.m_strThumbDir = movedThumbDir;
+    else
+      keptThumbDir = loaded.m_strThumbDir;
     loaded.m_strImageDir = movedImageDir;
   }
   for (ImageEntry& entry : loaded.m_images) {
@@ -172,6 +182,7 @@ bool CFolioweaveDoc::Serialize(ArchiveReader& ar, LoadQuestions& questions, std:
   }
 
   static_cast<GallerySettings&>(*this) = std::move(loaded);
+  m_strKeptThumbDir = keptThumbDir;
   m_nFileMajor = data.m_nMajor;
   m_nFileMinor = data.m_nMinor;
   if (!data.Has(4)) UpgradeGroups();

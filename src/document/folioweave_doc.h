@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "document/gallery_settings.h"
 #include "document/load_questions.h"
@@ -60,8 +61,8 @@ class CFolioweaveDoc : public GallerySettings {
   // Held by the build worker while it writes the picture records and the group table.
   [[nodiscard]] std::unique_lock<std::mutex> LockForBuild() { return std::unique_lock<std::mutex>(m_lock); }
   void SetImageList(const ImageList& list);
-  // False when it removed entries (and marked the document modified).
-  bool RemoveMissingImages();
+  // The entries whose files are not there (by index, in list order); the list is left as it is.
+  std::vector<std::size_t> MissingImages() const;
   void ClearGroups();
   int FindOrAddGroup(const std::string& name, bool bFirstComponent);
 
@@ -72,6 +73,12 @@ class CFolioweaveDoc : public GallerySettings {
   void ScanImageDirectory();
 
   std::string m_strProjectDir;  // directory of the project file, set before every load and save
+  // The stored thumbnail folder a moved project kept because the one beside the project lay outside
+  // the project's folder; empty when none was kept.
+  std::string m_strKeptThumbDir;
+  // That kept folder is the thumbnail folder and does not exist: a build then makes nothing, since a
+  // stranger's project chose the place.
+  bool IsKeptThumbDirMissing() const;
   int m_nFileMajor = 1;         // version of the last file loaded
   int m_nFileMinor = 4;
 

@@ -110,7 +110,8 @@ void StoreProject(const GallerySettings& settings, const std::string& projectDir
 // False with *why set when the stream is not a whole project file, or holds what no project can: a
 // negative image count, a flag or choice far outside its values (see kMaxChoice), an image list
 // that would take more memory than kMemoryPerByte per byte of the stream (plus kMemorySlack), or a
-// settings block that breaks the rules above.
+// settings block that breaks the rules above, or a NUL byte in a field that names a file (folders,
+// suffix, images).
 bool ParseProject(ArchiveReader& ar, ProjectFileData* data, std::string* why);
 
 }  // namespace fw

@@ -32,9 +32,11 @@ std::string HtmlPage::Finish() const {
   return ToCrLf(text);
 }
 
-bool HtmlPage::Save(const std::string& path, std::string* why) const {
+bool HtmlPage::Save(const std::string& path, std::string* why, const std::string& root) const {
   std::string reason;
-  if (WriteFileAtomically(path, Finish(), &reason, WriteSync::kNoSync)) return true;
+  const bool ok = root.empty() ? WriteFileAtomically(path, Finish(), &reason, WriteSync::kNoSync)
+                               : WriteFileBelow(root, path, Finish(), &reason);
+  if (ok) return true;
   if (why) *why = reason;
   return false;
 }

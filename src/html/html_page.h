@@ -19,7 +19,8 @@ class HtmlPage : public std::ostringstream {
 
   // Writes the page beside its file and renames it into place, so that a failure leaves the previous
   // page whole; false, with the reason in *why when given, when the page cannot be written in full.
-  bool Save(const std::string& path, std::string* why = nullptr) const;
+  // With a root (the build's thumbnail folder), nothing below it is written through a link.
+  bool Save(const std::string& path, std::string* why = nullptr, const std::string& root = "") const;
 
  private:
   std::size_t m_nHeadEnd = std::string::npos;

@@ -39,6 +39,7 @@ std::string MenuFileName(const CFolioweaveDoc& doc, int page) {
 }
 
 std::string ViewPagePath(const CFolioweaveDoc& doc) {
+  if (doc.m_nPageStyle == 1) return doc.m_strThumbDir + "index.html";
   if (doc.m_bNoFrames) return doc.m_strThumbDir + UnframedPageName(doc, 0);
   if (doc.m_bFrames) return doc.m_strThumbDir + kFramesPageName;
   return "";

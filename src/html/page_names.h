@@ -32,8 +32,9 @@ std::string NumberedUnframedPageName(int page);
 std::string MenuFileName(const CFolioweaveDoc& doc, int page);
 std::string NumberedMenuPageName(int page);
 
-// The page that View opens: the first unframed page when that layout is written, else the
-// frameset page when frames are, else "" (full paths in the output directory).
+// The page that View opens: index.html in the modern style; else the first unframed page when that
+// layout is written, else the frameset page when frames are, else "" (full paths in the output
+// directory).
 std::string ViewPagePath(const CFolioweaveDoc& doc);
 
 }  // namespace fw

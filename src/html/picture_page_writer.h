@@ -7,7 +7,8 @@
 
 namespace fw {
 
-// Whether the layout needs picture pages: JavaScript windows, captions with the picture or frames.
+// Whether the classic layout needs picture pages: JavaScript windows, captions with the picture or
+// frames (the modern style writes its own).
 bool NeedsPicturePages(const GallerySettings& settings);
 
 // Writes m_strThumbDir + record.m_strPageRel: the full-size picture, centred, with the caption

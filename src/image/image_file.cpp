@@ -12,6 +12,7 @@
 #include "image/bmp_writer.h"
 #include "image/jpeg_reader.h"
 #include "image/jpeg_writer.h"
+#include "image/picture_formats.h"
 
 namespace fw {
 
@@ -53,6 +54,7 @@ std::unique_ptr<RasterImage> GreyToColour(std::unique_ptr<RasterImage> grey) {
   const uint8_t* in = grey->Row(0);
   for (int i = 0; i < grey->m_nSize; ++i) out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = in[i];
   colour->m_nFilterRadius = grey->m_nFilterRadius;
+  colour->m_strIccProfile = std::move(grey->m_strIccProfile);
   return colour;
 }
 
@@ -64,18 +66,28 @@ std::unique_ptr<RasterImage> ReadJpeg(const std::string& path, ImageError* error
   }
   std::unique_ptr<RasterImage> image = reader.ReadStream(file);
   std::fclose(file);
-  if (!image) SetError(error, kImageUndecodable, reader.LastError());
+  if (!image) SetError(error, reader.OverBudget() ? kImageOverBudget : kImageUndecodable, reader.LastError());
   return image;
 }
 
-std::unique_ptr<RasterImage> ReadJpeg(const std::string& path, ImageError* error) {
+std::unique_ptr<RasterImage> ReadJpeg(const std::string& path, ImageError* error,
+                                      std::string* damage = nullptr) {
   JpegReader reader;
-  return ReadJpeg(path, error, reader);
+  std::unique_ptr<RasterImage> image = ReadJpeg(path, error, reader);
+  if (damage) *damage = image ? reader.DamageText() : "";
+  return image;
 }
 
-std::unique_ptr<RasterImage> ReadBmp(const std::string& path, bool bColour, ImageError* error) {
+std::unique_ptr<RasterImage> ReadBmp(const std::string& path, bool bColour, ImageError* error,
+                                     std::string* damage = nullptr) {
   BmpReader reader;
   std::unique_ptr<RasterImage> image = reader.Read(path);
+  if (damage) {
+    // The reader fills rows it could not read with the row before.
+    const bool cut = image && (reader.m_nStatus == BmpReader::kStatusEndOfFile ||
+                               reader.m_nStatus == BmpReader::kStatusStreamFailed);
+    *damage = cut ? "The bitmap ends before its last row of pixels" : "";
+  }
   if (!image) {
     // A file that did not open leaves the reader without a stream.
     if (!reader.m_pStream)
@@ -91,7 +103,50 @@ std::unique_ptr<RasterImage> ReadBmp(const std::string& path, bool bColour, Imag
   return image;
 }
 
+bool IsNewerFormat(ImageFormat format) {
+  return format == ImageFormat::kPng || format == ImageFormat::kWebp || format == ImageFormat::kTiff ||
+         format == ImageFormat::kHeif;
+}
+
+// A whole file of one of the newer formats, which their libraries read from memory.
+bool ReadPictureBytes(const std::string& path, std::string* bytes, ImageError* error) {
+  std::string why;
+  switch (ReadWholeFile(path, static_cast<std::uintmax_t>(RasterImage::kMaxBytes), bytes, &why)) {
+    case ReadFileResult::kOk:
+      return true;
+    case ReadFileResult::kTooLarge:
+      SetError(error, kImageUndecodable, "The file is too large to decode");
+      return false;
+    default:
+      SetError(error, kImageCannotOpen, why);
+      return false;
+  }
+}
+
+std::unique_ptr<RasterImage> ReadPicture(const std::string& path, const DecodeOptions& options,
+                                         ImageError* error) {
+  std::string bytes;
+  if (!ReadPictureBytes(path, &bytes, error)) return nullptr;
+  std::string why;
+  std::unique_ptr<RasterImage> image =
+      DecodePicture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), options, &why);
+  if (!image) SetError(error, kImageUndecodable, why);
+  return image;
+}
+
 }  // namespace
+
+bool NeedsWebCopy(ImageFormat format) { return format == ImageFormat::kTiff || format == ImageFormat::kHeif; }
+
+ImageError ReadPictureFileSize(const std::string& path, PictureSize* size) {
+  ImageError error;
+  std::string bytes;
+  if (!ReadPictureBytes(path, &bytes, &error)) return error;
+  std::string why;
+  if (!ReadPictureSize(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), size, &why))
+    SetError(&error, kImageUndecodable, why);
+  return error;
+}
 
 const char* ImageErrorText(int code) {
   switch (code) {
@@ -105,6 +160,8 @@ const char* ImageErrorText(int code) {
       return "The file cannot be written";
     case kImageUnsupported:
       return "The image cannot be encoded in this format";
+    case kImageOverBudget:
+      return "The image would take too much memory or time to decode";
     default:
       return "Unknown error";
   }
@@ -118,17 +175,23 @@ ImageError MakeImageError(int code, std::string text) {
   return error;
 }
 
-std::unique_ptr<RasterImage> ReadImageFile(const std::string& path, ImageFormat format, ImageError* error) {
+std::unique_ptr<RasterImage> ReadImageFile(const std::string& path, ImageFormat format, ImageError* error,
+                                           const DecodeOptions& options) {
+  if (IsNewerFormat(format)) return ReadPicture(path, options, error);
   return format == ImageFormat::kBmp ? ReadBmp(path, false, error) : ReadJpeg(path, error);
 }
 
 std::unique_ptr<RasterImage> ReadColourImageFile(const std::string& path, ImageFormat format,
-                                                 ImageError* error) {
-  if (format == ImageFormat::kBmp) return ReadBmp(path, true, error);
-  return GreyToColour(ReadJpeg(path, error));
+                                                 ImageError* error, const DecodeOptions& options,
+                                                 std::string* damage) {
+  if (damage) damage->clear();
+  if (IsNewerFormat(format)) return ReadPicture(path, options, error);
+  if (format == ImageFormat::kBmp) return ReadBmp(path, true, error, damage);
+  return GreyToColour(ReadJpeg(path, error, damage));
 }
 
 std::unique_ptr<RasterImage> ReadWholeImageFile(const std::string& path, ImageFormat format) {
+  if (IsNewerFormat(format)) return nullptr;  // thumbnails are JPEG or BMP
   if (format == ImageFormat::kJpeg) {
     JpegReader reader;
     std::unique_ptr<RasterImage> image = ReadJpeg(path, nullptr, reader);
@@ -149,7 +212,7 @@ std::unique_ptr<RasterImage> ReadWholeImageFile(const std::string& path, ImageFo
 }
 
 ImageError WriteThumbnailFile(const RasterImage& image, const std::string& path, ImageFormat format,
-                              int jpegQuality) {
+                              int jpegQuality, const std::string& root) {
   ImageError error;
   // Encoded in memory and then written beside the target and renamed, so that a killed build or a
   // full disk never leaves a cut-short thumbnail that a later build would keep.
@@ -176,7 +239,7 @@ ImageError WriteThumbnailFile(const RasterImage& image, const std::string& path,
       SetError(&error, kImageCannotWrite, ok ? "Not enough memory to write the file" : writer.LastError());
       return error;
     }
-  } else {
+  } else if (format == ImageFormat::kBmp) {
     std::ostringstream memory(std::ios::binary);
     BmpWriter writer;
     if (writer.WriteStream(image, nullptr, memory) != BmpWriter::kOk) {
@@ -184,9 +247,14 @@ ImageError WriteThumbnailFile(const RasterImage& image, const std::string& path,
       return error;
     }
     bytes = std::move(memory).str();
+  } else {
+    SetError(&error, kImageUnsupported, "Thumbnails are written as JPEG or BMP only");
+    return error;
   }
   std::string why;
-  if (!WriteFileAtomically(path, bytes, &why, WriteSync::kNoSync)) SetError(&error, kImageCannotOpen, why);
+  const bool ok = root.empty() ? WriteFileAtomically(path, bytes, &why, WriteSync::kNoSync)
+                               : WriteFileBelow(root, path, bytes, &why);
+  if (!ok) SetError(&error, kImageCannotOpen, why);
   return error;
 }
 

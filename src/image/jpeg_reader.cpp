@@ -41,6 +41,7 @@ class FullImageSink : public JpegRowSink {
  public:
   int ChooseScale(const JpegHeader& header) override {
     m_nOrientation = header.m_nOrientation;
+    m_strIccProfile = header.m_strIccProfile;
     return 1;
   }
   bool Begin(int width, int height, int channels, std::string* error) override {
@@ -49,13 +50,20 @@ class FullImageSink : public JpegRowSink {
       *error = "Not enough memory for the image\n";
       return false;
     }
+    m_pImage->m_strIccProfile = std::move(m_strIccProfile);
     return true;
   }
   void Row(int y, const uint8_t* row) override {
     std::memcpy(m_pImage->Row(y), row, static_cast<size_t>(m_pImage->m_nWidth) * m_pImage->m_nChannels);
   }
+  // The picture, and a turned copy beside it while the orientation is applied.
+  int64_t BytesNeeded(int width, int height, int channels) const override {
+    const int64_t pixels = int64_t{width} * height * channels;
+    return m_nOrientation == ExifOrientation::kNormal ? pixels : 2 * pixels;
+  }
   std::unique_ptr<RasterImage> m_pImage;
   int m_nOrientation = ExifOrientation::kNormal;
+  std::string m_strIccProfile;
 };
 
 }  // namespace
@@ -72,6 +80,7 @@ std::unique_ptr<RasterImage> JpegReader::ReadStream(FILE* file) {
     m_strLastError = "Not enough memory for the image\n";
     return nullptr;
   }
+  shown->m_strIccProfile = std::move(sink.m_pImage->m_strIccProfile);
   return shown;
 }
 

@@ -1,42 +1,85 @@
 #include "pipeline/build_gallery.h"
 
+#include "base/paths.h"
 #include "document/folioweave_doc.h"
 #include "document/setting_rules.h"
 #include "html/framed_writer.h"
+#include "html/modern_writer.h"
 #include "html/open_file.h"
 #include "html/page_names.h"
 #include "html/unframed_writer.h"
 #include "pipeline/build_claim.h"
 #include "pipeline/build_job.h"
+#include "pipeline/build_outputs.h"
 #include "pipeline/convert_thumbnails.h"
 #include "pipeline/source_files.h"
 
 namespace fw {
 
-bool BuildGallery(BuildJob& job) {
+void PrepareBuild(BuildJob& job) {
+  job.m_missingImages = job.m_pDoc->MissingImages();
+  job.m_bPrepared = true;
+}
+
+std::string MissingPhotosMessage(const CFolioweaveDoc& doc, const std::vector<std::size_t>& missing) {
+  if (missing.empty()) return "";
+  const bool one = missing.size() == 1;
+  std::string text = std::to_string(missing.size()) + (one ? " photo was" : " photos were") +
+                     " not found and " + (one ? "is" : "are") + " left out of the gallery: ";
+  for (std::size_t k = 0; k < missing.size(); ++k) {
+    const std::string& path = doc.m_images[missing[k]].m_strPath;
+    if (k > 0) text += ", ";
+    text += IsAbsolutePath(path) ? path : doc.m_strImageDir + path;
+  }
+  return text;
+}
+
+BuildStatus BuildGallery(BuildJob& job) {
   CFolioweaveDoc& doc = *job.m_pDoc;
   BuildClaim claim(job);
-  if (!claim.Held()) return true;
+  if (!claim.Held()) return BuildStatus::kRefused;
+  if (!job.m_bPrepared) PrepareBuild(job);
   // A project written by hand or by another program may hold values no page lets one choose.
   std::vector<std::string> problems = CheckSettings(doc);
   job.m_nSettingProblems = static_cast<int>(problems.size());
   for (const std::string& problem : problems) job.m_pProgress->ShowError(problem);
-  if (!ConvertThumbnails(job)) return false;
+  const std::string missing = MissingPhotosMessage(doc, job.m_missingImages);
+  if (!missing.empty()) job.m_pProgress->ShowError(missing);
+  if (doc.IsKeptThumbDirMissing()) {
+    job.m_pProgress->ShowError(
+        "The thumbnail folder " + doc.m_strThumbDir +
+        " is missing. The project was moved, and the folder stored with it lies outside "
+        "the project's folder, so it is not used: choose a thumbnail folder.");
+    job.m_failedFiles = {doc.m_strThumbDir, ViewPagePath(doc)};
+    return BuildStatus::kCompleted;
+  }
+  BuildOutputs outputs(job);
+  job.m_pOutputs = &outputs;
+  const bool converted = ConvertThumbnails(job);
 
   std::unique_lock<std::mutex> lock = doc.LockForBuild();
-  NameUnnamedPages(doc);
-  BuildHost* host = job.m_pProgress;
-  OpenFileFn open = [host](const std::string& path) { host->OpenPage(path); };
   const SourceFiles sources(doc);
-  const SavePageFn save = GuardedPageSaver(job, sources);
-  if (doc.m_bNoFrames) WriteUnframedGallery(doc, job.m_bView, open, save);
-  if (doc.m_bFrames) WriteFramedGallery(doc, job.m_bView, open, save);
-  return true;
+  if (converted) {
+    NameUnnamedPages(doc);
+    BuildHost* host = job.m_pProgress;
+    OpenFileFn open = [host](const std::string& path) { host->OpenPage(path); };
+    const SavePageFn save = GuardedPageSaver(job, sources);
+    if (doc.m_nPageStyle == 1) {
+      WriteModernGallery(doc, job.m_bView, open, save);
+    } else {
+      if (doc.m_bNoFrames) WriteUnframedGallery(doc, job.m_bView, open, save);
+      if (doc.m_bFrames) WriteFramedGallery(doc, job.m_bView, open, save);
+    }
+  }
+  const BuildStatus status = converted ? BuildStatus::kCompleted : BuildStatus::kCancelled;
+  outputs.Finish(status, job.m_bClean, sources);
+  job.m_pOutputs = nullptr;
+  return status;
 }
 
 int BuildThreadProc(BuildJob* job) {
-  job->m_bCompleted = BuildGallery(*job);
-  if (job->m_bCompleted) job->m_pProgress->Done();
+  job->m_status = BuildGallery(*job);
+  if (job->m_status == BuildStatus::kCompleted) job->m_pProgress->Done();
   job->m_evDone.Set();
   return 0;
 }

@@ -15,8 +15,9 @@ enum OverwriteAnswer {
 // Everything a build tells or asks the user goes through its host, which each front end implements.
 //
 // Thread contract: every call comes from the build worker thread. Step() and Done() must return at
-// once (the desktop program posts them to the progress dialog). AskOverwrite() and ShowError() block
-// the worker until the user has answered, and must never wait for the worker. OpenPage() hands a
+// once (the desktop program posts them to the progress dialog). AskOverwrite() blocks the worker until
+// the user has answered; ShowError() may (a terminal prints at once, the desktop program lists the
+// errors and returns). Neither may wait for the worker. OpenPage() hands a
 // file to the desktop's default program and does not wait for it.
 class BuildHost {
  public:

@@ -18,6 +18,8 @@ void BuildRunner::StartBuild(CFolioweaveDoc& doc, bool bView) {
   m_job.m_evDone.Reset();
   m_job.m_pDoc = &doc;
   m_job.m_bView = bView;
+  m_job.m_status = BuildStatus::kRefused;
+  PrepareBuild(m_job);
   // Claimed here, on the UI thread, so that the document shows a running build from this moment; a
   // document another build holds gets a worker that leaves it alone.
   m_job.m_bClaimed = doc.BeginBuild();

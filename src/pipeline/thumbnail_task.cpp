@@ -1,14 +1,19 @@
 #include "pipeline/thumbnail_task.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
 #include "base/file_system.h"
+#include "base/paths.h"
 #include "document/folioweave_doc.h"
+#include "document/setting_rules.h"
 #include "html/picture_page_writer.h"
+#include "image/colour_profile.h"
 #include "image/image_file.h"
 #include "image/raster_image.h"
 #include "image/thumbnail_reader.h"
+#include "pipeline/source_files.h"
 
 namespace fw {
 
@@ -21,16 +26,88 @@ ThumbnailReader::Sizer SizerFor(const CFolioweaveDoc& doc) {
   };
 }
 
-// Decodes the source to its thumbnail.
-void ReadPixels(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast, SourceRead& read) {
+// Most browsers show no TIFF or HEIC, so where the pages show the picture itself (the classic style,
+// or the modern one without web pictures) they show a full-size JPEG copy beside the thumbnail,
+// named as the modern style names its web pictures.
+bool NeedsPictureCopy(const CFolioweaveDoc& doc, ImageFormat source) {
+  return NeedsWebCopy(source) && (doc.m_nPageStyle != 1 || doc.m_nWebSize <= 0);
+}
+
+std::string PictureCopyPath(const CFolioweaveDoc& doc, const std::string& thumbPath, ImageSize picture) {
+  const PathParts parts = SplitPath(thumbPath);
+  return parts.m_strDrive + parts.m_strDir + parts.m_strBase + "_w" + std::to_string(picture.m_nWidth) +
+         ".jpg";
+}
+
+// The modern style's outputs and the picture's JPEG copy, beside a thumbnail of the given size.
+std::vector<ModernOutput> PlanOutputs(const ThumbnailTask& task, const CFolioweaveDoc& doc, ImageSize thumb,
+                                      ImageSize picture) {
+  std::vector<ModernOutput> outputs = PlanModernOutputs(doc, task.m_strThumbPath, thumb, picture);
+  if (NeedsPictureCopy(doc, task.m_sourceFormat) && picture.m_nWidth > 0 && picture.m_nHeight > 0)
+    outputs.push_back({PictureCopyPath(doc, task.m_strThumbPath, picture), ImageFormat::kJpeg,
+                       doc.m_nWebQuality, picture.m_nWidth, picture.m_nHeight, nullptr});
+  return outputs;
+}
+
+// Decodes the source to its thumbnail, and to the outputs beside it (the modern style's, a picture's
+// JPEG copy). With
+// bThumbnail false (a kept thumbnail) only the outputs that are not current are made.
+void ReadPixels(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast, SourceRead& read,
+                bool bThumbnail = true) {
   ThumbnailReader reader;
-  ThumbnailReader::Result pixels =
-      reader.Read(task.m_strSourcePath, task.m_sourceFormat, SizerFor(doc), bFast);
+  // A transparent picture shows the page's colour through it, as it would on the page.
+  DecodeOptions options;
+  options.m_crBackground = doc.m_crBackground;
+  reader.SetDecodeOptions(options);
+  ImageSize thumb;
+  std::vector<ModernOutput> outputs;
+  const bool bOutputs = doc.m_nPageStyle == 1 || NeedsPictureCopy(doc, task.m_sourceFormat);
+  ThumbnailReader::Sizer sizer = SizerFor(doc);
+  if (bOutputs) {
+    sizer = [&](ImageSize picture) {
+      const ThumbnailSize size = ComputeThumbnailSize(picture.m_nWidth, picture.m_nHeight, doc);
+      thumb =
+          bThumbnail ? ImageSize{size.m_nWidth, size.m_nHeight} : ImageSize{read.m_nKeptCx, read.m_nKeptCy};
+      outputs = PlanOutputs(task, doc, thumb, picture);
+      return LargestOutput(thumb, outputs);
+    };
+  }
+  ThumbnailReader::Result pixels = reader.Read(task.m_strSourcePath, task.m_sourceFormat, sizer, bFast);
   read.m_bDecoded = pixels.m_error.IsOk();
+  read.m_error = pixels.m_error;
+  read.m_strDamage = pixels.m_strDamage;
   if (!read.m_bDecoded) return;
   read.m_nPictureCx = pixels.m_picture.m_nWidth;
   read.m_nPictureCy = pixels.m_picture.m_nHeight;
-  read.m_pThumbnail = std::move(pixels.m_pThumbnail);
+  if (!bOutputs) {
+    read.m_pThumbnail = std::move(pixels.m_pThumbnail);
+    // Converted here, on the thread that made the thumbnail, so the build thread only writes it.
+    if (doc.m_bConvertToSrgb && read.m_pThumbnail) ConvertToSrgb(*read.m_pThumbnail);
+    return;
+  }
+  std::unique_ptr<RasterImage> largest = std::move(pixels.m_pThumbnail);
+  if (!largest) return;
+  for (ModernOutput& output : outputs) {
+    if (bThumbnail || !IsCurrentOutput(output, task.m_strSourcePath, task.m_bRemakeIfChanged))
+      output.m_pImage = ResampledCopy(*largest, output.m_nCx, output.m_nCy);
+  }
+  if (bThumbnail) read.m_pThumbnail = ResampledCopy(*largest, thumb.m_nWidth, thumb.m_nHeight);
+  if (doc.m_bConvertToSrgb) {
+    if (read.m_pThumbnail) ConvertToSrgb(*read.m_pThumbnail);
+    for (ModernOutput& output : outputs)
+      if (output.m_pImage) ConvertToSrgb(*output.m_pImage);
+  }
+  read.m_outputs = std::move(outputs);
+}
+
+// With the thumbnail kept: whether every modern output beside it is current too.
+bool OutputsCurrent(const ThumbnailTask& task, const CFolioweaveDoc& doc, const SourceRead& read) {
+  const std::vector<ModernOutput> outputs =
+      PlanOutputs(task, doc, {read.m_nKeptCx, read.m_nKeptCy}, {read.m_nPictureCx, read.m_nPictureCy});
+  for (const ModernOutput& output : outputs) {
+    if (!IsCurrentOutput(output, task.m_strSourcePath, task.m_bRemakeIfChanged)) return false;
+  }
+  return true;
 }
 
 // The picture's size alone.
@@ -40,9 +117,10 @@ bool ReadPictureSize(const ThumbnailTask& task, SourceRead& read) {
   if (task.m_sourceFormat == ImageFormat::kBmp) {
     ThumbnailReader::Result whole = reader.Read(
         task.m_strSourcePath, task.m_sourceFormat, [](ImageSize) { return ImageSize{}; }, false);
+    read.m_error = whole.m_error;
     if (!whole.m_error.IsOk()) return false;
     picture = whole.m_picture;
-  } else if (!reader.ReadSize(task.m_strSourcePath, task.m_sourceFormat, &picture).IsOk()) {
+  } else if (!(read.m_error = reader.ReadSize(task.m_strSourcePath, task.m_sourceFormat, &picture)).IsOk()) {
     return false;
   }
   read.m_bDecoded = true;
@@ -51,7 +129,19 @@ bool ReadPictureSize(const ThumbnailTask& task, SourceRead& read) {
   return true;
 }
 
+// The side that follows the picture's shape: at least 1 (a very wide or tall picture would get 0, which
+// no image can have) and at most what that side may be set to, so that a picture of 1 x 170000 pixels
+// made 64 wide does not become a thumbnail of 2 GB.
+int DerivedSide(uint32_t value, const char* rule) {
+  const long long most = FindSettingRule(rule)->m_nMax;
+  return static_cast<int>(value == 0 ? 1 : std::min<long long>(value, most));
+}
+
 }  // namespace
+
+int64_t EstimateSourceMemory(const std::string& sourcePath, const CFolioweaveDoc& doc) {
+  return ThumbnailReader().EstimateMemory(sourcePath, ImageFormatOf(sourcePath), SizerFor(doc));
+}
 
 ImageFormat ThumbnailFormatOf(const CFolioweaveDoc& doc) {
   return doc.m_nThumbFormat == 1 ? ImageFormat::kJpeg : ImageFormat::kBmp;
@@ -63,11 +153,9 @@ ThumbnailSize ComputeThumbnailSize(int width, int height, const CFolioweaveDoc& 
   uint32_t tw = static_cast<uint32_t>(doc.m_nThumbWidth);
   uint32_t th = static_cast<uint32_t>(doc.m_nThumbHeight);
   if (w == 0 || h == 0) return {width, height};
-  // A very wide or tall picture would get a side of 0, which no image can have: it gets 1.
-  auto derived = [](uint32_t v) { return static_cast<int>(v == 0 ? 1 : v); };
   if (doc.m_bUseWidth && doc.m_bUseHeight) return {static_cast<int>(tw), static_cast<int>(th)};
-  if (doc.m_bUseWidth) return {static_cast<int>(tw), derived(h * tw / w)};
-  if (doc.m_bUseHeight) return {derived(w * th / h), static_cast<int>(th)};
+  if (doc.m_bUseWidth) return {static_cast<int>(tw), DerivedSide(h * tw / w, "m_nThumbHeight")};
+  if (doc.m_bUseHeight) return {DerivedSide(w * th / h, "m_nThumbWidth"), static_cast<int>(th)};
   return {width, height};
 }
 
@@ -76,6 +164,7 @@ SourceRead ReadSource(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool
   read.m_bWrite = task.m_bWrite;
   read.m_bRemakeIfChanged = task.m_bRemakeIfChanged;
   read.m_bRefused = task.m_bRefused;
+  read.m_bForeign = task.m_bForeign;
   read.m_bRead = true;
   if (task.m_bWrite && !task.m_bRefused) {
     ReadPixels(task, doc, bFast, read);
@@ -89,12 +178,22 @@ SourceRead ReadSource(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool
     const ThumbnailSize size = ComputeThumbnailSize(read.m_nPictureCx, read.m_nPictureCy, doc);
     const bool stale = kept->m_nWidth != size.m_nWidth || kept->m_nHeight != size.m_nHeight ||
                        IsModifiedAfter(task.m_strSourcePath, task.m_strThumbPath);
-    if (!task.m_bRemakeIfChanged || !stale) {
+    if (!task.m_bRemakeIfChanged || !stale || task.m_bForeign) {
       read.m_bKept = true;
+      read.m_bLeft = task.m_bRemakeIfChanged && stale;
       read.m_nKeptCx = kept->m_nWidth;
       read.m_nKeptCy = kept->m_nHeight;
+      // A missing or stale output beside a kept thumbnail needs the decode after all.
+      if (!OutputsCurrent(task, doc, read)) {
+        ReadPixels(task, doc, bFast, read, false);
+        // The kept thumbnail stands even when the pixels beyond the header are damaged.
+        read.m_bDecoded = true;
+      }
       return read;
     }
+  } else if (task.m_bForeign) {
+    read.m_bLeft = true;  // not a whole thumbnail, and not the gallery's to make again
+    return read;
   }
   ReadPixels(task, doc, bFast, read);
   return read;
@@ -103,16 +202,38 @@ SourceRead ReadSource(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool
 ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const CFolioweaveDoc& doc,
                                const SavePageFn& save, bool bFast) {
   if (!read.IsFor(task)) read = ReadSource(task, doc, bFast);
-  ThumbnailResult result{task.m_record, false, {}};
+  ThumbnailResult result;
+  result.m_record = task.m_record;
+  result.m_sourceError = read.m_error;
+  result.m_strDamage = read.m_strDamage;
   PictureRecord& record = result.m_record;
   if (!read.m_bDecoded) return result;
   result.m_bDecoded = true;
 
   record.m_nPictureCx = read.m_nPictureCx;
   record.m_nPictureCy = read.m_nPictureCy;
+  // The pages link the JPEG copy (written below) in place of a picture browsers do not show.
+  if (NeedsPictureCopy(doc, task.m_sourceFormat))
+    record.m_strPicturePath =
+        PictureCopyPath(doc, task.m_strThumbPath, {read.m_nPictureCx, read.m_nPictureCy});
   if (NeedsPicturePages(doc)) WritePicturePage(doc, record, task.m_strCaption, save);
 
   if (task.m_bRefused) return result;
+  result.m_bLeft = read.m_bLeft;
+  if (read.m_bLeft && !read.m_bKept) return result;
+  for (ModernOutput& output : read.m_outputs) {
+    if (!output.m_pImage) continue;
+    if (task.m_pSources && task.m_pSources->Contains(output.m_strPath)) {
+      result.m_outputErrors.emplace_back(output.m_strPath, kIsGalleryImage);
+      continue;
+    }
+    const ImageError error = WriteThumbnailFile(*output.m_pImage, output.m_strPath, output.m_format,
+                                                output.m_nQuality, doc.m_strThumbDir);
+    if (!error.IsOk())
+      result.m_outputErrors.emplace_back(output.m_strPath, error.m_strText);
+    else
+      result.m_writtenOutputs.push_back(output.m_strPath);
+  }
   if (read.m_bKept) {
     record.m_nThumbCx = read.m_nKeptCx;
     record.m_nThumbCy = read.m_nKeptCy;
@@ -123,8 +244,9 @@ ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const
   const RasterImage& image = *read.m_pThumbnail;
   record.m_nThumbCx = image.m_nWidth;
   record.m_nThumbCy = image.m_nHeight;
-  result.m_thumbError =
-      WriteThumbnailFile(image, task.m_strThumbPath, ThumbnailFormatOf(doc), doc.m_nJpegQuality);
+  result.m_thumbError = WriteThumbnailFile(image, task.m_strThumbPath, ThumbnailFormatOf(doc),
+                                           doc.m_nJpegQuality, doc.m_strThumbDir);
+  result.m_bWritten = result.m_thumbError.IsOk();
   return result;
 }
 

@@ -1,16 +1,21 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "document/picture_record.h"
 #include "html/save_page.h"
 #include "image/image_file.h"
 #include "image/raster_image.h"
+#include "pipeline/modern_outputs.h"
 
 namespace fw {
 
 class CFolioweaveDoc;
+class SourceFiles;
 
 // The work on one image: decode, picture page, scale, write.
 struct ThumbnailTask {
@@ -25,7 +30,12 @@ struct ThumbnailTask {
   // what the settings give.
   bool m_bRemakeIfChanged = false;
   bool m_bRefused = false;  // the thumbnail's path is one of the gallery's images: neither written nor read
+  // With m_bWrite false: the file there is not the gallery's, so it is never made again, only kept
+  // when it reads back whole.
+  bool m_bForeign = false;
   PictureRecord m_record;   // names and group filled in, sizes -1
+  // The gallery's pictures, which no output may replace; null: not checked.
+  const SourceFiles* m_pSources = nullptr;
 };
 
 struct ThumbnailResult {
@@ -33,27 +43,41 @@ struct ThumbnailResult {
   bool m_bDecoded = false;  // false: the source could not be decoded, nothing was written
   ImageError m_thumbError;  // the thumbnail could not be written
   bool m_bKept = false;     // the existing thumbnail was kept
+  bool m_bLeft = false;     // it would have been made again, but the file there is not the gallery's
+  bool m_bWritten = false;  // the thumbnail file was written
+  // The modern style's files beside the thumbnail that could not be written, with the reason.
+  std::vector<std::pair<std::string, std::string>> m_outputErrors;
+  std::vector<std::string> m_writtenOutputs;  // and those that were
+  ImageError m_sourceError;  // why the source could not be decoded
+  std::string m_strDamage;   // empty, or the damage the decode met (the thumbnail was made all the same)
 };
 
 // What converting one image reads before anything is written. ReadSource makes it on any thread: it
 // reads the source, the existing thumbnail and the document's settings, and changes nothing.
 struct SourceRead {
-  // The task's decisions it was read for (m_bWrite, m_bRemakeIfChanged, m_bRefused).
+  // The task's decisions it was read for (m_bWrite, m_bRemakeIfChanged, m_bRefused, m_bForeign).
   bool m_bWrite = true;
   bool m_bRemakeIfChanged = false;
   bool m_bRefused = false;
+  bool m_bForeign = false;
   bool m_bRead = false;     // false: nothing has been read yet
   bool m_bDecoded = false;  // false: the source could not be read
+  ImageError m_error;       // why not
+  std::string m_strDamage;  // the source decoded only in part
   int m_nPictureCx = -1;
   int m_nPictureCy = -1;
   bool m_bKept = false;  // the existing thumbnail, m_nKeptCx x m_nKeptCy, stays as it is
+  bool m_bLeft = false;  // see ThumbnailResult::m_bLeft
   int m_nKeptCx = -1;
   int m_nKeptCy = -1;
   std::unique_ptr<RasterImage> m_pThumbnail;  // the new thumbnail; null when none is to be made
+  // The modern style's files beside the thumbnail, from the same decode; those with no image stay
+  // as they are.
+  std::vector<ModernOutput> m_outputs;
 
   bool IsFor(const ThumbnailTask& task) const {
     return m_bRead && m_bWrite == task.m_bWrite && m_bRemakeIfChanged == task.m_bRemakeIfChanged &&
-           m_bRefused == task.m_bRefused;
+           m_bRefused == task.m_bRefused && m_bForeign == task.m_bForeign;
   }
 };
 
@@ -61,6 +85,10 @@ struct SourceRead {
 // thumbnail that is kept, or refused, needs only the picture's size: a JPEG source is read up to its
 // first scan and no further, so a source whose header reads but whose pixels are damaged counts as
 // read (a BMP source is read whole, its checks being all through the file).
+//
+// In the modern style the one decode is resampled to the largest of the thumbnail and its outputs
+// (modern_outputs.h), and each of them is resampled from that. Kept outputs are checked by their
+// headers; with the thumbnail kept, only missing (or, when asked, stale) outputs are made.
 SourceRead ReadSource(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast);
 
 // The rest on the build thread: the picture page (through save, when the layout needs one) and the
@@ -74,6 +102,10 @@ inline ThumbnailResult ConvertImage(const ThumbnailTask& task, const CFolioweave
   return WriteThumbnail(task, ReadSource(task, doc, bFast), doc, save, bFast);
 }
 
+// What reading the source to its thumbnail would allocate, from its header alone (see
+// ThumbnailReader::EstimateMemory).
+int64_t EstimateSourceMemory(const std::string& sourcePath, const CFolioweaveDoc& doc);
+
 // m_nThumbFormat 1 is JPEG, anything else BMP.
 ImageFormat ThumbnailFormatOf(const CFolioweaveDoc& doc);
 
@@ -82,7 +114,8 @@ struct ThumbnailSize {
   int m_nHeight;
 };
 
-// The thumbnail's size for a W x H picture, computed in unsigned 32-bit arithmetic.
+// The thumbnail's size for a W x H picture, computed in unsigned 32-bit arithmetic; the side that
+// follows the picture's shape is held to 1 to its setting's largest value.
 ThumbnailSize ComputeThumbnailSize(int width, int height, const CFolioweaveDoc& doc);
 
 }  // namespace fw

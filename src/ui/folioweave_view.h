@@ -33,7 +33,7 @@ class CFolioweaveView : public QWidget, public PageHost {
   CFolioweaveDoc& Document() override { return m_doc; }
   ImageList& WorkList() override { return m_workList; }
   void MarkModified() override;
-  void ApplyChanges() override;
+  bool ApplyChanges() override;
   void DiscardChanges() override;
   void OnGenerate() override;
   void OnViewGallery() override;
@@ -47,7 +47,7 @@ class CFolioweaveView : public QWidget, public PageHost {
 
   // After File > New and File > Open: the working list and the pages from the document.
   void OnInitialUpdate();
-  // Called by the progress dialog when it closes.
+  // Called by the progress dialog when the build's worker has ended. Edits still pending stay.
   void BuildEnded();
 
   // Opens a generated page; the desktop's default browser unless a test replaces it.
@@ -63,7 +63,9 @@ class CFolioweaveView : public QWidget, public PageHost {
   ImageList m_workList;
 
  signals:
-  // A build's progress dialog has closed and the pages are reloaded.
+  // A build has started: commands that would change the document are off until BuildFinished.
+  void BuildStarted();
+  // A build's worker has ended and its progress dialog has closed.
   void BuildFinished();
   // The document's modified flag may have changed (Apply, a build dropped missing images, a load).
   void DocumentChanged();

@@ -2,10 +2,13 @@
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWhatsThis>
 
+#include "document/setting_rules.h"
+#include "ui/number_text.h"
 #include "ui/page_host.h"
 
 namespace fw {
@@ -81,10 +84,14 @@ void CGalleryPage::UpdateControls() {
 
 void CGalleryPage::UpdateButtons() {
   // Edits must be applied (or cancelled) before a build may start, and only one build at a time.
+  // While a build reads the document nothing on the page can be edited, so nothing typed then is
+  // refused later.
   bool bModified = m_host.IsSheetModified();
-  bool bBuildable = !bModified && HasImages() && !m_host.IsBuildInProgress();
-  m_pApply->setEnabled(bModified);
-  m_pCancel->setEnabled(bModified);
+  bool bBuilding = m_host.IsBuildInProgress();
+  bool bBuildable = !bModified && HasImages() && !bBuilding;
+  m_pContent->setEnabled(!bBuilding);
+  m_pApply->setEnabled(bModified && !bBuilding);
+  m_pCancel->setEnabled(bModified && !bBuilding);
   m_pGenerate->setEnabled(bBuildable);
   m_pView->setEnabled(bBuildable);
 }
@@ -93,6 +100,25 @@ bool CGalleryPage::HasImages() const { return !m_host.WorkList().empty(); }
 
 void CGalleryPage::OnChange() {
   if (!m_bLoading) m_host.MarkModified();
+}
+
+CGalleryPage::Problem CGalleryPage::FirstProblem() const {
+  if (!m_bInitialized) return {};
+  return DoFindProblem();
+}
+
+CGalleryPage::Problem CGalleryPage::CheckNumbers(std::initializer_list<NumberField> fields) {
+  for (const NumberField& field : fields) {
+    const SettingRule* rule = FindSettingRule(field.m_pszSetting);
+    if (!rule) continue;
+    // As SaveToDocument will read it.
+    const long long nValue = AtoiText(field.m_pField->text());
+    if (nValue >= rule->m_nMin && nValue <= rule->m_nMax) continue;
+    QString range = tr("%1 to %2").arg(rule->m_nMin).arg(rule->m_nMax);
+    return {field.m_pField, field.m_bPixels ? tr("%1 must be %2 pixels.").arg(field.m_strWords, range)
+                                            : tr("%1 must be %2.").arg(field.m_strWords, range)};
+  }
+  return {};
 }
 
 void CGalleryPage::RegisterControl(QWidget* pControl, int nId, int nHelpTopic) {

@@ -34,6 +34,8 @@ OverwriteDialog::OverwriteDialog(const QString& caption, const QString& text, QW
     auto* button = new QPushButton(tr(answer.m_pszText), this);
     button->setObjectName(QString::fromLatin1(answer.m_pszName));
     button->setAutoDefault(false);
+    // Enter answers as Escape does: keeping the file is the answer that loses nothing.
+    if (answer.m_nResult == kOverwriteNo) button->setDefault(true);
     int nResult = answer.m_nResult;
     connect(button, &QPushButton::clicked, this, [this, nResult] { done(nResult); });
     row->addWidget(button);

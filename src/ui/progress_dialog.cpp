@@ -1,6 +1,10 @@
 #include "ui/progress_dialog.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -8,10 +12,22 @@
 
 #include "document/folioweave_doc.h"
 #include "ui/folioweave_view.h"
-#include "ui/message_box.h"
 #include "ui/overwrite_dialog.h"
 
 namespace fw {
+
+namespace {
+
+const char kStopAtFirstKey[] = "Build/StopAtFirstProblem";
+// Problems named in the final box's text; the rest are behind Show Details.
+constexpr int kProblemsShown = 10;
+
+// "1 problem", "27 problems": no translation is loaded, so tr()'s %n plural is not used.
+QString ProblemCount(qsizetype n) {
+  return n == 1 ? ProgressDialog::tr("1 problem") : ProgressDialog::tr("%1 problems").arg(n);
+}
+
+}  // namespace
 
 ProgressDialog::ProgressDialog(CFolioweaveView& view)
     : QDialog(&view, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowTitleHint),
@@ -24,13 +40,43 @@ ProgressDialog::ProgressDialog(CFolioweaveView& view)
   m_pBar->setTextVisible(false);
   m_pBar->setMinimumWidth(320);
   layout->addWidget(m_pBar);
-  auto* cancel = new QPushButton(tr("Cancel"), this);
-  cancel->setObjectName(QStringLiteral("cancel"));
-  layout->addWidget(cancel, 0, Qt::AlignHCenter);
-  connect(cancel, &QPushButton::clicked, this, &ProgressDialog::OnCancel);
+  // The problems appear here as they come, so that a person can stop a build that goes wrong.
+  m_pProblemCount = new QLabel(this);
+  m_pProblemCount->setObjectName(QStringLiteral("problemCount"));
+  m_pProblemCount->hide();
+  layout->addWidget(m_pProblemCount);
+  m_pProblemList = new QListWidget(this);
+  m_pProblemList->setObjectName(QStringLiteral("problems"));
+  m_pProblemList->setMinimumHeight(100);
+  m_pProblemList->hide();
+  layout->addWidget(m_pProblemList, 1);
+  m_pStopAtFirst = new QCheckBox(tr("&Stop at the first problem"), this);
+  m_pStopAtFirst->setObjectName(QStringLiteral("stopAtFirst"));
+  m_pStopAtFirst->setChecked(QSettings().value(QLatin1String(kStopAtFirstKey), false).toBool());
+  m_bStopAtFirst.store(m_pStopAtFirst->isChecked());
+  connect(m_pStopAtFirst, &QCheckBox::toggled, this, [this](bool bOn) {
+    m_bStopAtFirst.store(bOn);
+    QSettings().setValue(QLatin1String(kStopAtFirstKey), bOn);
+    if (bOn && !m_problems.isEmpty()) OnCancel();
+  });
+  layout->addWidget(m_pStopAtFirst);
+  m_pCancel = new QPushButton(tr("Cancel"), this);
+  m_pCancel->setObjectName(QStringLiteral("cancel"));
+  layout->addWidget(m_pCancel, 0, Qt::AlignHCenter);
+  connect(m_pCancel, &QPushButton::clicked, this, &ProgressDialog::OnCancel);
 }
 
-ProgressDialog::~ProgressDialog() { m_runner.StopWorker(); }
+ProgressDialog::~ProgressDialog() {
+  // Only reached with a running worker when the view itself goes; it must not wait for us meanwhile.
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bNoMoreQuestions = true;
+  }
+  m_answered.notify_all();
+  m_runner.SetFinishedCallback(nullptr);
+  m_runner.RequestCancel();
+  m_runner.StopWorker();
+}
 
 void ProgressDialog::StartBuild(CFolioweaveDoc& doc, bool bView) {
   setWindowTitle(QString::fromStdString(BuildRunner::Caption(bView)));
@@ -40,23 +86,25 @@ void ProgressDialog::StartBuild(CFolioweaveDoc& doc, bool bView) {
   QSettings settings;
   m_runner.SetJobs(settings.value(QStringLiteral("Build/Jobs"), 0).toInt());
   m_runner.SetFast(settings.value(QStringLiteral("Build/Fast"), false).toBool());
+  m_runner.SetClean(settings.value(QStringLiteral("Build/Clean"), false).toBool());  // File menu
+  m_runner.SetFinishedCallback([this] {
+    QMetaObject::invokeMethod(
+        this, [this] { OnWorkerFinished(); }, Qt::QueuedConnection);
+  });
   m_runner.StartBuild(doc, bView);
 }
 
 void ProgressDialog::OnCancel() {
-  if (m_bClosing) return;
-  if (m_nQuestionsOpen > 0) {
-    // The worker waits for a box shown on this thread; waiting for the worker here would never end.
-    m_bCancelPending = true;
-    m_runner.RequestCancel();
-    return;
+  if (m_bCancelling || m_bFinished) return;
+  m_bCancelling = true;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bNoMoreQuestions = true;
   }
-  m_bClosing = true;
-  m_runner.StopWorker();
-  m_view.BuildEnded();
-  // Queued notices of the worker still on their way are dropped with the object.
-  hide();
-  deleteLater();
+  m_answered.notify_all();
+  m_runner.RequestCancel();
+  m_pCancel->setEnabled(false);
+  m_pCancel->setText(tr("Stopping..."));
 }
 
 void ProgressDialog::closeEvent(QCloseEvent* event) {
@@ -64,46 +112,97 @@ void ProgressDialog::closeEvent(QCloseEvent* event) {
   OnCancel();
 }
 
+void ProgressDialog::OnWorkerFinished() {
+  if (m_bFinished) return;
+  m_bFinished = true;
+  // The worker has made its last call; the join is immediate.
+  m_runner.StopWorker();
+  hide();
+  m_view.BuildEnded();
+  if (!m_problems.isEmpty()) ShowProblems();
+  // Queued notices of the worker still on their way are dropped with the object.
+  deleteLater();
+}
+
+void ProgressDialog::AddProblem(const QString& text) {
+  m_problems << text;
+  m_pProblemList->addItem(text);
+  m_pProblemList->scrollToBottom();
+  m_pProblemCount->setText(tr("%1 so far:").arg(ProblemCount(m_problems.size())));
+  if (m_pProblemList->isHidden()) {
+    m_pProblemCount->show();
+    m_pProblemList->show();
+    adjustSize();
+  }
+}
+
+void ProgressDialog::ShowProblems() {
+  QMessageBox box(
+      QMessageBox::Critical, QStringLiteral("Folioweave"),
+      m_runner.Job().m_status != BuildStatus::kCancelled
+          ? tr("The gallery was built with %1.").arg(ProblemCount(m_problems.size()))
+          : tr("The build was stopped after %1; no page was written.").arg(ProblemCount(m_problems.size())),
+      QMessageBox::Ok, m_view.window());
+  box.setTextFormat(Qt::PlainText);
+  QStringList shown = m_problems.mid(0, kProblemsShown);
+  if (m_problems.size() > kProblemsShown)
+    shown << tr("... and %1 more.").arg(m_problems.size() - kProblemsShown);
+  box.setInformativeText(shown.join(QLatin1Char('\n')));
+  if (m_problems.size() > kProblemsShown) box.setDetailedText(m_problems.join(QLatin1Char('\n')));
+  box.exec();
+}
+
 void ProgressDialog::Step() {
   QMetaObject::invokeMethod(
       this, [this] { m_pBar->setValue(m_pBar->value() + 1); }, Qt::QueuedConnection);
 }
 
-void ProgressDialog::Done() {
-  QMetaObject::invokeMethod(
-      this, [this] { OnCancel(); }, Qt::QueuedConnection);
-}
+// The dialog closes on the worker's finished notice, which follows this one.
+void ProgressDialog::Done() {}
 
 int ProgressDialog::AskOverwrite(const std::string& caption, const std::string& text) {
-  int nAnswer = kOverwriteNo;
+  std::unique_lock<std::mutex> lock(m_mutex);
+  if (m_bNoMoreQuestions) return kOverwriteNo;
+  m_answer.reset();
+  QString qCaption = QString::fromStdString(caption);
+  QString qText = QString::fromStdString(text);
   QMetaObject::invokeMethod(
-      this,
-      [&] {
-        ++m_nQuestionsOpen;
-        // No owner window, as the worker's own boxes have none.
-        OverwriteDialog dialog(QString::fromStdString(caption), QString::fromStdString(text));
-        nAnswer = dialog.exec();
-        AnswerGiven();
-      },
-      Qt::BlockingQueuedConnection);
-  return nAnswer;
+      this, [this, qCaption, qText] { AskPendingQuestion(qCaption, qText); }, Qt::QueuedConnection);
+  m_nPosted.fetch_add(1);
+  m_answered.wait(lock, [this] { return m_answer.has_value() || m_bNoMoreQuestions; });
+  return m_answer.value_or(kOverwriteNo);
+}
+
+void ProgressDialog::AskPendingQuestion(const QString& caption, const QString& text) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_bNoMoreQuestions) return;
+  }
+  // No owner window, as the worker's own boxes have none.
+  OverwriteDialog dialog(caption, text);
+  Answer(dialog.exec());
+}
+
+void ProgressDialog::Answer(int nAnswer) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_answer = nAnswer;
+  }
+  m_answered.notify_all();
 }
 
 void ProgressDialog::ShowError(const std::string& text) {
+  // One box per problem would stop the build for a click each; they are listed instead.
+  if (m_bStopAtFirst.load()) m_runner.RequestCancel();
+  QString problem = QString::fromStdString(text);
   QMetaObject::invokeMethod(
       this,
-      [&] {
-        ++m_nQuestionsOpen;
-        // No owner window, as the worker's own boxes have none.
-        ShowMessage(nullptr, QMessageBox::Critical, tr("Error"), QString::fromStdString(text));
-        AnswerGiven();
+      [this, problem] {
+        AddProblem(problem);
+        if (m_bStopAtFirst.load()) OnCancel();
       },
-      Qt::BlockingQueuedConnection);
-}
-
-void ProgressDialog::AnswerGiven() {
-  --m_nQuestionsOpen;
-  if (m_nQuestionsOpen == 0 && m_bCancelPending) Done();
+      Qt::QueuedConnection);
+  m_nPosted.fetch_add(1);
 }
 
 void ProgressDialog::OpenPage(const std::string& path) {

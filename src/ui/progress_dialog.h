@@ -1,25 +1,35 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 
 #include "pipeline/build_host.h"
 #include "pipeline/build_runner.h"
 
+class QCheckBox;
+class QLabel;
+class QListWidget;
 class QProgressBar;
+class QPushButton;
 
 namespace fw {
 
 class CFolioweaveDoc;
 class CFolioweaveView;
 
-// The modeless progress dialog of a build: one step per image, Cancel, and the host through
-// which the worker reaches the user. It owns the build (and so the job); when it closes it waits
-// for the worker, tells the view, hides and deletes itself.
+// The modeless progress dialog of a build: one step per image, Cancel, the build's problems as they
+// come, and the host through which the worker reaches the user. It owns the build (and so the job).
+// Cancel only asks the worker to stop; the dialog closes when the worker's finished notice arrives,
+// then tells the view and shows the problems, if any, in one box.
 //
-// Threads: the BuildHost calls come from the worker. Step, Done and OpenPage are queued to the UI
-// thread and return at once; AskOverwrite and ShowError run their box on the UI thread through a
-// blocking queued call, so the worker waits for the answer. Everything else runs on the UI thread.
+// Threads: the BuildHost calls come from the worker. Step, Done, ShowError and OpenPage are queued to
+// the UI thread and return at once. AskOverwrite queues its box and waits for the answer on a
+// condition of its own, which a cancel ends too (as No). The UI thread never waits for the worker,
+// except in the destructor, which first makes sure the worker no longer waits for it.
 class ProgressDialog : public QDialog, public BuildHost {
   Q_OBJECT
 
@@ -28,11 +38,16 @@ class ProgressDialog : public QDialog, public BuildHost {
   ~ProgressDialog() override;
 
   void StartBuild(CFolioweaveDoc& doc, bool bView);
-  // Cancel, Escape, closing the window and the build's end: stops the worker (waiting for it),
-  // tells the view and closes.
+  // Cancel, Escape and closing the window: asks the worker to stop after its current image. Questions
+  // it has not yet shown are answered No; the dialog closes once the worker has ended.
   void OnCancel();
+  bool IsCancelling() const { return m_bCancelling; }
 
   QProgressBar* ProgressBar() const { return m_pBar; }
+  // The problems reported so far, in order.
+  const QStringList& Problems() const { return m_problems; }
+  // How many errors and questions the worker has handed over so far (any thread).
+  int MessagesPosted() const { return m_nPosted.load(); }
 
   // BuildHost
   void Step() override;
@@ -46,16 +61,33 @@ class ProgressDialog : public QDialog, public BuildHost {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // A box of the worker was answered; a Cancel that came meanwhile goes ahead.
-  void AnswerGiven();
+  // UI thread: the worker has ended (its last act queued this).
+  void OnWorkerFinished();
+  void AddProblem(const QString& text);
+  // UI thread: shows the question the worker waits on, unless the build is being cancelled.
+  void AskPendingQuestion(const QString& caption, const QString& text);
+  void Answer(int nAnswer);
+  // The box that ends a build with problems: their count and the whole list.
+  void ShowProblems();
 
   CFolioweaveView& m_view;
   QProgressBar* m_pBar = nullptr;
+  QPushButton* m_pCancel = nullptr;
+  QLabel* m_pProblemCount = nullptr;
+  QListWidget* m_pProblemList = nullptr;
+  QCheckBox* m_pStopAtFirst = nullptr;
   BuildRunner m_runner;
-  bool m_bClosing = false;
-  // Boxes of the worker open on the UI thread; the worker cannot be waited for meanwhile.
-  int m_nQuestionsOpen = 0;
-  bool m_bCancelPending = false;
+  bool m_bCancelling = false;
+  bool m_bFinished = false;
+  QStringList m_problems;
+  std::atomic<int> m_nPosted{0};
+  std::atomic<bool> m_bStopAtFirst{false};
+
+  // The worker's wait for an answer. Guarded by m_mutex.
+  std::mutex m_mutex;
+  std::condition_variable m_answered;
+  std::optional<int> m_answer;
+  bool m_bNoMoreQuestions = false;
 };
 
 }  // namespace fw

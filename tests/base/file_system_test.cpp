@@ -2,11 +2,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -39,6 +44,31 @@ void WithinTimeOut(const std::string& fifo, Call call) {
   int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
   done.wait();
   if (fd >= 0) ::close(fd);
+}
+
+// "\\" is a separator in a project written on Windows and part of a name on this platform: a piece
+// that exists as spelled keeps it.
+TEST(SlashedPath, ABackslashStaysWhereItIsPartOfAName) {
+  test::TempDir dir;
+  test::WriteFile(dir / "back\\slash.jpg", "x");
+  test::WriteFile(dir / "photos/beach.jpg", "x");
+  test::WriteFile(dir / "my\\pics/a.jpg", "x");
+  struct Row {
+    std::string m_strPath;
+    std::string m_strSlashed;
+  } rows[] = {
+      {dir / "back\\slash.jpg", dir / "back\\slash.jpg"},
+      {dir / "photos\\beach.jpg", dir / "photos/beach.jpg"},
+      {dir / "my\\pics/a.jpg", dir / "my\\pics/a.jpg"},
+      {dir / "my\\pics\\a.jpg", dir / "my/pics/a.jpg"},  // no "my\\pics\\a.jpg" as spelled
+      {dir / "my\\pics/new\\b.jpg", dir / "my\\pics/new/b.jpg"},
+      {"no\\such\\file", "no/such/file"},
+      {"plain/path", "plain/path"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(SlashedPath(row.m_strPath), row.m_strSlashed) << row.m_strPath;
+  EXPECT_TRUE(ImageFileExists("back\\slash.jpg", dir.path()));
+  EXPECT_TRUE(ImageFileExists("photos\\beach.jpg", dir.path()));
+  EXPECT_EQ(test::ReadFile(NativePath(dir / "back\\slash.jpg")), "x");
 }
 
 TEST(RegularFilesOnly, AFifoNamedLikeAnImageIsNoImageAndNeverBlocks) {
@@ -132,6 +162,128 @@ TEST(WriteFileAtomically, FailuresSayWhyAndLeaveNoTemporaryFile) {
     EXPECT_EQ(why, row.m_strReason);
   }
   EXPECT_EQ(ListFilesMatching(dir.path(), ""), (std::vector<std::string>{longest}));
+}
+
+// Every name in a folder, hidden ones and links included, sorted.
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool IsLink(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+TEST(WriteFileBelow, NeverWritesThroughALink) {
+  test::TempDir dir;
+  const std::string root = dir / "thumbs/";
+  const std::string home = dir / "home/";
+  ::mkdir(root.c_str(), 0755);
+  ::mkdir(home.c_str(), 0755);
+  test::WriteFile(home + "notes.txt", "mine");
+  ::symlink((home + "notes.txt").c_str(), (root + "a_th.jpg").c_str());  // a planted link at a file's name
+  ::symlink((home + "gone").c_str(), (root + "dangling.html").c_str());
+  ::symlink(home.c_str(), (root + "sub").c_str());  // a linked folder below the root
+  ::mkdir((root + "real").c_str(), 0755);
+  ::symlink(home.c_str(), (root + "real/deeper").c_str());
+  ::symlink(root.c_str(), (dir / "linked-root").c_str());  // the root itself may be reached by a link
+  struct Row {
+    std::string m_strRoot;
+    std::string m_strPath;
+    std::string m_strReason;  // empty: written, as a regular file
+  } rows[] = {
+      {root, root + "a_th.jpg", ""},  // the link itself is replaced
+      {root, root + "dangling.html", ""},
+      {root, root + "sub/a_th.jpg", "the folder " + root + "sub is a symbolic link"},
+      {root, root + "sub\\b_th.jpg", "the folder " + root + "sub is a symbolic link"},
+      {root, root + "real/deeper/c_th.jpg", "the folder " + root + "real/deeper is a symbolic link"},
+      {root, root + "../home/notes.txt", "it lies outside the folder " + root},
+      {root, root + "real/../../home/notes.txt", "it lies outside the folder " + root},
+      {root, home + "notes.txt", "it lies outside the folder " + root},
+      {dir / "linked-root/", dir / "linked-root/real/d.html", ""},
+  };
+  for (const Row& row : rows) {
+    std::string why;
+    const bool ok = WriteFileBelow(row.m_strRoot, row.m_strPath, "page", &why);
+    EXPECT_EQ(ok, row.m_strReason.empty()) << row.m_strPath;
+    if (ok) {
+      EXPECT_FALSE(IsLink(NativePath(row.m_strPath))) << row.m_strPath;
+      EXPECT_EQ(test::ReadFile(NativePath(row.m_strPath)), "page");
+    } else {
+      EXPECT_EQ(why.substr(0, row.m_strReason.size()), row.m_strReason) << why;
+    }
+  }
+  EXPECT_EQ(test::ReadFile(home + "notes.txt"), "mine");
+  EXPECT_EQ(Entries(home), std::vector<std::string>{"notes.txt"});
+  EXPECT_EQ(Entries(root), (std::vector<std::string>{"a_th.jpg", "dangling.html", "real", "sub"}));
+  EXPECT_EQ(Entries(root + "real"), (std::vector<std::string>{"d.html", "deeper"}));
+}
+
+TEST(CreateDirectoryPath, BelowTheRootNoLevelIsALink) {
+  test::TempDir dir;
+  const std::string root = dir / "thumbs/";
+  ::mkdir(root.c_str(), 0755);
+  ::mkdir((dir / "home").c_str(), 0755);
+  ::symlink((dir / "home").c_str(), (root + "sub").c_str());
+  CreateDirectoryPath(root, "sub/deeper/");
+  CreateDirectoryPath(root, "ok/../../escaped/");
+  CreateDirectoryPath(root, "ok\\fine/");
+  EXPECT_TRUE(Entries(dir / "home").empty());
+  EXPECT_TRUE(IsLink(root + "sub"));
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"home", "thumbs"}));
+  EXPECT_TRUE(test::FileExists(root + "ok/fine"));
+}
+
+// A writer killed at any moment leaves no file but the target; a temporary file at the target's
+// fixed temporary name that no live writer holds is removed by the next write of that target, and
+// nothing else is.
+TEST(WriteFileAtomically, KilledWritersLeaveNothingBehind) {
+  test::TempDir dir;
+  const std::string big(1 << 20, 'x');
+  for (int round = 0; round < 20; ++round) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::string why;
+      for (int i = 0;; ++i) {
+        WriteFileAtomically(dir / (i % 2 ? "p.fwd" : "a_th.html"), big, &why,
+                            i % 4 == 0 ? WriteSync::kSync : WriteSync::kNoSync);
+        if (i == 1 && ::write(ready[1], "r", 1) != 1) ::_exit(1);
+      }
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    std::string why;
+    ASSERT_TRUE(WriteFileAtomically(dir / "p.fwd", "project", &why)) << why;
+    ASSERT_TRUE(WriteFileAtomically(dir / "a_th.html", "page", &why, WriteSync::kNoSync)) << why;
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"a_th.html", "p.fwd"})) << round;
+  }
+  // Stale ones as a killed writer leaves them on a file system without unnamed files; others' files
+  // of similar names are left alone, and so is a temporary file whose writer is at work.
+  for (const char* name : {"p.fwd.fwtmp", "a_th.html.fwtmp", "b.html.fwtmp", "p.fwd.445c81", "p.fwd.fwtmpx"})
+    test::WriteFile(dir / name, "stale");
+  const int live = ::open((dir / "a_th.html.fwtmp").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+  std::string why;
+  ASSERT_TRUE(WriteFileAtomically(dir / "p.fwd", "project 2", &why)) << why;
+  ASSERT_TRUE(WriteFileAtomically(dir / "a_th.html", "page 2", &why, WriteSync::kNoSync)) << why;
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"a_th.html", "a_th.html.fwtmp", "b.html.fwtmp",
+                                                           "p.fwd", "p.fwd.445c81", "p.fwd.fwtmpx"}));
+  EXPECT_EQ(test::ReadFile(dir / "a_th.html"), "page 2");
+  EXPECT_EQ(test::ReadFile(dir / "a_th.html.fwtmp"), "stale");
+  ::close(live);
+  ASSERT_TRUE(WriteFileAtomically(dir / "a_th.html", "page 3", &why, WriteSync::kNoSync)) << why;
+  EXPECT_FALSE(test::FileExists(dir / "a_th.html.fwtmp"));
 }
 
 TEST(CreateDirectoryPath, CreatesEachLevelWhicheverSeparatorIsStored) {

@@ -37,13 +37,18 @@ status=0; err=$("$cli" build "$g" --overwrite=all 2>&1 >/dev/null) || status=$?
 [ "$err" = "Cannot open image file $photos/c.jpg" ] || fail "message: $err"
 [ -f "$photos/thumbs/gallery.html" ] || fail "no page after a failed image"
 
-# A missing image is dropped silently; --save writes the shorter list back.
+# A missing image is left out of the gallery and named, but stays in the project, --save or not.
+"$cli" caption "$g" c.jpg "Keep this caption" >/dev/null
 rm "$photos/c.jpg"
-"$cli" build "$g" >/dev/null
-paths() { "$cli" show "$g" --json | python3 -c 'import json,sys; print(" ".join(i["path"] for i in json.load(sys.stdin)["m_images"]))'; }
-[[ " $(paths) " == *" c.jpg "* ]] || fail "dropped without --save"
-"$cli" build "$g" --save >/dev/null
-[[ " $(paths) " != *" c.jpg "* ]] || fail "--save kept the missing image"
+paths() { "$cli" show "$g" --json | python3 -c 'import json,sys; print(" ".join(i["path"]+"="+i["caption"] for i in json.load(sys.stdin)["m_images"]))'; }
+for save in "" --save; do
+  status=0; err=$("$cli" build "$g" $save --overwrite=none 2>&1 >/dev/null) || status=$?
+  [ $status = 1 ] || fail "missing photo exited $status"
+  [ "$err" = "1 photo was not found and is left out of the gallery: $photos/c.jpg" ] || fail "missing: $err"
+  [[ " $(paths) " == *" c.jpg=Keep this caption "* ]] || fail "build $save dropped the missing photo"
+  ! grep -q "c_th" "$photos/thumbs/gallery.html" || fail "the missing photo is on the page"
+done
+"$cli" remove "$g" c.jpg >/dev/null
 
 # --view hands the first page to xdg-open.
 mkdir -p "$work/bin"
@@ -100,13 +105,14 @@ else
     fail "unreadable image message: $err"
 fi
 rm -f "$photos/locked.jpg"
-"$cli" build "$g" --save >/dev/null
+"$cli" remove "$g" locked.jpg >/dev/null
 
 # Any number of jobs makes the same files; --fast the same pages, with thumbnails of the same sizes.
 "$cli" build "$g" --overwrite=all --jobs 1 >/dev/null
 cp -r "$photos/thumbs" "$work/one-job"
 "$cli" build "$g" --overwrite=all --jobs 3 >/dev/null
-diff -r "$work/one-job" "$photos/thumbs" >/dev/null || fail "three jobs made other files than one"
+# (The build record holds the times the files were written.)
+diff -r -x .folioweave-manifest "$work/one-job" "$photos/thumbs" >/dev/null || fail "three jobs made other files than one"
 "$cli" build "$g" --overwrite=all --fast >/dev/null
 for page in "$work/one-job/"*.html; do
   cmp -s "$page" "$photos/thumbs/$(basename "$page")" || fail "--fast changed $(basename "$page")"

@@ -100,8 +100,8 @@ status=0; err=$(PATH="$work/bin:$PATH" "$cli" build "$g" --view --overwrite=none
 [ $status = 0 ] || fail "--view without a browser exited $status"
 [[ $err == *"Cannot open $thumbs/gallery.html in a web browser: xdg-open failed with status 3"* ]] || fail "--view: $err"
 
-# Two commands at once: a set while build --save holds the project loses nothing, and neither does
-# the build's own change (a missing image dropped).
+# Two commands at once: a set while build --save holds the project loses nothing, and the missing
+# photo stays in the project.
 many="$work/many"
 mkdir -p "$many"
 for i in $(seq -w 1 60); do cp "$src/examples/photos/ladybird.jpg" "$many/p$i.jpg"; done
@@ -111,8 +111,9 @@ rm "$many/p60.jpg"
 pid=$!
 for _ in $(seq 1 600); do [ -f "$many/thumbs/p01_th.jpg" ] && break; sleep 0.01; done
 err=$("$cli" set "$work/many.fwd" m_strTitle=Concurrent 2>&1)
-wait $pid || fail "build --save failed"
+status=0; wait $pid || status=$?
+[ $status = 1 ] || fail "build --save with a missing photo exited $status"
 [[ $err == "Waiting for another command to finish with $work/many.fwd" ]] || fail "set did not wait: $err"
-[ "$(json "$work/many.fwd" '(d["m_strTitle"], len(d["m_images"]))')" = "('Concurrent', 59)" ] \
+[ "$(json "$work/many.fwd" '(d["m_strTitle"], len(d["m_images"]))')" = "('Concurrent', 60)" ] \
   || fail "a change was lost: $(json "$work/many.fwd" '(d["m_strTitle"], len(d["m_images"]))')"
 echo "rebuild: ok"

@@ -63,6 +63,25 @@ TEST(NewGallery, ChosenDirectoryWithAutoLoadListsBmpThenJpeg) {
                                       {"e.Jpg", "", ""}}));
 }
 
+// Photos of today's cameras and phones follow the two kinds of old, kind by kind, in any letter case.
+TEST(NewGallery, AutoLoadListsTheNewerFormatsAfterBmpAndJpeg) {
+  test::TempDir dir;
+  for (const char* name : {"shot.PNG", "a.png", "b.webp", "c.tif", "d.TIFF", "e.heic", "f.HEIF", "g.avif",
+                           "h.jpg", "i.bmp", "j.gif", "notes.txt"})
+    test::WriteFile(dir / name, "x");
+  NewGalleryChoice choice;
+  choice.m_bChosenDir = true;
+  choice.m_strChosenDir = dir.path();
+  choice.m_bAutoLoadImages = true;
+  CFolioweaveDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument(choice));
+  ImageList expected;
+  for (const char* name :
+       {"i.bmp", "h.jpg", "a.png", "shot.PNG", "b.webp", "c.tif", "d.TIFF", "e.heic", "f.HEIF", "g.avif"})
+    expected.push_back({name, "", ""});
+  EXPECT_EQ(doc.m_images, expected);
+}
+
 TEST(NewGallery, RefusedWhileABuildRuns) {
   CFolioweaveDoc doc;
   doc.m_strTitle = "Kept";
@@ -77,22 +96,21 @@ TEST(NewGallery, RefusedWhileABuildRuns) {
   EXPECT_TRUE(doc.CanCloseFrame());
 }
 
-TEST(RemoveMissingImages, MarksModifiedOnlyWhenItRemoves) {
+TEST(MissingImages, ListsTheMissingAndChangesNothing) {
   test::TempDir dir;
   test::WriteFile(dir / "a.jpg", "x");
   test::WriteFile(dir / "sub/b.jpg", "x");
   CFolioweaveDoc doc;
   doc.m_strImageDir = dir.path();
   doc.m_images = {{"a.jpg", "A", ""}, {"sub\\b.jpg", "", ""}, {dir / "a.jpg", "", "g"}};
-  EXPECT_TRUE(doc.RemoveMissingImages());
-  EXPECT_FALSE(doc.IsModified());
-  EXPECT_EQ(doc.m_images.size(), 3u);
+  EXPECT_TRUE(doc.MissingImages().empty());
 
-  doc.m_images.insert(doc.m_images.begin() + 1, {"gone.jpg", "", ""});
+  doc.m_images.insert(doc.m_images.begin() + 1, {"gone.jpg", "G", "trip"});
   doc.m_images.push_back({"/nowhere/x.jpg", "", ""});
-  EXPECT_FALSE(doc.RemoveMissingImages());
-  EXPECT_TRUE(doc.IsModified());
-  EXPECT_EQ(doc.m_images, (ImageList{{"a.jpg", "A", ""}, {"sub\\b.jpg", "", ""}, {dir / "a.jpg", "", "g"}}));
+  const ImageList before = doc.m_images;
+  EXPECT_EQ(doc.MissingImages(), (std::vector<std::size_t>{1, 4}));
+  EXPECT_EQ(doc.m_images, before);  // captions and groups of the missing stay
+  EXPECT_FALSE(doc.IsModified());
 }
 
 TEST(FindOrAddGroup, NumbersGroupsByFirstAppearance) {

@@ -218,6 +218,63 @@ TEST(ProjectFile, CopiedAsAWholeIsRelocated) {
   EXPECT_EQ(q.m_asked, std::vector<std::string>{"abs.jpg"});
 }
 
+// A moved project's thumbnail folder (where builds write) follows the folder stored beside the
+// project only while that stays inside the project's own folder; its image folder (only read)
+// always does.
+TEST(ProjectFile, ThumbnailFolderRelocatesOnlyInsideTheProjectFolder) {
+  test::TempDir dir;
+  const std::string project = dir / "home/trip/";
+  test::WriteFile(project + "photos/a.jpg", "x");
+  GallerySettings s;
+  s.m_strThumbDir = "/gone/site/thumbs/";
+  s.m_strImageDir = "/gone/site/photos/";
+  s.m_images = {{"a.jpg", "", ""}};
+  ArchiveWriter ar;
+  StoreProject(s, "/gone/site/", ar);
+  ArchiveWriter stored;
+  stored.WriteString("thumbs/");
+  std::string climb;
+  for (int i = 0; i < 5000; ++i) climb += "../";
+  struct Row {
+    std::string m_strRelative;
+    std::string m_strThumbDir;  // empty: the stored one is kept
+  } rows[] = {
+      {"../../", ""},                                  // the home folder
+      {climb, ""},                                     // 5000 pieces, stopped at "/"
+      {"thumbs/../../", ""},                           // out after resolving ".."
+      {"..\\", ""},                                    // written on Windows
+      {"thumbs/", project + "thumbs/"},                // inside: relocated
+      {"", project},                                   // the project's folder itself
+      {"sub/../thumbs/", project + "sub/../thumbs/"},  // inside after resolving ".."
+  };
+  for (const Row& row : rows) {
+    ArchiveWriter relative;
+    relative.WriteString(row.m_strRelative);
+    std::string bytes = ar.Bytes();
+    const std::size_t at = bytes.find(stored.Bytes());
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, stored.Bytes().size(), relative.Bytes());
+    test::WriteFile(project + "g.fwd", bytes);
+    CFolioweaveDoc doc;
+    ScriptedQuestions q;
+    std::string err;
+    ASSERT_TRUE(doc.OnOpenDocument(project + "g.fwd", q, &err)) << err;
+    EXPECT_EQ(doc.m_strImageDir, project + "photos/");
+    EXPECT_EQ(doc.m_bImagesMoved, 1);
+    if (row.m_strThumbDir.empty()) {
+      EXPECT_EQ(doc.m_strThumbDir, "/gone/site/thumbs/") << row.m_strRelative.substr(0, 20);
+      EXPECT_EQ(doc.m_strKeptThumbDir, "/gone/site/thumbs/");
+      EXPECT_TRUE(doc.IsKeptThumbDirMissing());
+      doc.m_strThumbDir = project + "thumbs/";  // a folder the person chose
+      EXPECT_FALSE(doc.IsKeptThumbDirMissing());
+    } else {
+      EXPECT_EQ(doc.m_strThumbDir, row.m_strThumbDir);
+      EXPECT_EQ(doc.m_strKeptThumbDir, "");
+      EXPECT_FALSE(doc.IsKeptThumbDirMissing());
+    }
+  }
+}
+
 TEST(ProjectFile, MissingImageIsLocatedOnceForTheWholeFolder) {
   test::TempDir dir, found;
   CFolioweaveDoc doc;
@@ -391,9 +448,9 @@ TEST(ProjectFile, SettingsBlockFollowsThe14FieldsByName) {
   std::string expected = Hand14Stream(s);
   expected[4] = 5;
   ArchiveWriter block;
-  block.WriteInt(4);
-  for (const char* text :
-       {"m_nPageStyle", "1", "m_nWebSize", "0", "m_nWebQuality", "85", "m_bLinkOriginals", "1"})
+  block.WriteInt(5);
+  for (const char* text : {"m_nPageStyle", "1", "m_nWebSize", "0", "m_nWebQuality", "85", "m_bLinkOriginals",
+                           "1", "m_bConvertToSrgb", "0"})
     block.WriteString(text);
   EXPECT_EQ(ar.Bytes(), expected + block.Bytes());
 
@@ -604,6 +661,68 @@ TEST(ProjectFile, BadFilesFailWithTheirNameAndLeaveTheGalleryAsItWas) {
   std::string err;
   EXPECT_FALSE(doc.OnOpenDocument(dir / "missing.fwd", q, &err));
   EXPECT_NE(err.find("missing.fwd"), std::string::npos);
+}
+
+// A NUL would shorten the name the system is handed (a suffix "\0" with a folder of ../../.ssh/ and
+// an image authorized_keys.jpg once wrote ~/.ssh/authorized_keys), so each field that names a file
+// makes the project damaged when it holds one; a text that only goes into the pages does not.
+TEST(ProjectFile, NulInAFileNameIsADamagedFile) {
+  test::TempDir dir;
+  GallerySettings s;
+  s.m_strThumbDir = "/x/thumbs/";
+  s.m_strImageDir = "/x/photos/";
+  s.m_strThumbSuffix = "_";
+  s.m_images = {{"authorized_keys.jpg", "caption", "group"}};
+  s.m_strBackgroundImage = "/x/bg.jpg";
+  s.m_strHeadingImage = "/x/hd.jpg";
+  s.m_strTitle = "title";
+  ArchiveWriter ar;
+  StoreProject(s, "/p/", ar);
+  const std::string good = ar.Bytes();
+  // The stream with one stored string replaced by another of the same length.
+  auto with = [&](const std::string& from, const std::string& to) {
+    ArchiveWriter a, b;
+    a.WriteString(from);
+    b.WriteString(to);
+    std::string bytes = good;
+    const std::size_t at = bytes.find(a.Bytes());
+    EXPECT_NE(at, std::string::npos) << from;
+    EXPECT_EQ(bytes.find(a.Bytes(), at + 1), std::string::npos) << from;
+    if (at != std::string::npos) bytes.replace(at, a.Bytes().size(), b.Bytes());
+    return bytes;
+  };
+  using namespace std::string_literals;
+  struct Row {
+    std::string m_strFrom;
+    std::string m_strTo;
+    bool m_bLoads;
+  } rows[] = {
+      {"/x/thumbs/", "/x/\0humbs/"s, false},                    // thumbnail folder
+      {"/x/photos/", "/x/photos\0"s, false},                    // image folder
+      {"../x/thumbs/", "../\0/thumbs/"s, false},                // thumbnail folder beside the project
+      {"../x/photos/", "../../.ssh/\0"s, false},                // image folder beside the project
+      {"_", "\0"s, false},                                      // suffix
+      {"authorized_keys.jpg", "authorized_keys\0jpg"s, false},  // image
+      {"/x/bg.jpg", "/x/bg\0jpg"s, false},                      // background image
+      {"/x/hd.jpg", "\0x/hd.jpg"s, false},                      // heading image
+      {"caption", "cap\0ion"s, true},                           // texts for the pages only
+      {"group", "gr\0up"s, true},
+      {"title", "\0itle"s, true},
+  };
+  for (const Row& row : rows) {
+    test::WriteFile(dir / "stranger.fwd", with(row.m_strFrom, row.m_strTo));
+    CFolioweaveDoc doc;
+    doc.m_strTitle = "Before";
+    ScriptedQuestions q;
+    std::string err;
+    EXPECT_EQ(doc.OnOpenDocument(dir / "stranger.fwd", q, &err), row.m_bLoads) << row.m_strFrom;
+    if (!row.m_bLoads) {
+      EXPECT_EQ(err,
+                "Cannot read project file " + dir / "stranger.fwd" +
+                    ": it is not a Folioweave project file or it is damaged (a file name holds a NUL byte).");
+      EXPECT_EQ(doc.m_strTitle, "Before");
+    }
+  }
 }
 
 // Files of many tiny records: refused before they take more than a few times their size.

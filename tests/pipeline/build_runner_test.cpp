@@ -29,13 +29,17 @@ class BuildRunnerTest : public ::testing::Test {
     runner.StartBuild(doc, bView);
     while (!runner.IsFinished()) std::this_thread::yield();
     runner.StopWorker();
-    completed = runner.Job().m_bCompleted;
+    status = runner.Job().m_status;
+    missing = runner.Job().m_missingImages;
+    completed = status == BuildStatus::kCompleted;
   }
 
   test::TempDir dir;
   CFolioweaveDoc doc;
   test::FakeHost host;
   bool completed = false;
+  BuildStatus status = BuildStatus::kRefused;
+  std::vector<std::size_t> missing;
 };
 
 TEST_F(BuildRunnerTest, GenerateWritesThumbnailsAndPagesAndSaysDone) {
@@ -82,23 +86,57 @@ TEST_F(BuildRunnerTest, CancelDuringTheConversionWritesNoPages) {
   runner.StartBuild(doc, true);
   while (!runner.IsFinished()) std::this_thread::yield();
   runner.StopWorker();
-  EXPECT_FALSE(runner.Job().m_bCompleted);
+  EXPECT_EQ(runner.Job().m_status, BuildStatus::kCancelled);
   EXPECT_EQ(host.m_events, std::vector<std::string>{"step"});
   EXPECT_TRUE(test::FileExists(dir / "thumbs/img0_th.jpg"));
   EXPECT_FALSE(test::FileExists(dir / "thumbs/img1_th.jpg"));
   EXPECT_FALSE(test::FileExists(dir / "thumbs/gallery.html"));
 }
 
-TEST_F(BuildRunnerTest, MissingImagesAreDroppedBeforeTheBuild) {
+TEST_F(BuildRunnerTest, MissingImagesAreLeftOutOfTheBuildButStayInTheProject) {
   AddImages(3);
-  doc.m_images.insert(doc.m_images.begin() + 1, {"gone1.jpg", "", ""});
-  doc.m_images.push_back({"gone2.jpg", "", ""});
-  EXPECT_FALSE(doc.RemoveMissingImages());
-  EXPECT_TRUE(doc.IsModified());
-  EXPECT_EQ(BuildRunner::StepCount(doc), 3 + 2);
+  doc.m_bSeparatePages = 1;
+  doc.m_images[0].m_strGroup = "kept";
+  doc.m_images.insert(doc.m_images.begin() + 1, {"gone1.jpg", "Harbour", "lost"});
+  doc.m_images.push_back({dir / "nowhere/gone2.jpg", "", ""});
+  const ImageList before = doc.m_images;
+  EXPECT_EQ(BuildRunner::StepCount(doc), 5 + 2);
   Build(false);
-  EXPECT_EQ(host.m_nSteps, 3);
-  EXPECT_EQ(doc.m_pictures.size(), 3u);
+  EXPECT_TRUE(completed);
+  EXPECT_EQ(doc.m_images, before);
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_EQ(host.m_nSteps, 5);
+  EXPECT_EQ(host.Count("error 2 photos were not found and are left out of the gallery: " + dir / "gone1.jpg" +
+                       ", " + dir / "nowhere/gone2.jpg"),
+            1);
+  EXPECT_EQ(host.Count("error"), 1);
+  EXPECT_EQ(missing, (std::vector<std::size_t>{1, 4}));
+  // The others are built; a group whose only photo is missing gets no page.
+  ASSERT_EQ(doc.m_pictures.size(), 5u);
+  EXPECT_EQ(doc.m_pictures[1].m_nGroup, kNoGroup);
+  EXPECT_EQ(doc.m_groups, (GroupTable{"kept", "Page 2"}));
+  const std::string page = test::ReadFile(dir / "thumbs/gallery_page1.html");
+  EXPECT_NE(page.find("img2_th.jpg"), std::string::npos);
+  EXPECT_EQ(test::ReadFile(dir / "thumbs/gallery_page0.html").find("gone1"), std::string::npos);
+  EXPECT_FALSE(test::FileExists(dir / "thumbs/gone1_th.jpg"));
+}
+
+TEST_F(BuildRunnerTest, OneMissingPhotoIsNamedInTheSingular) {
+  doc.m_images = {{"gone.jpg", "", ""}};
+  Build(false);
+  EXPECT_TRUE(completed);
+  EXPECT_EQ(host.Count("error 1 photo was not found and is left out of the gallery: " + dir / "gone.jpg"), 1);
+  EXPECT_TRUE(test::FileExists(dir / "thumbs/gallery.html"));
+}
+
+TEST_F(BuildRunnerTest, ABuildOfADocumentAnotherBuildHoldsIsRefusedAndNotDone) {
+  AddImages(1);
+  ASSERT_TRUE(doc.BeginBuild());
+  Build(false);
+  doc.EndBuild();
+  EXPECT_EQ(status, BuildStatus::kRefused);
+  EXPECT_EQ(host.Count("done"), 0);
+  EXPECT_FALSE(test::FileExists(dir / "thumbs/img0_th.jpg"));
 }
 
 TEST_F(BuildRunnerTest, EmptyGalleryStillGetsItsPage) {

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -14,6 +15,7 @@
 
 #include "app/folioweave_app.h"
 #include "app/main_frame.h"
+#include "base/file_lock.h"
 #include "base/file_system.h"
 #include "base/global_memory.h"
 #include "base/paths.h"
@@ -45,6 +47,34 @@ QString MakeProject(const QString& dir, const std::vector<std::string>& photos) 
   return QString::fromStdString(path);
 }
 
+// Runs folioweave-cli with the arguments; its exit status, or -1 when it did not finish.
+int RunCli(const QStringList& args) {
+  QProcess cli;
+  cli.start(QStringLiteral(FOLIOWEAVE_CLI), args);
+  if (!cli.waitForFinished(60000)) return -1;
+  return cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+}
+
+// The caption of an image as the project file on disk holds it.
+std::string CaptionOnDisk(const QString& project, const std::string& image) {
+  CFolioweaveDoc doc;
+  SilentLoadQuestions questions;
+  std::string err;
+  if (!doc.OnOpenDocument(project.toStdString(), questions, &err)) return "unreadable: " + err;
+  for (const ImageEntry& entry : doc.m_images)
+    if (entry.m_strPath == image) return entry.m_strCaption;
+  return "no such image";
+}
+
+// Types a caption for the first image as a person does: select its row, type, select another.
+void TypeCaption(CFolioweaveApp& app, const QString& text) {
+  CThumbPage* page = app.View()->m_pThumbPage;
+  page->List()->setCurrentItem(page->List()->topLevelItem(0));
+  auto* field = qobject_cast<QPlainTextEdit*>(page->Control(kIdCaption));
+  field->setPlainText(text);
+  page->List()->setCurrentItem(page->List()->topLevelItem(1));
+}
+
 QStringList Args(const QString& file = {}) {
   QStringList args{"folioweave"};
   if (!file.isEmpty()) args << file;
@@ -71,6 +101,11 @@ class AppTest : public QObject {
   void versionWarningBox();
   void movedImageLocatedThroughDialog();
   void closingRefusedDuringBuild();
+  void outsideCaptionIsNotErased_data();
+  void outsideCaptionIsNotErased();
+  void buildSaveFromTheShellIsNotOverwritten();
+  void lockedProjectAsksToTryAgain();
+  void commandsOffDuringBuild();
   void droppedProjectOpens();
   void acceleratorsAndToolbar();
   void acquiredImageKeepsTypedCaption();
@@ -333,12 +368,14 @@ void AppTest::closingRefusedDuringBuild() {
   QVERIFY(app.InitInstance(Args(project)));
   bool bRefused = false;
   bool bOpenRefused = false;
+  QString said;
   auto* timer = new QTimer(this);
   connect(timer, &QTimer::timeout, [&] {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || modal->windowTitle() != "Warning") return;
     timer->stop();
-    // The build waits for this answer: the window stays, and no other gallery can come.
+    // The build waits for this answer: the window stays, says why, and no other gallery can come.
+    AnswerNextModal("OK", nullptr, &said);
     bRefused = !app.MainFrame()->close();
     bOpenRefused = !app.OpenDocumentFile(project) && !app.OnFileSave() && !app.OnFileSaveAs();
     app.MainFrame()->Action(kCmdFileNew)->trigger();
@@ -349,8 +386,167 @@ void AppTest::closingRefusedDuringBuild() {
   app.View()->OnGenerate();
   QVERIFY(WaitFor([&] { return finished.count() == 1; }));
   QVERIFY(bRefused);
+  QVERIFY(said.startsWith("The gallery is being built."));
   QVERIFY(bOpenRefused);
   QCOMPARE(app.Document().m_images.size(), size_t(2));
+  QVERIFY(app.MainFrame()->close());
+}
+
+// One place sets what may be used: the commands that would replace or save the document, and
+// Acquire, are off while a build runs and back afterwards.
+void AppTest::commandsOffDuringBuild() {
+  QTemporaryDir tmp;
+  QString project = MakeProject(tmp.path(), {"a.jpg", "b.jpg"});
+  MakeJpeg(tmp.path().toStdString() + "/thumbs/a_th.jpg", 4, 4);
+  CFolioweaveApp app;
+  QVERIFY(app.InitInstance(Args(project)));
+  // As if the scanner probe had found a source, once the real one (in the background) is over.
+  QVERIFY(WaitFor([&] { return !app.Twain().ProbePending(); }, 60000));
+  app.Twain().m_bAvailable = true;
+  app.MainFrame()->UpdateActions();
+  const std::vector<int> commands = {kCmdNewGallery, kCmdFileNew,    kCmdFileOpen,
+                                     kCmdFileSave,   kCmdFileSaveAs, kCmdAcquire};
+  auto enabled = [&] {
+    QStringList on;
+    for (int nCommand : commands)
+      if (app.MainFrame()->Action(nCommand)->isEnabled()) on << QString::number(nCommand);
+    return on;
+  };
+  const QStringList all = enabled();
+  QCOMPARE(all.size(), int(commands.size()));
+  QStringList during;
+  bool bSheetOff = false;
+  auto* timer = new QTimer(this);
+  connect(timer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal->windowTitle() != "Warning") return;
+    timer->stop();
+    during = enabled();
+    bSheetOff = !app.View()->m_pThumbPage->Control(kIdAdd)->isEnabled();
+    modal->findChild<QPushButton*>("no")->click();
+  });
+  timer->start(10);
+  QSignalSpy finished(app.View(), &CFolioweaveView::BuildFinished);
+  app.View()->OnGenerate();
+  QVERIFY(WaitFor([&] { return finished.count() == 1; }));
+  QCOMPARE(during, QStringList());
+  QVERIFY(bSheetOff);
+  QCOMPARE(enabled(), all);
+  QVERIFY(app.View()->m_pThumbPage->Control(kIdAdd)->isEnabled());
+  app.Twain().m_bAvailable = false;
+}
+
+void AppTest::outsideCaptionIsNotErased_data() {
+  QTest::addColumn<QString>("atNotice");       // the answer when the change is noticed
+  QTest::addColumn<QString>("atSave");         // the answer when the window then saves ("" when not asked)
+  QTest::addColumn<QString>("captionOnDisk");  // of b.jpg, which the command line captioned
+  QTest::addColumn<bool>("bSaved");
+  QTest::newRow("reload when noticed") << "reload"
+                                       << ""
+                                       << "From the shell" << false;
+  QTest::newRow("keep, then overwrite at the save") << "keep"
+                                                    << "overwrite"
+                                                    << "caption b.jpg" << true;
+  QTest::newRow("keep, then reload at the save") << "keep"
+                                                 << "reload"
+                                                 << "From the shell" << false;
+  QTest::newRow("keep, then cancel the save") << "keep"
+                                              << "Cancel"
+                                              << "From the shell" << false;
+}
+
+// A caption given on the command line while the window has the project open: the window notices it
+// and never overwrites it without asking.
+void AppTest::outsideCaptionIsNotErased() {
+  QFETCH(QString, atNotice);
+  QFETCH(QString, atSave);
+  QFETCH(QString, captionOnDisk);
+  QFETCH(bool, bSaved);
+  QTemporaryDir tmp;
+  QString project = MakeProject(tmp.path(), {"a.jpg", "b.jpg"});
+  CFolioweaveApp app;
+  QVERIFY(app.InitInstance(Args(project)));
+  QCOMPARE(RunCli({"caption", project, "b.jpg", "From the shell"}), 0);
+  QString noticed;
+  AnswerNextModal(atNotice, nullptr, &noticed);
+  QVERIFY(WaitFor([&] { return !noticed.isEmpty(); }));
+  QCOMPARE(noticed, QString("gallery.fwd has been changed by another program."));
+  if (atNotice == "reload") {
+    QCOMPARE(app.Document().m_images.at(1).m_strCaption, std::string("From the shell"));
+    QVERIFY(!app.Document().IsModified());
+  } else {
+    QCOMPARE(app.Document().m_images.at(1).m_strCaption, std::string("caption b.jpg"));
+    TypeCaption(app, "Typed here");
+    QString asked;
+    AnswerNextModal(atSave, nullptr, &asked);
+    QCOMPARE(app.OnFileSave(), bSaved);
+    QCOMPARE(asked,
+             QString("gallery.fwd has been changed by another program since it was opened or saved here."));
+    QCOMPARE(app.Document().IsModified() || app.View()->IsSheetModified(), atSave == "Cancel");
+  }
+  QCOMPARE(QString::fromStdString(CaptionOnDisk(project, "a.jpg")),
+           QString(atSave == "overwrite" ? "Typed here" : "caption a.jpg"));
+  QCOMPARE(QString::fromStdString(CaptionOnDisk(project, "b.jpg")), captionOnDisk);
+  if (atSave == "Cancel") AnswerNextModal("No");
+  QVERIFY(app.MainFrame()->close());
+}
+
+// A build --save from the command line rewrites the project (it was moved, so loading relocated it)
+// while the window holds edits: the window's save asks, and overwrites only when told to.
+void AppTest::buildSaveFromTheShellIsNotOverwritten() {
+  QTemporaryDir tmp;
+  QVERIFY(QDir().mkpath(tmp.path() + "/old"));
+  MakeProject(tmp.path() + "/old", {"a.jpg", "b.jpg"});
+  QVERIFY(QDir().rename(tmp.path() + "/old", tmp.path() + "/new"));
+  QString project = tmp.path() + "/new/gallery.fwd";
+  CFolioweaveApp app;
+  QVERIFY(app.InitInstance(Args(project)));
+  TypeCaption(app, "Typed here");
+  QCOMPARE(RunCli({"build", project, "--save"}), 0);
+  QString noticed;
+  AnswerNextModal("keep", nullptr, &noticed);
+  QVERIFY(WaitFor([&] { return !noticed.isEmpty(); }));
+  QString asked;
+  AnswerNextModal("overwrite", nullptr, &asked);
+  QVERIFY(app.OnFileSave());
+  QVERIFY(asked.startsWith("gallery.fwd has been changed by another program"));
+  QCOMPARE(QString::fromStdString(CaptionOnDisk(project, "a.jpg")), QString("Typed here"));
+  QVERIFY(app.MainFrame()->close());
+}
+
+// While a command holds the project's lock (build --save holds it for the whole build), the window
+// neither waits nor saves over it: it says so and lets the person try again.
+void AppTest::lockedProjectAsksToTryAgain() {
+  QTemporaryDir tmp;
+  QString project = MakeProject(tmp.path(), {"a.jpg", "b.jpg"});
+  CFolioweaveApp app;
+  QVERIFY(app.InitInstance(Args(project)));
+  TypeCaption(app, "Typed here");
+  FileLock command;
+  std::string why;
+  QCOMPARE(command.Lock(project.toStdString(), false, &why), FileLock::Result::kLocked);
+  QString said;
+  AnswerNextModal("Cancel", nullptr, &said);
+  QVERIFY(!app.OnFileSave());
+  QVERIFY(said.startsWith("gallery.fwd is being changed by another program"));
+  QCOMPARE(QString::fromStdString(CaptionOnDisk(project, "a.jpg")), QString("caption a.jpg"));
+  // Nothing typed is lost: applied, not saved.
+  QVERIFY(app.Document().IsModified());
+  QCOMPARE(app.Document().m_images.at(0).m_strCaption, std::string("Typed here"));
+  // The command ends while the question is up; Try Again then saves.
+  auto* timer = new QTimer(this);
+  connect(timer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    timer->stop();
+    command.Unlock();
+    for (QAbstractButton* b : modal->findChildren<QAbstractButton*>())
+      if (b->text().remove('&') == "Try Again") b->click();
+  });
+  timer->start(10);
+  QVERIFY(app.OnFileSave());
+  QVERIFY(!command.IsLocked());
+  QCOMPARE(QString::fromStdString(CaptionOnDisk(project, "a.jpg")), QString("Typed here"));
   QVERIFY(app.MainFrame()->close());
 }
 

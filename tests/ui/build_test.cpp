@@ -1,12 +1,16 @@
 // Generate and View from the sheet: the progress dialog, the worker's questions on the UI thread,
 // Cancel, and the pages reloaded when the build ends.
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
+#include <thread>
 
 #include "pipeline_fixtures.h"
 #include "test_support.h"
@@ -17,18 +21,37 @@
 using namespace fw;
 using namespace fw::test;
 
+namespace {
+
+// Polls without running the event loop, so that what the worker queues stays queued.
+bool WaitWithoutEvents(const std::function<bool()>& condition) {
+  for (int i = 0; i < 20000; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+}  // namespace
+
 class BuildTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // What an earlier test chose in the progress window stays out of the next.
+  void init() { QSettings().clear(); }
   void generateWritesGallery();
   void viewOpensFirstPage();
-  void cancelWhileAskingWritesNoPage();
+  void cancelAfterQuestionQueuedDoesNotFreeze();
+  void cancelAfterErrorQueuedDoesNotFreeze();
   void cancelAtOnceWritesNoPage();
   void overwriteQuestionIsTheWarningBox();
   void undecodableImageShowsErrorAndBuildGoesOn();
-  void missingImagesDroppedBeforeBuild();
-  void editsDuringBuildAreDiscardedAtItsEnd();
+  void missingImagesLeftOutAndKept();
+  void editsDuringBuildAreKept();
+  void problemsCollectedInOneBox();
+  void stopAtFirstProblem();
+  void enterOnOverwriteQuestionKeeps();
 };
 
 void BuildTest::generateWritesGallery() {
@@ -66,29 +89,64 @@ void BuildTest::viewOpensFirstPage() {
   QCOMPARE(f.m_opened[0], f.dir() + "thumbs/gallery.html");
 }
 
-void BuildTest::cancelWhileAskingWritesNoPage() {
+// The order in which a person freezes the program: the worker's question is already queued when the
+// click on Cancel is handled, so the click comes before the box. Cancel must return at once; the
+// question is then not asked (No), and the dialog closes when the worker has ended.
+void BuildTest::cancelAfterQuestionQueuedDoesNotFreeze() {
   ViewFixture f;
   f.UseGallery({"a.jpg", "b.jpg", "c.jpg"});
   MakeJpeg(f.dir() + "thumbs/a_th.jpg", 4, 4);
   QSignalSpy finished(f.m_pView, &CFolioweaveView::BuildFinished);
-  bool bCancelled = false;
-  // While the question is open, the user presses Cancel on the progress dialog, then answers No.
-  auto* timer = new QTimer(this);
-  connect(timer, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal->windowTitle() != "Warning") return;
-    timer->stop();
-    f.m_pView->m_pProgress->findChild<QPushButton*>("cancel")->click();
-    bCancelled = true;
-    modal->findChild<QPushButton*>("no")->click();
+  int nBoxes = 0;
+  QTimer spy;
+  connect(&spy, &QTimer::timeout, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      ++nBoxes;
+      modal->close();
+    }
   });
-  timer->start(10);
+  spy.start(10);
   f.Click(0, kIdGenerate);
+  QPointer<ProgressDialog> progress = f.m_pView->m_pProgress;
+  QVERIFY(WaitWithoutEvents([&] { return progress->MessagesPosted() >= 1; }));
+  {
+    Watchdog watchdog("Cancel pressed while the worker's question was queued");
+    progress->findChild<QPushButton*>("cancel")->click();
+  }
   QVERIFY(WaitFor([&] { return finished.count() == 1; }));
-  QVERIFY(bCancelled);
+  QCOMPARE(nBoxes, 0);
   QVERIFY(!FileExists(f.dir() + "thumbs/gallery.html"));
   QVERIFY(!FileExists(f.dir() + "thumbs/b_th.jpg"));
   QCOMPARE(ImageSize(f.dir() + "thumbs/a_th.jpg"), std::make_pair(4, 4));
+  QVERIFY(f.ButtonEnabled(0, kIdGenerate));
+}
+
+// The same with an error queued: a thumbnail folder that cannot be made. The problem still reaches
+// the person, in the one box at the end.
+void BuildTest::cancelAfterErrorQueuedDoesNotFreeze() {
+  ViewFixture f;
+  std::vector<std::string> photos;
+  for (int i = 0; i < 6; ++i) photos.push_back("p" + std::to_string(i) + ".jpg");
+  f.UseGallery(photos);
+  WriteFile(f.dir() + "thumbs", "a file where the thumbnail folder should be");
+  QSignalSpy finished(f.m_pView, &CFolioweaveView::BuildFinished);
+  f.Click(0, kIdGenerate);
+  QPointer<ProgressDialog> progress = f.m_pView->m_pProgress;
+  QVERIFY(WaitWithoutEvents([&] { return progress->MessagesPosted() >= 1; }));
+  {
+    Watchdog watchdog("Cancel pressed while the worker's error was queued");
+    progress->findChild<QPushButton*>("cancel")->click();
+  }
+  QString text;
+  QString details;
+  AnswerNextModal("OK", nullptr, &text, nullptr, &details);
+  QVERIFY(WaitFor([&] { return finished.count() == 1; }));
+  QVERIFY(WaitFor([&] { return !text.isEmpty(); }));
+  // Errors no longer hold the worker, so it may have finished before the click.
+  QVERIFY2(text.startsWith("The build was stopped after") || text.startsWith("The gallery was built with"),
+           qPrintable(text));
+  QVERIFY2(details.contains(QString::fromStdString("Cannot write file " + f.dir() + "thumbs/p0_th.jpg")),
+           qPrintable(details));
   QVERIFY(f.ButtonEnabled(0, kIdGenerate));
 }
 
@@ -100,10 +158,10 @@ void BuildTest::cancelAtOnceWritesNoPage() {
   QSignalSpy finished(f.m_pView, &CFolioweaveView::BuildFinished);
   f.Click(0, kIdGenerate);
   f.m_pView->m_pProgress->findChild<QPushButton*>("cancel")->click();
-  QCOMPARE(finished.count(), 1);
+  // Cancel asks; the dialog goes when the worker has finished its image.
+  QVERIFY(WaitFor([&] { return finished.count() == 1; }));
   QVERIFY(f.m_pView->m_pProgress == nullptr);
   QVERIFY(!FileExists(f.dir() + "thumbs/gallery.html"));
-  QTest::qWait(50);
   QVERIFY(f.ButtonEnabled(0, kIdGenerate));
 }
 
@@ -120,7 +178,9 @@ void BuildTest::overwriteQuestionIsTheWarningBox() {
   f.Click(0, kIdGenerate);
   QVERIFY(WaitFor([&] { return finished.count() == 1; }));
   QCOMPARE(caption, QString("Warning"));
-  QCOMPARE(text, QString::fromStdString("Overwrite " + f.dir() + "thumbs/a_th.jpg?"));
+  // Thumbnails no build of this gallery wrote: the box says so.
+  QCOMPARE(text, QString::fromStdString("Overwrite " + f.dir() +
+                                        "thumbs/a_th.jpg? This gallery did not write it."));
   QVERIFY(bPlain);
   // Yes To All: the second thumbnail is replaced without a question.
   QCOMPARE(ImageSize(f.dir() + "thumbs/a_th.jpg").first, 64);
@@ -136,42 +196,58 @@ void BuildTest::undecodableImageShowsErrorAndBuildGoesOn() {
   f.m_pView->OnInitialUpdate();
   QString caption;
   QString text;
+  QString details;
   bool bPlain = false;
-  AnswerNextModal("OK", &caption, &text, &bPlain);
+  AnswerNextModal("OK", &caption, &text, &bPlain, &details);
   QSignalSpy finished(f.m_pView, &CFolioweaveView::BuildFinished);
   f.Click(0, kIdGenerate);
-  QVERIFY(WaitFor([&] { return finished.count() == 1; }));
-  QCOMPARE(text, QString::fromStdString("Cannot open image file " + f.dir() + "broken<b>.jpg"));
+  QVERIFY(WaitFor([&] { return finished.count() == 1 && !text.isEmpty(); }));
+  QCOMPARE(text, QString("The gallery was built with 1 problem."));
+  QCOMPARE(details, QString::fromStdString("Cannot open image file " + f.dir() + "broken<b>.jpg\n"));
   QVERIFY(bPlain);
   QVERIFY(FileExists(f.dir() + "thumbs/gallery.html"));
   QVERIFY(FileExists(f.dir() + "thumbs/a_th.jpg"));
 }
 
-void BuildTest::missingImagesDroppedBeforeBuild() {
+void BuildTest::missingImagesLeftOutAndKept() {
   ViewFixture f;
   f.UseGallery({"a.jpg", "b.jpg", "c.jpg"});
   std::remove((f.dir() + "b.jpg").c_str());
+  QString text;
+  QString details;
+  AnswerNextModal("OK", nullptr, &text, nullptr, &details);
   QSignalSpy finished(f.m_pView, &CFolioweaveView::BuildFinished);
   f.Click(0, kIdGenerate);
-  QCOMPARE(f.m_pView->m_pProgress->ProgressBar()->maximum(), 2 + 2);
-  QCOMPARE(f.Rows(), (QStringList{"a.jpg|", "c.jpg|"}));
-  QVERIFY(f.m_doc.IsModified());
-  QVERIFY(WaitFor([&] { return finished.count() == 1; }));
+  QCOMPARE(f.m_pView->m_pProgress->ProgressBar()->maximum(), 3 + 2);
+  QVERIFY(WaitFor([&] { return finished.count() == 1 && !text.isEmpty(); }));
+  QCOMPARE(text, QString("The gallery was built with 1 problem."));
+  QCOMPARE(details, QString::fromStdString(
+                        "1 photo was not found and is left out of the gallery: " + f.dir() + "b.jpg\n"));
+  QCOMPARE(f.Rows(), (QStringList{"a.jpg|", "b.jpg|", "c.jpg|"}));
+  QCOMPARE(f.m_doc.m_images.size(), size_t(3));
+  QVERIFY(!f.m_doc.IsModified());
+  QVERIFY(FileExists(f.dir() + "thumbs/c_th.jpg"));
 }
 
-void BuildTest::editsDuringBuildAreDiscardedAtItsEnd() {
+void BuildTest::editsDuringBuildAreKept() {
   ViewFixture f;
   f.UseGallery({"a.jpg", "b.jpg"});
   MakeJpeg(f.dir() + "thumbs/a_th.jpg", 4, 4);
   QSignalSpy finished(f.m_pView, &CFolioweaveView::BuildFinished);
-  // The build waits on the question; meanwhile the user edits and presses Apply.
+  bool bSheetOff = false;
+  // The build waits on the question; meanwhile an edit reaches the working list (as an acquired scan
+  // would) and Apply is tried: the document stays as the build reads it.
   auto* timer = new QTimer(this);
   connect(timer, &QTimer::timeout, [&] {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || modal->windowTitle() != "Warning") return;
     timer->stop();
+    auto* page = f.m_pView->m_pThumbPage;
+    bSheetOff = !page->Control(kIdCaption)->isEnabledTo(nullptr) || !page->Control(kIdAdd)->isEnabled();
+    f.m_pView->m_workList.pop_back();
+    f.m_pView->RefreshImageList();
     f.m_pView->MarkModified();
-    f.m_pView->m_workList.clear();
+    bSheetOff = bSheetOff && !f.ButtonEnabled(0, kIdApply);
     f.m_pView->ApplyChanges();
     QCOMPARE(f.m_doc.m_images.size(), size_t(2));
     modal->findChild<QPushButton*>("no")->click();
@@ -179,8 +255,98 @@ void BuildTest::editsDuringBuildAreDiscardedAtItsEnd() {
   timer->start(10);
   f.Click(0, kIdGenerate);
   QVERIFY(WaitFor([&] { return finished.count() == 1; }));
-  QCOMPARE(f.Rows().size(), 2);
-  QVERIFY(!f.m_pView->IsSheetModified());
+  QVERIFY(bSheetOff);
+  // The edit is still there, pending, and can be applied now.
+  QCOMPARE(f.Rows(), QStringList{"a.jpg|"});
+  QVERIFY(f.m_pView->IsSheetModified());
+  QVERIFY(f.ButtonEnabled(0, kIdApply));
+  QVERIFY(f.m_pView->m_pThumbPage->Control(kIdAdd)->isEnabled());
+  f.Click(0, kIdApply);
+  QCOMPARE(f.m_doc.m_images.size(), size_t(1));
+}
+
+// A thumbnail folder that cannot be written: one box at the end with the count and the files, not
+// one box per file.
+void BuildTest::problemsCollectedInOneBox() {
+  ViewFixture f;
+  std::vector<std::string> photos;
+  for (int i = 0; i < 26; ++i) photos.push_back("p" + std::to_string(i) + ".jpg");
+  f.UseGallery(photos);
+  WriteFile(f.dir() + "thumbs", "a file where the thumbnail folder should be");
+  QSignalSpy finished(f.m_pView, &CFolioweaveView::BuildFinished);
+  int nBoxes = 0;
+  QString text;
+  QString details;
+  QTimer spy;
+  connect(&spy, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    ++nBoxes;
+    text = box->text();
+    details = box->informativeText() + "\n" + box->detailedText();
+    box->accept();
+  });
+  spy.start(10);
+  f.Click(0, kIdGenerate);
+  QPointer<ProgressDialog> progress = f.m_pView->m_pProgress;
+  QVERIFY(WaitFor([&] { return finished.count() == 1 && nBoxes > 0; }));
+  QVERIFY(WaitFor([&] { return progress.isNull(); }));
+  QCOMPARE(nBoxes, 1);
+  // 26 thumbnails and the page.
+  QCOMPARE(text, QString("The gallery was built with 27 problems."));
+  QVERIFY(details.contains("... and 17 more."));
+  for (int i = 0; i < 26; ++i) {
+    QString line = QString::fromStdString("Cannot write file " + f.dir() + "thumbs/p" + std::to_string(i) +
+                                          "_th.jpg: Not a directory");
+    QVERIFY2(details.contains(line), qPrintable(line));
+  }
+  QVERIFY(details.contains(QString::fromStdString("Cannot write file " + f.dir() + "thumbs/gallery.html")));
+}
+
+// Stop at the first problem: the build ends after the image that failed, and writes no page.
+void BuildTest::stopAtFirstProblem() {
+  ViewFixture f;
+  std::vector<std::string> photos;
+  for (int i = 0; i < 8; ++i) photos.push_back("p" + std::to_string(i) + ".jpg");
+  f.UseGallery(photos);
+  WriteFile(f.dir() + "p3.jpg", "not a picture");
+  QSignalSpy finished(f.m_pView, &CFolioweaveView::BuildFinished);
+  QString text;
+  QString details;
+  AnswerNextModal("OK", nullptr, &text, nullptr, &details);
+  // Ticked in an earlier build; the choice is kept.
+  QSettings().setValue("Build/StopAtFirstProblem", true);
+  f.Click(0, kIdGenerate);
+  QVERIFY(f.m_pView->m_pProgress->findChild<QCheckBox*>("stopAtFirst")->isChecked());
+  QVERIFY(WaitFor([&] { return finished.count() == 1 && !text.isEmpty(); }));
+  QCOMPARE(text, QString("The build was stopped after 1 problem; no page was written."));
+  QCOMPARE(details, QString::fromStdString("Cannot open image file " + f.dir() + "p3.jpg\n"));
+  QVERIFY(!FileExists(f.dir() + "thumbs/gallery.html"));
+  QVERIFY(FileExists(f.dir() + "thumbs/p2_th.jpg"));
+  QVERIFY(!FileExists(f.dir() + "thumbs/p7_th.jpg"));
+}
+
+// Enter on the overwrite question answers as Escape does: No, the file is kept.
+void BuildTest::enterOnOverwriteQuestionKeeps() {
+  ViewFixture f;
+  f.UseGallery({"a.jpg"});
+  MakeJpeg(f.dir() + "thumbs/a_th.jpg", 4, 4);
+  QSignalSpy finished(f.m_pView, &CFolioweaveView::BuildFinished);
+  bool bAsked = false;
+  auto* timer = new QTimer(this);
+  connect(timer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal->windowTitle() != "Warning") return;
+    timer->stop();
+    bAsked = true;
+    QTest::keyClick(modal, Qt::Key_Return);
+  });
+  timer->start(10);
+  f.Click(0, kIdGenerate);
+  QVERIFY(WaitFor([&] { return finished.count() == 1; }));
+  QVERIFY(bAsked);
+  QCOMPARE(ImageSize(f.dir() + "thumbs/a_th.jpg"), std::make_pair(4, 4));
+  QVERIFY(FileExists(f.dir() + "thumbs/gallery.html"));
 }
 
 QTEST_MAIN(BuildTest)

@@ -7,6 +7,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "pipeline_fixtures.h"
 #include "ui/drag_list_ctrl.h"
@@ -89,10 +93,11 @@ bool WaitFor(const std::function<bool()>& condition, int nTimeoutMs) {
   return true;
 }
 
-void AnswerNextModal(const QString& button, QString* pCaption, QString* pText, bool* pPlain) {
+void AnswerNextModal(const QString& button, QString* pCaption, QString* pText, bool* pPlain,
+                     QString* pDetails) {
   auto* timer = new QTimer;
   timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, [timer, button, pCaption, pText, pPlain] {
+  QObject::connect(timer, &QTimer::timeout, [timer, button, pCaption, pText, pPlain, pDetails] {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal) return;
     timer->stop();
@@ -101,6 +106,7 @@ void AnswerNextModal(const QString& button, QString* pCaption, QString* pText, b
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
       if (pText) *pText = box->text();
       if (pPlain) *pPlain = box->textFormat() == Qt::PlainText;
+      if (pDetails) *pDetails = box->informativeText() + "\n" + box->detailedText();
     } else if (auto* label = modal->findChild<QLabel*>()) {
       if (pText) *pText = label->text();
       if (pPlain) *pPlain = label->textFormat() == Qt::PlainText;
@@ -114,6 +120,32 @@ void AnswerNextModal(const QString& button, QString* pCaption, QString* pText, b
     modal->close();
   });
   timer->start();
+}
+
+struct Watchdog::State {
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  bool m_bDisarmed = false;
+  std::thread m_thread;
+};
+
+Watchdog::Watchdog(const char* pszWhat, int nTimeoutMs) : m_pState(new State) {
+  m_pState->m_thread = std::thread([state = m_pState, pszWhat, nTimeoutMs] {
+    std::unique_lock<std::mutex> lock(state->m_mutex);
+    if (!state->m_cv.wait_for(lock, std::chrono::milliseconds(nTimeoutMs),
+                              [state] { return state->m_bDisarmed; }))
+      qFatal("Still blocked after %d ms: %s", nTimeoutMs, pszWhat);
+  });
+}
+
+Watchdog::~Watchdog() {
+  {
+    std::lock_guard<std::mutex> lock(m_pState->m_mutex);
+    m_pState->m_bDisarmed = true;
+  }
+  m_pState->m_cv.notify_all();
+  m_pState->m_thread.join();
+  delete m_pState;
 }
 
 }  // namespace fw::test

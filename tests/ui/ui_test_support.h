@@ -47,7 +47,7 @@ class FakePageHost : public PageHost {
   CFolioweaveDoc& Document() override { return m_doc; }
   ImageList& WorkList() override { return m_workList; }
   void MarkModified() override { ++m_nMarked, m_bModified = true; }
-  void ApplyChanges() override { ++m_nApplied; }
+  bool ApplyChanges() override { return ++m_nApplied > 0; }
   void DiscardChanges() override { ++m_nDiscarded; }
   void OnGenerate() override { ++m_nGenerated; }
   void OnViewGallery() override { ++m_nViewed; }
@@ -71,8 +71,21 @@ class FakePageHost : public PageHost {
 bool WaitFor(const std::function<bool()>& condition, int nTimeoutMs = 20000);
 
 // Answers the next modal dialog that appears by clicking its button with that object name or text.
-// pPlain tells whether its text was shown as plain text (not taken for markup).
+// pPlain tells whether its text was shown as plain text (not taken for markup); pDetails gets a message
+// box's informative and detailed texts, one line apart.
 void AnswerNextModal(const QString& button, QString* pCaption = nullptr, QString* pText = nullptr,
-                     bool* pPlain = nullptr);
+                     bool* pPlain = nullptr, QString* pDetails = nullptr);
+
+// Ends the process with a message unless disarmed within the time: a test whose UI thread could block
+// fails instead of hanging.
+class Watchdog {
+ public:
+  Watchdog(const char* pszWhat, int nTimeoutMs = 20000);
+  ~Watchdog();
+
+ private:
+  struct State;
+  State* m_pState;
+};
 
 }  // namespace fw::test
