@@ -95,13 +95,14 @@ files >"$work/before"
 in_root bash -c 'cd /tmp && apt-get install -y -q --no-install-recommends ./folioweave_*.deb' >>"$work/apt.log" 2>&1 ||
   { tail -20 "$work/apt.log"; fail "apt-get install ./folioweave_*.deb"; }
 in_root dpkg -L folioweave >"$work/owned"
-for f in /usr/bin/folioweave /usr/bin/folioweave-cli /usr/bin/libfolioweave_sane_manager.so \
+for f in /usr/bin/folioweave /usr/bin/folioweave-cli /usr/bin/libfolioweave_sane_manager.so /usr/bin/folioweave-sane-helper \
     /usr/share/man/man1/folioweave-cli.1 /usr/share/bash-completion/completions/folioweave-cli \
     /usr/share/applications/folioweave.desktop /usr/share/mime/packages/folioweave.xml \
     /usr/share/icons/hicolor/48x48/apps/folioweave.png /usr/share/metainfo/org.folioweave.Folioweave.metainfo.xml; do
   grep -qx "$f" "$work/owned" || fail "the package lacks $f"
 done
-missing=$(in_root ldd /usr/bin/folioweave /usr/bin/folioweave-cli /usr/bin/libfolioweave_sane_manager.so | grep "not found" || true)
+missing=$(in_root ldd /usr/bin/folioweave /usr/bin/folioweave-cli /usr/bin/libfolioweave_sane_manager.so \
+  /usr/bin/folioweave-sane-helper | grep "not found" || true)
 [ -z "$missing" ] || fail "libraries the package does not bring: $missing"
 [ -f "$root/usr/share/mime/application/x-folioweave.xml" ] || fail "the MIME type is not registered"
 grep -q folioweave.desktop "$root/usr/share/applications/mimeinfo.cache" || fail "no menu entry for .fwd files"
