@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 namespace fw {
 
+class BuildOutputs;
 class CFolioweaveDoc;
 
 // How a build ended.
@@ -30,8 +32,14 @@ struct BuildJob {
   bool m_bRemakeChanged = false;
   // Images converted at once; below 1, one per core. The results are the same at any count.
   int m_nJobs = 0;
+  // The memory the images converted at once may take together, by their estimates; below 1, a quarter
+  // of the physical memory. An image that alone needs more runs alone.
+  int64_t m_nMemoryBudget = 0;
   // libjpeg decodes at a reduced scale before the resampler: quicker, but other pixels.
   bool m_bFast = false;
+  // A completed build removes the files an earlier build of the gallery wrote (and that are as it
+  // left them) that this one did not write.
+  bool m_bClean = false;
   CFolioweaveDoc* m_pDoc = nullptr;
   bool m_bClaimed = false;  // the document is claimed for this job (CFolioweaveDoc::BeginBuild)
   // Set by PrepareBuild: the photos whose files are not there, by index into m_images. The build
@@ -40,9 +48,13 @@ struct BuildJob {
   std::vector<std::size_t> m_missingImages;
   // Results, read once m_evDone is set.
   int m_nFailedImages = 0;                 // sources that did not decode
+  int m_nDamagedImages = 0;                // sources that decoded only in part, each reported
   std::vector<std::string> m_failedFiles;  // thumbnails and pages that could not be written
   int m_nSettingProblems = 0;              // settings outside their rules, each reported at the start
   int m_nKeptThumbnails = 0;               // existing thumbnails left as they were
+  std::vector<std::string> m_leftFiles;    // files the gallery did not write, left as they were
+  std::vector<std::string> m_removedFiles;  // removed by m_bClean
+  BuildOutputs* m_pOutputs = nullptr;       // the build's files, while it runs (build_outputs.h)
   BuildStatus m_status = BuildStatus::kRefused;
 
   // "Cannot write file PATH: REASON" through the host, once per file, and counted.

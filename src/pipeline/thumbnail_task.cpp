@@ -1,11 +1,13 @@
 #include "pipeline/thumbnail_task.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
 #include "base/file_system.h"
 #include "base/paths.h"
 #include "document/folioweave_doc.h"
+#include "document/setting_rules.h"
 #include "html/picture_page_writer.h"
 #include "image/colour_profile.h"
 #include "image/image_file.h"
@@ -72,6 +74,8 @@ void ReadPixels(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast
   }
   ThumbnailReader::Result pixels = reader.Read(task.m_strSourcePath, task.m_sourceFormat, sizer, bFast);
   read.m_bDecoded = pixels.m_error.IsOk();
+  read.m_error = pixels.m_error;
+  read.m_strDamage = pixels.m_strDamage;
   if (!read.m_bDecoded) return;
   read.m_nPictureCx = pixels.m_picture.m_nWidth;
   read.m_nPictureCy = pixels.m_picture.m_nHeight;
@@ -113,9 +117,10 @@ bool ReadPictureSize(const ThumbnailTask& task, SourceRead& read) {
   if (task.m_sourceFormat == ImageFormat::kBmp) {
     ThumbnailReader::Result whole = reader.Read(
         task.m_strSourcePath, task.m_sourceFormat, [](ImageSize) { return ImageSize{}; }, false);
+    read.m_error = whole.m_error;
     if (!whole.m_error.IsOk()) return false;
     picture = whole.m_picture;
-  } else if (!reader.ReadSize(task.m_strSourcePath, task.m_sourceFormat, &picture).IsOk()) {
+  } else if (!(read.m_error = reader.ReadSize(task.m_strSourcePath, task.m_sourceFormat, &picture)).IsOk()) {
     return false;
   }
   read.m_bDecoded = true;
@@ -124,7 +129,19 @@ bool ReadPictureSize(const ThumbnailTask& task, SourceRead& read) {
   return true;
 }
 
+// The side that follows the picture's shape: at least 1 (a very wide or tall picture would get 0, which
+// no image can have) and at most what that side may be set to, so that a picture of 1 x 170000 pixels
+// made 64 wide does not become a thumbnail of 2 GB.
+int DerivedSide(uint32_t value, const char* rule) {
+  const long long most = FindSettingRule(rule)->m_nMax;
+  return static_cast<int>(value == 0 ? 1 : std::min<long long>(value, most));
+}
+
 }  // namespace
+
+int64_t EstimateSourceMemory(const std::string& sourcePath, const CFolioweaveDoc& doc) {
+  return ThumbnailReader().EstimateMemory(sourcePath, ImageFormatOf(sourcePath), SizerFor(doc));
+}
 
 ImageFormat ThumbnailFormatOf(const CFolioweaveDoc& doc) {
   return doc.m_nThumbFormat == 1 ? ImageFormat::kJpeg : ImageFormat::kBmp;
@@ -136,11 +153,9 @@ ThumbnailSize ComputeThumbnailSize(int width, int height, const CFolioweaveDoc& 
   uint32_t tw = static_cast<uint32_t>(doc.m_nThumbWidth);
   uint32_t th = static_cast<uint32_t>(doc.m_nThumbHeight);
   if (w == 0 || h == 0) return {width, height};
-  // A very wide or tall picture would get a side of 0, which no image can have: it gets 1.
-  auto derived = [](uint32_t v) { return static_cast<int>(v == 0 ? 1 : v); };
   if (doc.m_bUseWidth && doc.m_bUseHeight) return {static_cast<int>(tw), static_cast<int>(th)};
-  if (doc.m_bUseWidth) return {static_cast<int>(tw), derived(h * tw / w)};
-  if (doc.m_bUseHeight) return {derived(w * th / h), static_cast<int>(th)};
+  if (doc.m_bUseWidth) return {static_cast<int>(tw), DerivedSide(h * tw / w, "m_nThumbHeight")};
+  if (doc.m_bUseHeight) return {DerivedSide(w * th / h, "m_nThumbWidth"), static_cast<int>(th)};
   return {width, height};
 }
 
@@ -149,6 +164,7 @@ SourceRead ReadSource(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool
   read.m_bWrite = task.m_bWrite;
   read.m_bRemakeIfChanged = task.m_bRemakeIfChanged;
   read.m_bRefused = task.m_bRefused;
+  read.m_bForeign = task.m_bForeign;
   read.m_bRead = true;
   if (task.m_bWrite && !task.m_bRefused) {
     ReadPixels(task, doc, bFast, read);
@@ -162,8 +178,9 @@ SourceRead ReadSource(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool
     const ThumbnailSize size = ComputeThumbnailSize(read.m_nPictureCx, read.m_nPictureCy, doc);
     const bool stale = kept->m_nWidth != size.m_nWidth || kept->m_nHeight != size.m_nHeight ||
                        IsModifiedAfter(task.m_strSourcePath, task.m_strThumbPath);
-    if (!task.m_bRemakeIfChanged || !stale) {
+    if (!task.m_bRemakeIfChanged || !stale || task.m_bForeign) {
       read.m_bKept = true;
+      read.m_bLeft = task.m_bRemakeIfChanged && stale;
       read.m_nKeptCx = kept->m_nWidth;
       read.m_nKeptCy = kept->m_nHeight;
       // A missing or stale output beside a kept thumbnail needs the decode after all.
@@ -174,6 +191,9 @@ SourceRead ReadSource(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool
       }
       return read;
     }
+  } else if (task.m_bForeign) {
+    read.m_bLeft = true;  // not a whole thumbnail, and not the gallery's to make again
+    return read;
   }
   ReadPixels(task, doc, bFast, read);
   return read;
@@ -182,7 +202,10 @@ SourceRead ReadSource(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool
 ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const CFolioweaveDoc& doc,
                                const SavePageFn& save, bool bFast) {
   if (!read.IsFor(task)) read = ReadSource(task, doc, bFast);
-  ThumbnailResult result{task.m_record, false, {}, false, {}};
+  ThumbnailResult result;
+  result.m_record = task.m_record;
+  result.m_sourceError = read.m_error;
+  result.m_strDamage = read.m_strDamage;
   PictureRecord& record = result.m_record;
   if (!read.m_bDecoded) return result;
   result.m_bDecoded = true;
@@ -196,6 +219,8 @@ ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const
   if (NeedsPicturePages(doc)) WritePicturePage(doc, record, task.m_strCaption, save);
 
   if (task.m_bRefused) return result;
+  result.m_bLeft = read.m_bLeft;
+  if (read.m_bLeft && !read.m_bKept) return result;
   for (ModernOutput& output : read.m_outputs) {
     if (!output.m_pImage) continue;
     if (task.m_pSources && task.m_pSources->Contains(output.m_strPath)) {
@@ -204,7 +229,10 @@ ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const
     }
     const ImageError error = WriteThumbnailFile(*output.m_pImage, output.m_strPath, output.m_format,
                                                 output.m_nQuality, doc.m_strThumbDir);
-    if (!error.IsOk()) result.m_outputErrors.emplace_back(output.m_strPath, error.m_strText);
+    if (!error.IsOk())
+      result.m_outputErrors.emplace_back(output.m_strPath, error.m_strText);
+    else
+      result.m_writtenOutputs.push_back(output.m_strPath);
   }
   if (read.m_bKept) {
     record.m_nThumbCx = read.m_nKeptCx;
@@ -218,6 +246,7 @@ ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const
   record.m_nThumbCy = image.m_nHeight;
   result.m_thumbError = WriteThumbnailFile(image, task.m_strThumbPath, ThumbnailFormatOf(doc),
                                            doc.m_nJpegQuality, doc.m_strThumbDir);
+  result.m_bWritten = result.m_thumbError.IsOk();
   return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -29,6 +30,9 @@ struct ThumbnailTask {
   // what the settings give.
   bool m_bRemakeIfChanged = false;
   bool m_bRefused = false;  // the thumbnail's path is one of the gallery's images: neither written nor read
+  // With m_bWrite false: the file there is not the gallery's, so it is never made again, only kept
+  // when it reads back whole.
+  bool m_bForeign = false;
   PictureRecord m_record;   // names and group filled in, sizes -1
   // The gallery's pictures, which no output may replace; null: not checked.
   const SourceFiles* m_pSources = nullptr;
@@ -39,22 +43,31 @@ struct ThumbnailResult {
   bool m_bDecoded = false;  // false: the source could not be decoded, nothing was written
   ImageError m_thumbError;  // the thumbnail could not be written
   bool m_bKept = false;     // the existing thumbnail was kept
+  bool m_bLeft = false;     // it would have been made again, but the file there is not the gallery's
+  bool m_bWritten = false;  // the thumbnail file was written
   // The modern style's files beside the thumbnail that could not be written, with the reason.
   std::vector<std::pair<std::string, std::string>> m_outputErrors;
+  std::vector<std::string> m_writtenOutputs;  // and those that were
+  ImageError m_sourceError;  // why the source could not be decoded
+  std::string m_strDamage;   // empty, or the damage the decode met (the thumbnail was made all the same)
 };
 
 // What converting one image reads before anything is written. ReadSource makes it on any thread: it
 // reads the source, the existing thumbnail and the document's settings, and changes nothing.
 struct SourceRead {
-  // The task's decisions it was read for (m_bWrite, m_bRemakeIfChanged, m_bRefused).
+  // The task's decisions it was read for (m_bWrite, m_bRemakeIfChanged, m_bRefused, m_bForeign).
   bool m_bWrite = true;
   bool m_bRemakeIfChanged = false;
   bool m_bRefused = false;
+  bool m_bForeign = false;
   bool m_bRead = false;     // false: nothing has been read yet
   bool m_bDecoded = false;  // false: the source could not be read
+  ImageError m_error;       // why not
+  std::string m_strDamage;  // the source decoded only in part
   int m_nPictureCx = -1;
   int m_nPictureCy = -1;
   bool m_bKept = false;  // the existing thumbnail, m_nKeptCx x m_nKeptCy, stays as it is
+  bool m_bLeft = false;  // see ThumbnailResult::m_bLeft
   int m_nKeptCx = -1;
   int m_nKeptCy = -1;
   std::unique_ptr<RasterImage> m_pThumbnail;  // the new thumbnail; null when none is to be made
@@ -64,7 +77,7 @@ struct SourceRead {
 
   bool IsFor(const ThumbnailTask& task) const {
     return m_bRead && m_bWrite == task.m_bWrite && m_bRemakeIfChanged == task.m_bRemakeIfChanged &&
-           m_bRefused == task.m_bRefused;
+           m_bRefused == task.m_bRefused && m_bForeign == task.m_bForeign;
   }
 };
 
@@ -89,6 +102,10 @@ inline ThumbnailResult ConvertImage(const ThumbnailTask& task, const CFolioweave
   return WriteThumbnail(task, ReadSource(task, doc, bFast), doc, save, bFast);
 }
 
+// What reading the source to its thumbnail would allocate, from its header alone (see
+// ThumbnailReader::EstimateMemory).
+int64_t EstimateSourceMemory(const std::string& sourcePath, const CFolioweaveDoc& doc);
+
 // m_nThumbFormat 1 is JPEG, anything else BMP.
 ImageFormat ThumbnailFormatOf(const CFolioweaveDoc& doc);
 
@@ -97,7 +114,8 @@ struct ThumbnailSize {
   int m_nHeight;
 };
 
-// The thumbnail's size for a W x H picture, computed in unsigned 32-bit arithmetic.
+// The thumbnail's size for a W x H picture, computed in unsigned 32-bit arithmetic; the side that
+// follows the picture's shape is held to 1 to its setting's largest value.
 ThumbnailSize ComputeThumbnailSize(int width, int height, const CFolioweaveDoc& doc);
 
 }  // namespace fw
