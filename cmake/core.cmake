@@ -28,8 +28,10 @@ add_library(folioweave_core STATIC
   src/html/url_writer.cpp
   src/image/bmp_reader.cpp
   src/image/bmp_writer.cpp
+  src/image/colour_profile.cpp
   src/image/dib_image.cpp
   src/image/exif_orientation.cpp
+  src/image/heif_reader.cpp
   src/image/image_file.cpp
   src/image/image_format.cpp
   src/image/jpeg_decoder.cpp
@@ -37,9 +39,15 @@ add_library(folioweave_core STATIC
   src/image/jpeg_reader.cpp
   src/image/jpeg_writer.cpp
   src/image/line_pass.cpp
+  src/image/metadata_caption.cpp
+  src/image/picture_codec.cpp
+  src/image/picture_formats.cpp
+  src/image/png_reader.cpp
   src/image/raster_image.cpp
   src/image/resample.cpp
   src/image/thumbnail_reader.cpp
+  src/image/tiff_reader.cpp
+  src/image/webp_reader.cpp
   src/pipeline/build_gallery.cpp
   src/pipeline/build_runner.cpp
   src/pipeline/convert_thumbnails.cpp
@@ -49,13 +57,17 @@ add_library(folioweave_core STATIC
   src/pipeline/thumbnail_task.cpp
   src/twain/acquired_image.cpp
   src/twain/acquired_image_form.cpp
+  src/twain/manager_library.cpp
   src/twain/twain_session.cpp
 )
 # The version header is generated into the build tree, beside the include root.
 configure_file(src/base/version.h.in ${PROJECT_BINARY_DIR}/generated/base/version.h @ONLY)
 target_include_directories(folioweave_core PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
+# The readers of the newer picture formats, colour profiles and metadata use Debian's libraries for them.
+pkg_check_modules(PICTURE_CODECS REQUIRED IMPORTED_TARGET libpng libwebp libwebpdemux libtiff-4 libheif lcms2
+                  exiv2)
 # dl: the TWAIN session loads its manager with dlopen.
 target_link_libraries(folioweave_core PUBLIC JPEG::JPEG Threads::Threads ${CMAKE_DL_LIBS}
-  PRIVATE PkgConfig::EXIF folioweave_warnings)
+  PRIVATE PkgConfig::EXIF PkgConfig::PICTURE_CODECS folioweave_warnings)
 # The scanner manager, a shared library, links the library in.
 set_target_properties(folioweave_core PROPERTIES POSITION_INDEPENDENT_CODE ON)

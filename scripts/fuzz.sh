@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and the sanitizers in build-fuzz, then runs each for
 # FUZZ_SECONDS (default 60), seeded from the images in tests/data/ and the sample project. Usage:
-# scripts/fuzz.sh [target...] (default: project_fuzz bmp_fuzz dib_fuzz jpeg_fuzz). Exits non-zero when a fuzzer finds a crash, leak or timeout; the
+# scripts/fuzz.sh [target...] (default: every target below). Exits non-zero when a fuzzer finds a crash, leak or timeout; the
 # reproducer is left in build-fuzz/artifacts/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz
 seconds=${FUZZ_SECONDS:-60}
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(project_fuzz bmp_fuzz dib_fuzz jpeg_fuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(project_fuzz bmp_fuzz dib_fuzz jpeg_fuzz manager_library_fuzz png_fuzz webp_fuzz tiff_fuzz heif_fuzz)
 
 bash "$root/scripts/install-deps.sh" fuzz
 
@@ -27,6 +27,8 @@ for target in "${targets[@]}"; do
     dib_fuzz) for f in "$root"/tests/data/*.bmp; do tail -c +15 "$f" >"$corpus/$(basename "$f" .bmp).dib"; done ;;
     jpeg_fuzz) cp "$root"/tests/data/*.jpg "$corpus"/ ;;
     project_fuzz) cp "$root"/examples/gallery.fwd "$root"/tests/data/*.fwd "$corpus"/ ;;
+    # Two small shared libraries of the system as seeds.
+    manager_library_fuzz) for f in /usr/lib/*/libdl.so.2 /usr/lib/*/libutil.so.1; do [ -f "$f" ] && cp "$f" "$corpus"/; done ;;
   esac
   echo "== $target for ${seconds}s"
   if ! "$build/fuzz/$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

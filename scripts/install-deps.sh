@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Folioweave needs that are missing. Quick when all are there.
-#   install-deps.sh build   compiler, CMake, libjpeg, libexif, Qt 6 Widgets, CLI11, SANE
+#   install-deps.sh build   compiler, CMake, libjpeg, libexif, Qt 6 Widgets, CLI11, SANE, the picture
+#                           codecs (libpng, libwebp, libtiff, libheif), Little CMS and Exiv2
 #   install-deps.sh test    the above, GoogleTest, the outside tools the tests compare against (groff and
 #                           col for the manual page, desktop-file-validate for the menu entry), and an
 #                           X server (Xvfb, xdotool) for driving the desktop program
@@ -11,9 +12,13 @@ set -euo pipefail
 profile=${1:-build}
 packages=(build-essential cmake ninja-build pkg-config libjpeg62-turbo-dev libexif-dev qt6-base-dev libcli11-dev)
 packages+=(libsane-dev)  # the scanner's manager library
+# The picture formats beyond JPEG and BMP, colour profiles and captions from metadata; libheif decodes
+# HEIC with libde265 and AVIF with dav1d, which Debian's libheif1 brings along.
+packages+=(libpng-dev libwebp-dev libtiff-dev libheif-dev liblcms2-dev libexiv2-dev)
 case "$profile" in
   build) ;;
   test) packages+=(googletest libgtest-dev libgmock-dev imagemagick tidy chromium chromium-driver
+                   webp libtiff-tools libheif-examples exiv2
                    python3 python3-selenium groff-base bsdextrautils desktop-file-utils
                    xvfb xauth xdotool) ;;
   bench) packages+=(libbenchmark-dev) ;;

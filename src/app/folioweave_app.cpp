@@ -3,12 +3,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
-#include <QWindow>
+#include <QTimer>
 
 #include "app/gallery_properties_dialog.h"
 #include "app/gui_load_questions.h"
@@ -71,13 +70,8 @@ bool CFolioweaveApp::InitInstance(const QStringList& arguments) {
     return false;
   }
   m_pMainFrame->show();
-  // The scanner probe can take seconds (SANE asks every configured backend), so the window is painted
-  // first rather than staying blank until it ends.
-  QElapsedTimer waited;
-  waited.start();
-  while (m_pMainFrame->windowHandle() && !m_pMainFrame->windowHandle()->isExposed() && waited.elapsed() < 500)
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // Listing SANE's devices takes seconds (every configured backend is asked), so the scanner probe runs
+  // in the background once the window is up, and Acquire is enabled when it finds a source.
   InitTwain();
   return true;
 }
@@ -86,7 +80,13 @@ void CFolioweaveApp::InitTwain() {
   // Where the scanner manager is, when not beside the program; $FOLIOWEAVE_TWAIN_DSM overrides both.
   m_twain.SetManagerPath(QSettings().value(QStringLiteral("TWAIN/ManagerPath")).toString().toStdString());
   m_twain.Initialize(TwainSession::ApplicationIdentity(), m_pMainFrame.get(), &m_twainHost);
-  if (QAction* acquire = m_pMainFrame->Action(kCmdAcquire)) acquire->setEnabled(m_twain.m_bAvailable);
+  if (!m_twain.ProbePending()) return;
+  // Each step returns at once; the manager answers "still listing" until its list is ready.
+  auto* probe = new QTimer(this);
+  connect(probe, &QTimer::timeout, this, [this, probe] {
+    if (!m_twain.ContinueProbe()) probe->deleteLater();
+  });
+  probe->start(50);
 }
 
 bool CFolioweaveApp::eventFilter(QObject* watched, QEvent* event) {

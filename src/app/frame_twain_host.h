@@ -17,6 +17,8 @@ class FrameTwainHost : public TwainHost {
   void ShowMessage(const std::string& text, const std::string& caption) override;
   bool AskOkCancel(const std::string& text, const std::string& caption) override;
   void ImageAcquired(GlobalHandle dib) override;
+  // Acquire is offered exactly while the session has a source to open.
+  void SourceAvailabilityChanged(bool available) override;
 
  private:
   CFolioweaveApp& m_app;

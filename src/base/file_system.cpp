@@ -19,11 +19,29 @@
 
 namespace fw {
 
-std::string NativePath(const std::string& path) {
-  std::string native = path;
-  std::replace(native.begin(), native.end(), '\\', '/');
-  return native;
+std::string SlashedPath(const std::string& path) {
+  if (path.find('\\') == std::string::npos) return path;
+  // Piece by piece between the "/" that are separators whatever the platform: a piece holding "\\"
+  // keeps it when the path up to its end names something as spelled.
+  std::string slashed;
+  slashed.reserve(path.size());
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string piece = path.substr(start, end - start);
+    if (piece.find('\\') != std::string::npos) {
+      struct stat st;
+      if (::lstat((slashed + piece).c_str(), &st) != 0) std::replace(piece.begin(), piece.end(), '\\', '/');
+    }
+    slashed += piece;
+    if (end < path.size()) slashed += '/';
+    start = end + 1;
+  }
+  return slashed;
 }
+
+std::string NativePath(const std::string& path) { return SlashedPath(path); }
 
 bool IsRegularFile(const std::string& path) {
   struct stat st;
@@ -412,9 +430,12 @@ void CreateDirectoryPath(const std::string& root, const std::string& subPath) {
     return;
   }
   // Below root each level is made and entered by descriptor, never through a link.
-  const std::string native = NativePath(subPath);
+  const std::string nativeRoot = NativePath(root);
+  const std::string whole = NativePath(root + subPath);
+  if (whole.compare(0, nativeRoot.size(), nativeRoot) != 0) return;
+  const std::string native = whole.substr(nativeRoot.size());
   std::string why;
-  Descriptor dir(OpenFolderBelow(NativePath(root), "", &why));
+  Descriptor dir(OpenFolderBelow(nativeRoot, "", &why));
   std::size_t start = 0;
   while (dir.Get() >= 0 && start < native.size()) {
     std::size_t end = native.find('/', start);

@@ -13,7 +13,12 @@ namespace fw {
 // program spells them ("\\" or "/"); the functions here put them in native form first, so that a
 // project written on Windows still finds its files.
 
-// The form handed to the file system: every "\\" becomes "/". Only this layer calls it.
+// The path with every "\\" that separates pieces made "/". On this platform "\\" may also be part of
+// a name (back\\slash.jpg): a piece that exists as spelled keeps it, so a project written on Windows
+// (photos\\beach.jpg) and a file named with a backslash both work. A page's link to a picture is made
+// from it, as the file-system calls are.
+std::string SlashedPath(const std::string& path);
+// The form handed to the file system (SlashedPath). Only this layer calls it.
 std::string NativePath(const std::string& path);
 
 // Only a regular file (or a link to one) counts: opening a FIFO named like an image would block, and

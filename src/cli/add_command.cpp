@@ -7,6 +7,7 @@
 #include "document/folioweave_doc.h"
 #include "document/image_list_edit.h"
 #include "image/image_format.h"
+#include "image/metadata_caption.h"
 
 namespace fw::cli {
 
@@ -82,11 +83,17 @@ int RunAdd(const AddOptions& options) {
   CFolioweaveDoc doc;
   FileLock lock;
   if (!OpenProjectToChange(options.m_strFile, doc, lock)) return kExitUsage;
+  CaptionSource captionFrom = CaptionSource::kNone;
+  ParseCaptionSource(options.m_strCaptionFrom, &captionFrom);  // main allows only the four words
   std::vector<NewImage> images;
   images.reserve(found.size());
-  for (const Found& image : found)
-    images.push_back({image.m_strPath, options.m_strCaption,
-                      options.m_bGroupByFolder ? image.m_strGroup : options.m_strGroup});
+  for (const Found& image : found) {
+    // A caption the person typed always wins over the photo's own.
+    std::string caption = options.m_strCaption;
+    if (caption.empty()) caption = ReadMetadataCaption(image.m_strPath, captionFrom);
+    images.push_back(
+        {image.m_strPath, caption, options.m_bGroupByFolder ? image.m_strGroup : options.m_strGroup});
+  }
   std::vector<std::string> known;
   const int added = AddImages(doc.m_images, images, doc.m_strImageDir, &known);
   for (const std::string& path : known) std::cerr << path << " is already in the gallery\n";

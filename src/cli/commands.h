@@ -38,6 +38,7 @@ struct AddOptions {
   std::string m_strFile;
   Args m_images;  // files and folders
   std::string m_strCaption;
+  std::string m_strCaptionFrom = "none";  // where an image without a typed caption takes one from
   std::string m_strGroup;
   bool m_bRecursive = false;
   bool m_bGroupByFolder = false;

@@ -93,6 +93,11 @@ void DefineCommands(CLI::App& app, Parsed& p) {
       ->type_name("")
       ->required();
   cmd->add_option("--caption", p.m_add.m_strCaption, "Caption of every image added")->type_name("TEXT");
+  cmd->add_option("--caption-from", p.m_add.m_strCaptionFrom,
+                  "Without --caption, take each caption from the photo's metadata: its description, title or "
+                  "date taken (default none)")
+      ->check(CLI::IsMember({"description", "title", "date", "none"}))
+      ->type_name("description|title|date|none");
   CLI::Option* group =
       cmd->add_option("--group", p.m_add.m_strGroup, "Group of every image added")->type_name("NAME");
   cmd->add_flag("--recursive,-r", p.m_add.m_bRecursive, "Add the photos of folders below a folder too");

@@ -161,7 +161,7 @@ void WriteFigure(std::ostream& out, const CFolioweaveDoc& doc, std::size_t index
   if (!IsDecoded(record)) {
     // No thumbnail to show: the photo's name, linked to the photo, so that nothing goes missing.
     out << " class=\"missing\"><a href=\"";
-    WriteUrl(out, MakeRelativePath(record.m_strPicturePath, doc.m_strThumbDir));
+    WritePictureUrl(out, record.m_strPicturePath, doc.m_strThumbDir);
     out << "\">" << NameAsText(FileNameOf(record.m_strPicturePath)) << "</a>";
   } else {
     out << "><a href=\"";
@@ -275,7 +275,7 @@ void WriteViewImage(std::ostream& out, const CFolioweaveDoc& doc, const PictureR
                                             record.m_nPictureCx, record.m_nPictureCy);
   out << "<img src=\"";
   if (files.m_web.empty()) {
-    WriteUrl(out, MakeRelativePath(record.m_strPicturePath, baseDir));
+    WritePictureUrl(out, record.m_strPicturePath, baseDir);
     out << "\" width=\"" << record.m_nPictureCx << "\" height=\"" << record.m_nPictureCy << "\"";
   } else {
     // The middle size as the fallback; the browser picks from the widths by the sizes rule.
@@ -340,7 +340,7 @@ void WritePicturePageOf(const CFolioweaveDoc& doc, const std::vector<std::size_t
     out << "<p>\n";
     if (bOriginal) {
       out << "<a href=\"";
-      WriteUrl(out, MakeRelativePath(record.m_strPicturePath, baseDir));
+      WritePictureUrl(out, record.m_strPicturePath, baseDir);
       out << "\">Original (" << record.m_nPictureCx << " &times; " << record.m_nPictureCy << ")</a>\n";
     }
     WriteBackLink(out, doc, baseDir);

@@ -25,7 +25,7 @@ void WritePicturePage(const CFolioweaveDoc& doc, const PictureRecord& record, co
   WriteHead(out, PageKind::kPicturePage, NameAsText(record.m_strPageRel), doc);
   WriteBodyTag(out, doc, baseDir, false);
   out << "<CENTER><IMG SRC=\"";
-  WriteUrl(out, MakeRelativePath(record.m_strPicturePath, baseDir));
+  WritePictureUrl(out, record.m_strPicturePath, baseDir);
   out << "\" WIDTH=" << static_cast<uint32_t>(record.m_nPictureCx)
       << " HEIGHT=" << static_cast<uint32_t>(record.m_nPictureCy) << " BORDER=0 ALT=\"\">";
   if (doc.m_nCaptionLocation == 2 && !caption.empty()) out << "\n<BR>\n\t" << caption << "\n";

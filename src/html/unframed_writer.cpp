@@ -37,13 +37,17 @@ static void WriteNavigationBar(std::ostream& out, const CFolioweaveDoc& doc, int
 
 static void WriteCell(std::ostream& out, const CFolioweaveDoc& doc, const PictureRecord& record,
                       const std::string& caption) {
-  const std::string target = doc.m_nCaptionLocation == 2
-                                 ? record.m_strPageRel
-                                 : MakeRelativePath(record.m_strPicturePath, doc.m_strThumbDir);
+  // The picture page with the caption below the picture, else the picture itself.
+  auto writeTarget = [&] {
+    if (doc.m_nCaptionLocation == 2)
+      WriteUrl(out, record.m_strPageRel);
+    else
+      WritePictureUrl(out, record.m_strPicturePath, doc.m_strThumbDir);
+  };
   out << "\t\t\t<TD><A HREF=\"";
   switch (doc.m_nImageControl) {
     case 1:
-      WriteUrl(out, target);
+      writeTarget();
       out << "\" TARGET=\"open_picture\">";
       break;
     case 2: {
@@ -56,7 +60,7 @@ static void WriteCell(std::ostream& out, const CFolioweaveDoc& doc, const Pictur
       break;
     }
     default:
-      WriteUrl(out, target);
+      writeTarget();
       out << "\">";
       break;
   }

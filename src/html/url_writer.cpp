@@ -3,6 +3,9 @@
 #include <cctype>
 #include <sstream>
 
+#include "base/file_system.h"
+#include "base/paths.h"
+
 namespace fw {
 
 bool IsWebAddress(const std::string& text) {
@@ -31,12 +34,14 @@ static bool NeedsDotSlash(const std::string& text) {
   return !(colon == 1 && std::isalpha(static_cast<unsigned char>(text[0])));
 }
 
-static void WriteEncoded(std::ostream& out, const std::string& text, bool bEncode) {
+static void WriteEncoded(std::ostream& out, const std::string& text, bool bEncode, bool bBackslashInNames = false) {
   static const char kHex[] = "0123456789ABCDEF";
   if (bEncode && NeedsDotSlash(text)) out << "./";
   for (char ch : text) {
     unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '\\') {
+    if (c == '\\' && bBackslashInNames) {
+      out << "%5C";
+    } else if (c == '\\') {
       out << '/';
     } else if (bEncode && NeedsEncoding(c)) {
       out << '%' << kHex[c >> 4] << kHex[c & 0x0F];
@@ -47,6 +52,12 @@ static void WriteEncoded(std::ostream& out, const std::string& text, bool bEncod
 }
 
 void WriteUrl(std::ostream& out, const std::string& text) { WriteEncoded(out, text, true); }
+
+void WritePictureUrl(std::ostream& out, const std::string& picture, const std::string& folder) {
+  const std::string slashed = SlashedPath(picture);
+  if (slashed.find('\\') == std::string::npos) return WriteUrl(out, MakeRelativePath(picture, folder));
+  WriteEncoded(out, MakeRelativePath(slashed, SlashedPath(folder)), true, true);
+}
 
 void WriteTypedUrl(std::ostream& out, const std::string& text) {
   WriteEncoded(out, text, !IsWebAddress(text));

@@ -15,6 +15,10 @@ bool IsWebAddress(const std::string& text);
 // no browser takes it for a web address.
 void WriteUrl(std::ostream& out, const std::string& text);
 
+// As WriteUrl for a link from a page in the folder to a picture file, where a "\\" that is part of a
+// file's name on this platform (see SlashedPath) is percent-encoded rather than taken for a separator.
+void WritePictureUrl(std::ostream& out, const std::string& picture, const std::string& folder);
+
 // As WriteUrl for a reference a person typed (the Back link, a background): one that is already a web
 // address is kept as typed.
 void WriteTypedUrl(std::ostream& out, const std::string& text);

@@ -12,6 +12,7 @@
 #include "image/bmp_writer.h"
 #include "image/jpeg_reader.h"
 #include "image/jpeg_writer.h"
+#include "image/picture_formats.h"
 
 namespace fw {
 
@@ -53,6 +54,7 @@ std::unique_ptr<RasterImage> GreyToColour(std::unique_ptr<RasterImage> grey) {
   const uint8_t* in = grey->Row(0);
   for (int i = 0; i < grey->m_nSize; ++i) out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = in[i];
   colour->m_nFilterRadius = grey->m_nFilterRadius;
+  colour->m_strIccProfile = std::move(grey->m_strIccProfile);
   return colour;
 }
 
@@ -91,7 +93,50 @@ std::unique_ptr<RasterImage> ReadBmp(const std::string& path, bool bColour, Imag
   return image;
 }
 
+bool IsNewerFormat(ImageFormat format) {
+  return format == ImageFormat::kPng || format == ImageFormat::kWebp || format == ImageFormat::kTiff ||
+         format == ImageFormat::kHeif;
+}
+
+// A whole file of one of the newer formats, which their libraries read from memory.
+bool ReadPictureBytes(const std::string& path, std::string* bytes, ImageError* error) {
+  std::string why;
+  switch (ReadWholeFile(path, static_cast<std::uintmax_t>(RasterImage::kMaxBytes), bytes, &why)) {
+    case ReadFileResult::kOk:
+      return true;
+    case ReadFileResult::kTooLarge:
+      SetError(error, kImageUndecodable, "The file is too large to decode");
+      return false;
+    default:
+      SetError(error, kImageCannotOpen, why);
+      return false;
+  }
+}
+
+std::unique_ptr<RasterImage> ReadPicture(const std::string& path, const DecodeOptions& options,
+                                         ImageError* error) {
+  std::string bytes;
+  if (!ReadPictureBytes(path, &bytes, error)) return nullptr;
+  std::string why;
+  std::unique_ptr<RasterImage> image =
+      DecodePicture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), options, &why);
+  if (!image) SetError(error, kImageUndecodable, why);
+  return image;
+}
+
 }  // namespace
+
+bool NeedsWebCopy(ImageFormat format) { return format == ImageFormat::kTiff || format == ImageFormat::kHeif; }
+
+ImageError ReadPictureFileSize(const std::string& path, PictureSize* size) {
+  ImageError error;
+  std::string bytes;
+  if (!ReadPictureBytes(path, &bytes, &error)) return error;
+  std::string why;
+  if (!ReadPictureSize(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), size, &why))
+    SetError(&error, kImageUndecodable, why);
+  return error;
+}
 
 const char* ImageErrorText(int code) {
   switch (code) {
@@ -118,17 +163,21 @@ ImageError MakeImageError(int code, std::string text) {
   return error;
 }
 
-std::unique_ptr<RasterImage> ReadImageFile(const std::string& path, ImageFormat format, ImageError* error) {
+std::unique_ptr<RasterImage> ReadImageFile(const std::string& path, ImageFormat format, ImageError* error,
+                                           const DecodeOptions& options) {
+  if (IsNewerFormat(format)) return ReadPicture(path, options, error);
   return format == ImageFormat::kBmp ? ReadBmp(path, false, error) : ReadJpeg(path, error);
 }
 
 std::unique_ptr<RasterImage> ReadColourImageFile(const std::string& path, ImageFormat format,
-                                                 ImageError* error) {
+                                                 ImageError* error, const DecodeOptions& options) {
+  if (IsNewerFormat(format)) return ReadPicture(path, options, error);
   if (format == ImageFormat::kBmp) return ReadBmp(path, true, error);
   return GreyToColour(ReadJpeg(path, error));
 }
 
 std::unique_ptr<RasterImage> ReadWholeImageFile(const std::string& path, ImageFormat format) {
+  if (IsNewerFormat(format)) return nullptr;  // thumbnails are JPEG or BMP
   if (format == ImageFormat::kJpeg) {
     JpegReader reader;
     std::unique_ptr<RasterImage> image = ReadJpeg(path, nullptr, reader);
@@ -176,7 +225,7 @@ ImageError WriteThumbnailFile(const RasterImage& image, const std::string& path,
       SetError(&error, kImageCannotWrite, ok ? "Not enough memory to write the file" : writer.LastError());
       return error;
     }
-  } else {
+  } else if (format == ImageFormat::kBmp) {
     std::ostringstream memory(std::ios::binary);
     BmpWriter writer;
     if (writer.WriteStream(image, nullptr, memory) != BmpWriter::kOk) {
@@ -184,6 +233,9 @@ ImageError WriteThumbnailFile(const RasterImage& image, const std::string& path,
       return error;
     }
     bytes = std::move(memory).str();
+  } else {
+    SetError(&error, kImageUnsupported, "Thumbnails are written as JPEG or BMP only");
+    return error;
   }
   std::string why;
   const bool ok = root.empty() ? WriteFileAtomically(path, bytes, &why, WriteSync::kNoSync)

@@ -4,12 +4,18 @@
 #include <string>
 
 #include "image/image_format.h"
+#include "image/picture_codec.h"
 #include "image/raster_image.h"
 
 namespace fw {
 
 // The one face the rest of the program sees of the image files: read a picture, write a thumbnail,
-// one error form. The codecs (BmpReader, BmpWriter, JpegReader, JpegWriter) stay behind it.
+// one error form. The codecs (BmpReader, BmpWriter, JpegReader, JpegWriter and the readers of
+// picture_formats.h) stay behind it.
+
+// True for the formats most browsers cannot show (TIFF, HEIF's HEIC), whose picture page links a
+// JPEG copy.
+bool NeedsWebCopy(ImageFormat format);
 
 enum ImageErrorCode {
   kImageOk = 0,
@@ -35,9 +41,10 @@ const char* ImageErrorText(int code);
 ImageError MakeImageError(int code, std::string text);
 
 // Decodes an image file as its format says: R, G, B, or 1 channel for grey JPEGs and indexed BMPs
-// (palette indices), as the codecs deliver. Null on failure, with *error set when given.
+// (palette indices), as the codecs deliver; the newer formats always give R, G, B, their alpha over
+// the options' background. Null on failure, with *error set when given.
 std::unique_ptr<RasterImage> ReadImageFile(const std::string& path, ImageFormat format,
-                                           ImageError* error = nullptr);
+                                           ImageError* error = nullptr, const DecodeOptions& options = {});
 inline std::unique_ptr<RasterImage> ReadImageFile(const std::string& path, ImageError* error = nullptr) {
   return ReadImageFile(path, ImageFormatOf(path), error);
 }
@@ -45,15 +52,21 @@ inline std::unique_ptr<RasterImage> ReadImageFile(const std::string& path, Image
 // As ReadImageFile, but in 24-bit colour as thumbnails are made from: indexed BMPs through their
 // palette, grey JPEGs with the grey level in all three channels.
 std::unique_ptr<RasterImage> ReadColourImageFile(const std::string& path, ImageFormat format,
-                                                 ImageError* error = nullptr);
+                                                 ImageError* error = nullptr,
+                                                 const DecodeOptions& options = {});
+
+// The picture's size as shown, from the header alone, for the newer formats (the JPEG and BMP headers
+// are read by the thumbnail reader).
+ImageError ReadPictureFileSize(const std::string& path, PictureSize* size);
 
 // Reads a thumbnail that an earlier build wrote, only when the file is whole: a file cut short (by a
 // build that was killed, or a full disk) gives null, so that it is made again.
 std::unique_ptr<RasterImage> ReadWholeImageFile(const std::string& path, ImageFormat format);
 
 // Writes a 24-bit colour image as a thumbnail file: JPEG at the quality (0 to 100) or an
-// uncompressed BMP. The file is replaced in one step: a failure leaves what was there before. With a
-// root (the build's thumbnail folder), nothing below it is written through a link.
+// uncompressed BMP. A JPEG carries the image's ICC profile when it is one for R, G, B data. The file
+// is replaced in one step: a failure leaves what was there before. With a root (the build's thumbnail
+// folder), nothing below it is written through a link.
 ImageError WriteThumbnailFile(const RasterImage& image, const std::string& path, ImageFormat format,
                               int jpegQuality, const std::string& root = "");
 

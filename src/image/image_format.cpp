@@ -5,6 +5,10 @@
 
 #include "base/file_system.h"
 #include "base/paths.h"
+#include "image/heif_reader.h"
+#include "image/png_reader.h"
+#include "image/tiff_reader.h"
+#include "image/webp_reader.h"
 
 namespace fw {
 
@@ -30,6 +34,11 @@ const std::vector<ImageFormatInfo>& ImageFormats() {
   static const std::vector<ImageFormatInfo> kFormats = {
       {ImageFormat::kBmp, "BMP", {".bmp"}, SniffBmp},
       {ImageFormat::kJpeg, "JPEG", {".jpg", ".jpeg"}, SniffJpeg},
+      {ImageFormat::kPng, "PNG", {".png"}, IsPng},
+      {ImageFormat::kWebp, "WebP", {".webp"}, IsWebp},
+      {ImageFormat::kTiff, "TIFF", {".tif", ".tiff"}, IsTiff},
+      // HEIC from phones, AVIF, and the rarer names of the same container.
+      {ImageFormat::kHeif, "HEIF", {".heic", ".heif", ".hif", ".avif"}, IsHeif},
   };
   return kFormats;
 }

@@ -11,7 +11,8 @@ namespace fw {
 // and, for listing folders and filtering file dialogs, by its extension. One row per format in
 // ImageFormats(); a new reader adds its enumerator and its row, and every list and dialog follows.
 
-enum class ImageFormat { kJpeg, kBmp };
+// JPEG and BMP are read and written (thumbnails); PNG, WebP, TIFF and HEIF (HEIC, AVIF) are read.
+enum class ImageFormat { kJpeg, kBmp, kPng, kWebp, kTiff, kHeif };
 
 struct ImageFormatInfo {
   ImageFormat m_format;
@@ -24,7 +25,8 @@ struct ImageFormatInfo {
 // What sniffing reads of a file's beginning.
 constexpr std::size_t kSniffBytes = 16;
 
-// In the order a new gallery lists a folder's files: BMP files first, then JPEG files.
+// In the order a new gallery lists a folder's files: BMP files first, then JPEG files, then the
+// formats read since, each format's files by name.
 const std::vector<ImageFormatInfo>& ImageFormats();
 const ImageFormatInfo& ImageFormatInfoOf(ImageFormat format);
 

@@ -1,5 +1,6 @@
 #include "image/jpeg_decoder.h"
 
+#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -31,6 +32,18 @@ int OrientationOf(const jpeg_decompress_struct& cinfo) {
       if (orientation != ExifOrientation::kNormal) return orientation;
     }
   return ExifOrientation::kNormal;
+}
+
+// The profile the APP2 markers carry; a damaged or partial set of chunks counts as none.
+std::string IccProfileOf(jpeg_decompress_struct& cinfo, JpegErrorManager& err) {
+  JOCTET* data = nullptr;
+  unsigned int length = 0;
+  boolean found = FALSE;
+  CallJpeg(err, [&] { found = jpeg_read_icc_profile(&cinfo, &data, &length); });
+  std::string profile;
+  if (found && data) profile.assign(reinterpret_cast<const char*>(data), length);
+  std::free(data);
+  return profile;
 }
 
 // One ink value times another, over 255, rounded.
@@ -72,6 +85,7 @@ bool JpegDecoder::Run(FILE* file, JpegHeader* header, JpegRowSink* sink) {
     CallJpeg(err, [&] {
       jpeg_stdio_src(&cinfo, file);
       jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+      jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
       jpeg_read_header(&cinfo, TRUE);
     });
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
@@ -80,6 +94,7 @@ bool JpegDecoder::Run(FILE* file, JpegHeader* header, JpegRowSink* sink) {
     header->m_nHeight = static_cast<int>(cinfo.image_height);
     header->m_nChannels = cinfo.num_components == 1 ? 1 : 3;
     header->m_nOrientation = OrientationOf(cinfo);
+    header->m_strIccProfile = IccProfileOf(cinfo, err);
     // The header alone still refuses what a full decode would refuse before its first pixel.
     const int scale = sink ? sink->ChooseScale(*header) : 1;
     if (scale == 2 || scale == 4 || scale == 8) {

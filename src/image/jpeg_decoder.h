@@ -13,6 +13,7 @@ struct JpegHeader {
   int m_nHeight = 0;
   int m_nChannels = 0;  // what a decode delivers: 1 for grey, 3 (R, G, B) for every colour file
   int m_nOrientation = 1;
+  std::string m_strIccProfile;  // the ICC profile of the APP2 markers, empty for none
 };
 
 // Takes decoded scan lines as libjpeg delivers them, top row first.

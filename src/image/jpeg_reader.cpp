@@ -41,6 +41,7 @@ class FullImageSink : public JpegRowSink {
  public:
   int ChooseScale(const JpegHeader& header) override {
     m_nOrientation = header.m_nOrientation;
+    m_strIccProfile = header.m_strIccProfile;
     return 1;
   }
   bool Begin(int width, int height, int channels, std::string* error) override {
@@ -49,6 +50,7 @@ class FullImageSink : public JpegRowSink {
       *error = "Not enough memory for the image\n";
       return false;
     }
+    m_pImage->m_strIccProfile = std::move(m_strIccProfile);
     return true;
   }
   void Row(int y, const uint8_t* row) override {
@@ -56,6 +58,7 @@ class FullImageSink : public JpegRowSink {
   }
   std::unique_ptr<RasterImage> m_pImage;
   int m_nOrientation = ExifOrientation::kNormal;
+  std::string m_strIccProfile;
 };
 
 }  // namespace
@@ -72,6 +75,7 @@ std::unique_ptr<RasterImage> JpegReader::ReadStream(FILE* file) {
     m_strLastError = "Not enough memory for the image\n";
     return nullptr;
   }
+  shown->m_strIccProfile = std::move(sink.m_pImage->m_strIccProfile);
   return shown;
 }
 

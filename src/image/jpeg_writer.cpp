@@ -1,10 +1,12 @@
 #include "image/jpeg_writer.h"
 
 #include <new>
+#include <string>
 #include <vector>
 
 #include "base/file_system.h"
 #include "image/jpeg_error.h"  // and jpeglib.h
+#include "image/picture_codec.h"
 
 namespace fw {
 
@@ -67,6 +69,14 @@ bool JpegWriter::WriteStream(const RasterImage& image, FILE* file) {
       jpeg_set_quality(&cinfo, m_nQuality, TRUE);
       jpeg_start_compress(&cinfo, TRUE);
     });
+    // A profile for other data (grey, CMYK) would not describe these R, G, B pixels.
+    if (IsRgbProfile(image.m_strIccProfile)) {
+      const std::string& profile = image.m_strIccProfile;
+      CallJpeg(err, [&] {
+        jpeg_write_icc_profile(&cinfo, reinterpret_cast<const JOCTET*>(profile.data()),
+                               static_cast<unsigned int>(profile.size()));
+      });
+    }
 
     std::vector<JSAMPROW> rows(static_cast<size_t>(image.m_nHeight));
     for (int y = 0; y < image.m_nHeight; ++y)

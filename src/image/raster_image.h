@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace fw {
 
@@ -52,6 +53,9 @@ class RasterImage {
   int m_nBitsPerPixel = 0;
   int m_nChannels = 0;
   int m_nFilterRadius = 3;
+  // The source's ICC colour profile as stored in it, empty for none; the thumbnail written from the
+  // picture carries it.
+  std::string m_strIccProfile;
 
  private:
   void Clear();

@@ -34,6 +34,7 @@ class StreamingSink : public JpegRowSink {
 
   int ChooseScale(const JpegHeader& header) override {
     m_nOrientation = header.m_nOrientation;
+    m_strIccProfile = header.m_strIccProfile;
     m_picture = Shown(header.m_nWidth, header.m_nHeight, m_nOrientation);
     m_target = m_sizer(m_picture);
     m_bWanted = SizeIsPossible(m_target);
@@ -56,6 +57,7 @@ class StreamingSink : public JpegRowSink {
       *error = "Not enough memory for the image\n";
       return false;
     }
+    m_pRows->m_strIccProfile = std::move(m_strIccProfile);
     m_rgb.resize(static_cast<size_t>(width) * 3);
     m_map = ExifOrientation::SourceMap(m_nOrientation, width, height);
     if (m_bSwap)
@@ -174,6 +176,7 @@ class StreamingSink : public JpegRowSink {
 
   const ThumbnailReader::Sizer& m_sizer;
   bool m_bFast;
+  std::string m_strIccProfile;
   int m_nStoredWidth = 0;
   int m_nChannels = 0;
   bool m_bSwap = false;
@@ -202,7 +205,7 @@ int ThumbnailReader::FastScale(ImageSize picture, ImageSize thumbnail) {
 ThumbnailReader::Result ThumbnailReader::ReadWhole(const std::string& path, ImageFormat format,
                                                    const Sizer& sizer) {
   Result result;
-  std::unique_ptr<RasterImage> image = ReadColourImageFile(path, format, &result.m_error);
+  std::unique_ptr<RasterImage> image = ReadColourImageFile(path, format, &result.m_error, m_options);
   if (!image) return result;
   result.m_picture = {image->m_nWidth, image->m_nHeight};
   const ImageSize target = sizer(result.m_picture);
@@ -215,7 +218,7 @@ ThumbnailReader::Result ThumbnailReader::ReadWhole(const std::string& path, Imag
 
 ThumbnailReader::Result ThumbnailReader::Read(const std::string& path, ImageFormat format, const Sizer& sizer,
                                               bool fast) {
-  if (format == ImageFormat::kBmp) return ReadWhole(path, format, sizer);
+  if (format != ImageFormat::kJpeg) return ReadWhole(path, format, sizer);
   Result result;
   FILE* file = OpenFileForReading(path);
   if (!file) {
@@ -270,6 +273,12 @@ bool ReadBmpSize(FILE* file, ImageSize* size) {
 }  // namespace
 
 ImageError ThumbnailReader::ReadSize(const std::string& path, ImageFormat format, ImageSize* size) {
+  if (format != ImageFormat::kJpeg && format != ImageFormat::kBmp) {
+    PictureSize shown;
+    ImageError error = ReadPictureFileSize(path, &shown);
+    if (error.IsOk()) *size = {shown.m_nWidth, shown.m_nHeight};
+    return error;
+  }
   FILE* file = OpenFileForReading(path);
   if (!file) return MakeImageError(kImageCannotOpen, std::strerror(errno));
   ImageError error;

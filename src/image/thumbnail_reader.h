@@ -35,15 +35,20 @@ class ThumbnailReader {
   };
 
   Result Read(const std::string& path, ImageFormat format, const Sizer& sizer, bool fast);
-  // The picture's size as shown, from the header alone (JPEG and BMP); *size is set only when the
-  // result is ok.
+  // The background that transparent pixels are composited over and the decode's memory budget, for the
+  // formats that have alpha or are read whole.
+  void SetDecodeOptions(const DecodeOptions& options) { m_options = options; }
+
+  // The picture's size as shown, from the header alone; *size is set only when the result is ok.
   ImageError ReadSize(const std::string& path, ImageFormat format, ImageSize* size);
 
   // The reduction fast mode uses for a picture of the given size and its thumbnail: 8, 4, 2 or 1.
   static int FastScale(ImageSize picture, ImageSize thumbnail);
 
  private:
-  static Result ReadWhole(const std::string& path, ImageFormat format, const Sizer& sizer);
+  Result ReadWhole(const std::string& path, ImageFormat format, const Sizer& sizer);
+
+  DecodeOptions m_options;
 };
 
 }  // namespace fw

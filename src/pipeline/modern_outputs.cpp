@@ -52,6 +52,7 @@ std::unique_ptr<RasterImage> ResampledCopy(const RasterImage& image, int cx, int
   if (!bits || !image.m_pBits) return nullptr;
   std::memcpy(bits, image.m_pBits.get(), static_cast<std::size_t>(copy->m_nSize));
   copy->m_nFilterRadius = image.m_nFilterRadius;
+  copy->m_strIccProfile = image.m_strIccProfile;  // a web copy shows the colours its photo does
   copy->ScaleWidth(cx);
   copy->ScaleHeight(cy);
   if (copy->m_nWidth != cx || copy->m_nHeight != cy) return nullptr;

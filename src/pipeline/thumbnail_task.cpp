@@ -6,6 +6,7 @@
 #include "base/file_system.h"
 #include "document/folioweave_doc.h"
 #include "html/picture_page_writer.h"
+#include "image/colour_profile.h"
 #include "image/image_file.h"
 #include "image/raster_image.h"
 #include "image/thumbnail_reader.h"
@@ -27,6 +28,10 @@ ThumbnailReader::Sizer SizerFor(const CFolioweaveDoc& doc) {
 void ReadPixels(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast, SourceRead& read,
                 bool bThumbnail = true) {
   ThumbnailReader reader;
+  // A transparent picture shows the page's colour through it, as it would on the page.
+  DecodeOptions options;
+  options.m_crBackground = doc.m_crBackground;
+  reader.SetDecodeOptions(options);
   ImageSize thumb;
   std::vector<ModernOutput> outputs;
   const bool bModern = doc.m_nPageStyle == 1;
@@ -47,6 +52,8 @@ void ReadPixels(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast
   read.m_nPictureCy = pixels.m_picture.m_nHeight;
   if (!bModern) {
     read.m_pThumbnail = std::move(pixels.m_pThumbnail);
+    // Converted here, on the thread that made the thumbnail, so the build thread only writes it.
+    if (doc.m_bConvertToSrgb && read.m_pThumbnail) ConvertToSrgb(*read.m_pThumbnail);
     return;
   }
   std::unique_ptr<RasterImage> largest = std::move(pixels.m_pThumbnail);
@@ -56,6 +63,11 @@ void ReadPixels(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast
       output.m_pImage = ResampledCopy(*largest, output.m_nCx, output.m_nCy);
   }
   if (bThumbnail) read.m_pThumbnail = ResampledCopy(*largest, thumb.m_nWidth, thumb.m_nHeight);
+  if (doc.m_bConvertToSrgb) {
+    if (read.m_pThumbnail) ConvertToSrgb(*read.m_pThumbnail);
+    for (ModernOutput& output : outputs)
+      if (output.m_pImage) ConvertToSrgb(*output.m_pImage);
+  }
   read.m_outputs = std::move(outputs);
 }
 
@@ -162,7 +174,7 @@ ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const
       continue;
     }
     const ImageError error =
-        WriteThumbnailFile(*output.m_pImage, output.m_strPath, output.m_format, output.m_nQuality);
+        WriteThumbnailFile(*output.m_pImage, output.m_strPath, output.m_format, output.m_nQuality, doc.m_strThumbDir);
     if (!error.IsOk()) result.m_outputErrors.emplace_back(output.m_strPath, error.m_strText);
   }
   if (read.m_bKept) {

@@ -2,21 +2,41 @@
 
 #include <QApplication>
 
+#include "sane_manager/data_source_manager.h"
 #include "sane_manager/select_source_dialog.h"
 #include "sane_manager/source_event.h"
 
 namespace fw {
 
-QtManagerUi::~QtManagerUi() { HideSource(); }
+namespace {
 
-int QtManagerUi::ChooseSource(TW_HANDLE parent, const std::vector<SaneDeviceInfo>& devices, int current) {
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return -1;
-  SelectSourceDialog dialog(static_cast<QWidget*>(parent), devices, current);
-  return dialog.exec() == QDialog::Accepted ? dialog.Chosen() : -1;
+constexpr int kPumpMs = 20;
+
+bool HaveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+}  // namespace
+
+QtManagerUi::~QtManagerUi() {
+  HideSource();
+  delete m_pPump;
+}
+
+void QtManagerUi::Attach(DataSourceManager& manager) {
+  if (!QCoreApplication::instance()) return;
+  m_pPump = new QTimer;
+  QObject::connect(m_pPump, &QTimer::timeout, [&manager] { manager.Pump(0); });
+  m_pPump->start(kPumpMs);
+}
+
+std::string QtManagerUi::ChooseSource(TW_HANDLE parent, DataSourceManager& manager,
+                                      const std::string& current) {
+  if (!HaveWidgets()) return std::string();
+  SelectSourceDialog dialog(static_cast<QWidget*>(parent), manager, current);
+  return dialog.exec() == QDialog::Accepted ? dialog.Chosen() : std::string();
 }
 
 bool QtManagerUi::ShowSource(TW_HANDLE parent, DataSourceManager& manager) {
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+  if (!HaveWidgets()) return false;
   HideSource();
   m_pWindow = new SourceWindow(static_cast<QWidget*>(parent), manager, ++m_nSerial);
   m_pWindow->show();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 
 #include "sane_manager/manager_ui.h"
 #include "sane_manager/source_window.h"
@@ -8,18 +9,21 @@
 namespace fw {
 
 // The manager's windows in Qt Widgets. Parent handles are the application's QWidget pointers (or null);
-// without a QApplication there is no window, so selection cancels and enabling fails.
+// without a QApplication there is no window, so selection cancels and enabling fails. A timer of the
+// application's loop pumps the manager's helper, so lists and pages arrive while nothing else calls.
 class QtManagerUi : public ManagerUi {
  public:
   ~QtManagerUi() override;
 
-  int ChooseSource(TW_HANDLE parent, const std::vector<SaneDeviceInfo>& devices, int current) override;
+  void Attach(DataSourceManager& manager) override;
+  std::string ChooseSource(TW_HANDLE parent, DataSourceManager& manager, const std::string& current) override;
   bool ShowSource(TW_HANDLE parent, DataSourceManager& manager) override;
   void HideSource() override;
   bool TakeEvent(TW_MEMREF event, TW_UINT16* message) override;
 
  private:
   QPointer<SourceWindow> m_pWindow;
+  QTimer* m_pPump = nullptr;
   int m_nSerial = 0;
 };
 

@@ -26,8 +26,8 @@ SANE_Word FromDpi(const SANE_Option_Descriptor* d, int dpi) {
 }
 
 // One frame's bytes: all of them, until SANE says the frame has ended.
-SaneDevice::ScanResult ReadFrame(SANE_Handle h, std::vector<uint8_t>* bytes, int64_t budget,
-                                 std::string* why) {
+SaneDevice::ScanResult ReadFrame(SANE_Handle h, std::vector<uint8_t>* bytes, int64_t budget, std::string* why,
+                                 const std::function<void(int64_t)>& progress) {
   std::vector<uint8_t> buffer(64 * 1024);
   for (;;) {
     SANE_Int length = 0;
@@ -43,6 +43,7 @@ SaneDevice::ScanResult ReadFrame(SANE_Handle h, std::vector<uint8_t>* bytes, int
       return SaneDevice::kFailed;
     }
     bytes->insert(bytes->end(), buffer.begin(), buffer.begin() + length);
+    if (progress) progress(static_cast<int64_t>(bytes->size()));
   }
 }
 
@@ -61,6 +62,70 @@ uint8_t Sample8(const uint8_t* row, int i, int depth) {
 }  // namespace
 
 SaneDevice::~SaneDevice() { Close(); }
+
+bool SaneDevice::GetNumber(const char* name, double* value) const {
+  const int option = FindOption(name);
+  if (option < 0) return false;
+  const SANE_Option_Descriptor* d = sane_get_option_descriptor(Handle(m_handle), option);
+  SANE_Word w = 0;
+  if (!IsWordType(d) || d->type == SANE_TYPE_BOOL ||
+      sane_control_option(Handle(m_handle), option, SANE_ACTION_GET_VALUE, &w, nullptr) != SANE_STATUS_GOOD)
+    return false;
+  *value = d->type == SANE_TYPE_FIXED ? SANE_UNFIX(w) : w;
+  return true;
+}
+
+bool SaneDevice::NumberRange(const char* name, double* min, double* max) const {
+  const int option = FindOption(name);
+  if (option < 0) return false;
+  const SANE_Option_Descriptor* d = sane_get_option_descriptor(Handle(m_handle), option);
+  if (!IsWordType(d) || d->type == SANE_TYPE_BOOL || d->constraint_type != SANE_CONSTRAINT_RANGE)
+    return false;
+  const bool fixed = d->type == SANE_TYPE_FIXED;
+  *min = fixed ? SANE_UNFIX(d->constraint.range->min) : d->constraint.range->min;
+  *max = fixed ? SANE_UNFIX(d->constraint.range->max) : d->constraint.range->max;
+  return true;
+}
+
+bool SaneDevice::SetNumber(const char* name, double value) {
+  const int option = FindOption(name);
+  if (option < 0) return false;
+  const SANE_Option_Descriptor* d = sane_get_option_descriptor(Handle(m_handle), option);
+  if (!IsWordType(d) || d->type == SANE_TYPE_BOOL) return false;
+  SANE_Word w = d->type == SANE_TYPE_FIXED ? SANE_FIX(value) : static_cast<SANE_Word>(std::lround(value));
+  return sane_control_option(Handle(m_handle), option, SANE_ACTION_SET_VALUE, &w, nullptr) ==
+         SANE_STATUS_GOOD;
+}
+
+std::vector<std::string> SaneDevice::StringChoices(const char* name) const {
+  std::vector<std::string> choices;
+  const int option = FindOption(name);
+  if (option < 0) return choices;
+  const SANE_Option_Descriptor* d = sane_get_option_descriptor(Handle(m_handle), option);
+  if (d->type == SANE_TYPE_STRING && d->constraint_type == SANE_CONSTRAINT_STRING_LIST) {
+    for (int i = 0; d->constraint.string_list[i]; ++i) choices.push_back(d->constraint.string_list[i]);
+  }
+  return choices;
+}
+
+std::string SaneDevice::StringValue(const char* name) const {
+  const int option = FindOption(name);
+  if (option < 0) return std::string();
+  const SANE_Option_Descriptor* d = sane_get_option_descriptor(Handle(m_handle), option);
+  if (d->type != SANE_TYPE_STRING || d->size <= 0) return std::string();
+  std::vector<char> value(static_cast<std::size_t>(d->size) + 1, '\0');
+  if (sane_control_option(Handle(m_handle), option, SANE_ACTION_GET_VALUE, value.data(), nullptr) !=
+      SANE_STATUS_GOOD) {
+    return std::string();
+  }
+  return value.data();
+}
+
+bool SaneDevice::AreaInPixels() const {
+  const int option = FindOption(SANE_NAME_SCAN_BR_X);
+  if (option < 0) return false;
+  return sane_get_option_descriptor(Handle(m_handle), option)->unit == SANE_UNIT_PIXEL;
+}
 
 bool SaneDevice::Open(const std::string& name, std::string* why) {
   Close();
@@ -106,29 +171,9 @@ int SaneDevice::FindOption(const char* name) const {
   }
 }
 
-std::vector<std::string> SaneDevice::Modes() const {
-  std::vector<std::string> modes;
-  const int option = FindOption(SANE_NAME_SCAN_MODE);
-  if (option < 0) return modes;
-  const SANE_Option_Descriptor* d = sane_get_option_descriptor(Handle(m_handle), option);
-  if (d->type == SANE_TYPE_STRING && d->constraint_type == SANE_CONSTRAINT_STRING_LIST) {
-    for (int i = 0; d->constraint.string_list[i]; ++i) modes.push_back(d->constraint.string_list[i]);
-  }
-  return modes;
-}
+std::vector<std::string> SaneDevice::Modes() const { return StringChoices(SANE_NAME_SCAN_MODE); }
 
-std::string SaneDevice::Mode() const {
-  const int option = FindOption(SANE_NAME_SCAN_MODE);
-  if (option < 0) return std::string();
-  const SANE_Option_Descriptor* d = sane_get_option_descriptor(Handle(m_handle), option);
-  if (d->type != SANE_TYPE_STRING || d->size <= 0) return std::string();
-  std::vector<char> value(static_cast<std::size_t>(d->size) + 1, '\0');
-  if (sane_control_option(Handle(m_handle), option, SANE_ACTION_GET_VALUE, value.data(), nullptr) !=
-      SANE_STATUS_GOOD) {
-    return std::string();
-  }
-  return value.data();
-}
+std::string SaneDevice::Mode() const { return StringValue(SANE_NAME_SCAN_MODE); }
 
 bool SaneDevice::SetMode(const std::string& mode) { return SetStringOption(SANE_NAME_SCAN_MODE, mode); }
 
@@ -193,13 +238,16 @@ void SaneDevice::Cancel() {
   if (m_handle) sane_cancel(Handle(m_handle));
 }
 
-SaneDevice::ScanResult SaneDevice::Scan(ScannedImage* image, std::string* why) {
+SaneDevice::ScanResult SaneDevice::Scan(ScannedImage* image, std::string* why,
+                                        const std::function<void(double)>& progress) {
   if (!m_handle) {
     *why = "No device is open.";
     return kFailed;
   }
   SANE_Handle h = Handle(m_handle);
   m_bCancelled = false;
+  m_bNoDocs = false;
+  int frame = 0;
   *image = ScannedImage();
   image->m_nDpi = Resolution();
   // Colour comes whole (RGB) or as three grey planes (three-pass scanners).
@@ -210,6 +258,7 @@ SaneDevice::ScanResult SaneDevice::Scan(ScannedImage* image, std::string* why) {
     SANE_Status status = sane_start(h);
     if (status != SANE_STATUS_GOOD) {
       result = status == SANE_STATUS_CANCELLED ? kCancelled : kFailed;
+      m_bNoDocs = status == SANE_STATUS_NO_DOCS;
       *why = sane_strstatus(status);
       break;
     }
@@ -221,7 +270,15 @@ SaneDevice::ScanResult SaneDevice::Scan(ScannedImage* image, std::string* why) {
       break;
     }
     std::vector<uint8_t> bytes;
-    result = ReadFrame(h, &bytes, kMaxScanBytes, why);
+    // Three-pass colour comes as three frames; a hand scanner does not know its height.
+    const int frames = p.format == SANE_FRAME_RGB || p.format == SANE_FRAME_GRAY ? 1 : 3;
+    const int64_t expected = p.lines > 0 ? int64_t{p.bytes_per_line} * p.lines : 0;
+    const int thisFrame = frame++;
+    auto step = [&](int64_t got) {
+      if (progress && expected > 0)
+        progress((thisFrame % frames + std::min(1.0, static_cast<double>(got) / expected)) / frames);
+    };
+    result = ReadFrame(h, &bytes, kMaxScanBytes, why, step);
     if (result != kScanned) break;
     if (m_bCancelled) {
       result = kCancelled;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,9 +50,22 @@ class SaneDevice {
   // show).
   bool SetNumberOption(const char* name, int value);
   bool SetStringOption(const char* name, const std::string& value);
+  // An integer or fixed-point option as a number: its value, and its range when it has one.
+  bool GetNumber(const char* name, double* value) const;
+  bool NumberRange(const char* name, double* min, double* max) const;
+  bool SetNumber(const char* name, double value);
+  // A string option's choices and value; empty when the device lacks it.
+  std::vector<std::string> StringChoices(const char* name) const;
+  std::string StringValue(const char* name) const;
+  bool HasOption(const char* name) const { return FindOption(name) > 0; }
+  // Whether the scan area's options count pixels rather than millimetres.
+  bool AreaInPixels() const;
 
-  // Scans one page (all its frames) into *image. Blocks until done.
-  ScanResult Scan(ScannedImage* image, std::string* why);
+  // Scans one page (all its frames) into *image. Blocks until done; `progress`, when given, hears the
+  // share done so far (0 to 1) after every block read, on the scanning thread.
+  ScanResult Scan(ScannedImage* image, std::string* why, const std::function<void(double)>& progress = {});
+  // The SANE status of the last failed Scan: feeders say SANE_STATUS_NO_DOCS when they run out.
+  bool OutOfDocuments() const { return m_bNoDocs; }
   // Ends a running Scan with kCancelled; callable from any thread.
   void Cancel();
 
@@ -62,6 +76,7 @@ class SaneDevice {
   void* m_handle = nullptr;
   std::string m_strName;
   std::atomic<bool> m_bCancelled{false};
+  bool m_bNoDocs = false;
 };
 
 }  // namespace fw

@@ -1,25 +1,35 @@
 #pragma once
 
 #include <QDialog>
-#include <vector>
+#include <string>
 
-#include "sane_manager/sane_backend.h"
-
+class QLabel;
 class QListWidget;
 class QPushButton;
 
 namespace fw {
 
-// "Select Source": the SANE devices, one a row, the current default selected; OK takes the selected one.
+class DataSourceManager;
+
+// "Select Source": the manager's devices, one a row, the current default selected; OK takes the selected
+// one. The list may still be on its way when the dialog opens, and Refresh lists again: the rows follow
+// the manager's list as it comes, and the dialog never waits for it.
 class SelectSourceDialog : public QDialog {
  public:
-  SelectSourceDialog(QWidget* parent, const std::vector<SaneDeviceInfo>& devices, int current);
-  // The chosen row after OK, -1 when none.
-  int Chosen() const;
+  SelectSourceDialog(QWidget* parent, DataSourceManager& manager, const std::string& current);
+  ~SelectSourceDialog() override;
+  // The chosen device's full name after OK, empty when none.
+  std::string Chosen() const;
 
  private:
+  void Fill();
+
+  DataSourceManager& m_manager;
+  std::string m_strCurrent;
+  QLabel* m_pLabel;
   QListWidget* m_pList;
   QPushButton* m_pOk;
+  QPushButton* m_pRefresh;
 };
 
 }  // namespace fw

@@ -5,27 +5,103 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "sane_manager/data_source_manager.h"
+#include "sane_manager/preview_area.h"
+#include "sane_manager/sane_device.h"
 #include "sane_manager/source_event.h"
 
 namespace fw {
+namespace {
+
+// Previews are quick and small: about this many dots per inch, or what the device comes nearest to.
+constexpr int kPreviewDpi = 50;
+
+int PreviewResolution(const helper::Resolutions& r, int current) {
+  if (r.m_bRange) {
+    int dpi = std::clamp(kPreviewDpi, r.m_nMin, std::max(r.m_nMin, r.m_nMax));
+    if (r.m_nStep > 0) dpi = r.m_nMin + (dpi - r.m_nMin + r.m_nStep - 1) / r.m_nStep * r.m_nStep;
+    return std::min(dpi, std::max(r.m_nMin, r.m_nMax));
+  }
+  if (r.m_values.empty()) return current;
+  int best = r.m_values.front();
+  for (int v : r.m_values) {
+    if (std::abs(v - kPreviewDpi) < std::abs(best - kPreviewDpi)) best = v;
+  }
+  return best;
+}
+
+bool ResolutionAllowed(const helper::Resolutions& r, int dpi) {
+  if (r.m_bRange) return dpi >= r.m_nMin && dpi <= r.m_nMax;
+  return std::find(r.m_values.begin(), r.m_values.end(), dpi) != r.m_values.end();
+}
+
+bool Inside(const helper::Area& a, const helper::Area& bed) {
+  return a.m_dLeft >= bed.m_dLeft && a.m_dTop >= bed.m_dTop && a.m_dRight <= bed.m_dRight &&
+         a.m_dBottom <= bed.m_dBottom && a.m_dRight > a.m_dLeft && a.m_dBottom > a.m_dTop;
+}
+
+QImage ToQImage(const ScannedImage& s) {
+  if (s.m_nWidth <= 0 || s.m_nHeight <= 0 ||
+      static_cast<int64_t>(s.m_data.size()) < int64_t{s.m_nBytesPerLine} * s.m_nHeight)
+    return QImage();
+  QImage::Format format = s.m_nChannels == 3 ? QImage::Format_RGB888
+                          : s.m_nDepth == 1  ? QImage::Format_Mono
+                                             : QImage::Format_Grayscale8;
+  QImage image(s.m_data.data(), s.m_nWidth, s.m_nHeight, s.m_nBytesPerLine, format);
+  if (format == QImage::Format_Mono)
+    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});  // set is black
+  return image.copy();
+}
+
+QString SettingsGroup(const std::string& device) {
+  return QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(device)));
+}
+
+}  // namespace
+
+std::string SourceWindow::SettingsFile() {
+  const std::string file = DataSourceManager::DefaultSourceFile();
+  return file.substr(0, file.rfind('/') + 1) + "folioweave-scanner.conf";
+}
 
 SourceWindow::SourceWindow(QWidget* parent, DataSourceManager& manager, int serial)
-    : QWidget(parent, Qt::Window), m_manager(manager), m_nSerial(serial) {
+    : QWidget(parent, Qt::Window),
+      m_manager(manager),
+      m_nSerial(serial),
+      m_strDevice(manager.SourceName()),
+      m_options(manager.SourceOptions()) {
   setObjectName("SourceWindow");
-  SaneDevice& device = m_manager.Device();
-  setWindowTitle(QString("Scan - %1").arg(QString::fromStdString(device.Name())));
-  auto* layout = new QVBoxLayout(this);
+  setWindowTitle(QString("Scan - %1").arg(QString::fromStdString(m_strDevice)));
+  auto* layout = new QHBoxLayout(this);
+  m_pPreview = new PreviewArea(this);
+  layout->addWidget(m_pPreview, 1);
+  auto* side = new QVBoxLayout;
+  layout->addLayout(side);
   auto* form = new QFormLayout;
+  side->addLayout(form);
+
+  m_pSource = new QComboBox(this);
+  m_pSource->setObjectName("source");
+  for (const std::string& s : m_options.m_sources) m_pSource->addItem(QString::fromStdString(s));
+  m_pSource->setCurrentText(QString::fromStdString(m_options.m_strSource));
+  form->addRow("Source:", m_pSource);
+  if (m_options.m_sources.size() < 2) {
+    form->setRowVisible(m_pSource, false);
+  }
   m_pMode = new QComboBox(this);
   m_pMode->setObjectName("mode");
-  for (const std::string& mode : device.Modes()) m_pMode->addItem(QString::fromStdString(mode));
-  m_pMode->setCurrentText(QString::fromStdString(device.Mode()));
+  for (const std::string& mode : m_options.m_modes) m_pMode->addItem(QString::fromStdString(mode));
+  m_pMode->setCurrentText(QString::fromStdString(m_options.m_strMode));
   m_pMode->setEnabled(m_pMode->count() > 0);
   form->addRow("Mode:", m_pMode);
   m_pResolutionList = new QComboBox(this);
@@ -37,41 +113,81 @@ SourceWindow::SourceWindow(QWidget* parent, DataSourceManager& manager, int seri
   resolution->addWidget(m_pResolutionList);
   resolution->addWidget(m_pResolutionRange);
   form->addRow("Resolution:", resolution);
-  layout->addLayout(form);
+  m_pArea = new QLabel(this);
+  m_pArea->setObjectName("area");
+  m_pWholeArea = new QPushButton("Whole area", this);
+  m_pWholeArea->setObjectName("wholeArea");
+  m_pWholeArea->setAutoDefault(false);
+  auto* area = new QHBoxLayout;
+  area->addWidget(m_pArea, 1);
+  area->addWidget(m_pWholeArea);
+  form->addRow("Area:", area);
+  if (!m_options.m_bArea) form->setRowVisible(area, false);
+  side->addStretch();
+  m_pProgress = new QProgressBar(this);
+  m_pProgress->setObjectName("progress");
+  m_pProgress->setRange(0, 1000);
+  m_pProgress->setTextVisible(false);
+  m_pProgress->setVisible(false);
+  side->addWidget(m_pProgress);
   m_pStatus = new QLabel(this);
   m_pStatus->setObjectName("status");
   m_pStatus->setWordWrap(true);
-  layout->addWidget(m_pStatus);
+  m_pStatus->setMinimumWidth(220);
+  side->addWidget(m_pStatus);
   auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
+  m_pPreviewButton = new QPushButton("Preview", this);
+  m_pPreviewButton->setObjectName("previewButton");
   m_pScan = new QPushButton("Scan", this);
   m_pScan->setObjectName("scan");
   m_pScan->setDefault(true);
+  m_pCancel = new QPushButton("Cancel", this);
+  m_pCancel->setObjectName("cancel");
+  m_pCancel->setEnabled(false);
   m_pClose = new QPushButton("Close", this);
   m_pClose->setObjectName("close");
-  buttons->addWidget(m_pScan);
-  buttons->addWidget(m_pClose);
-  layout->addLayout(buttons);
-  FillResolutions();
+  for (QPushButton* b : {m_pPreviewButton, m_pScan, m_pCancel, m_pClose}) buttons->addWidget(b);
+  m_pPreviewButton->setVisible(m_options.m_bArea);
+  side->addLayout(buttons);
 
-  connect(m_pMode, &QComboBox::currentTextChanged, this, [this](const QString& mode) {
-    m_manager.Device().SetMode(mode.toStdString());
-    FillResolutions();  // a mode may change what the device offers
+  m_area = m_options.m_area;
+  m_pPreview->SetBed(m_options.m_bed);
+  m_pPreview->setVisible(m_options.m_bArea);
+  FillResolutions(m_options.m_nResolution);
+  Restore();
+  ShowArea();
+
+  m_pPreview->m_onSelected = [this](const helper::Area& a) {
+    m_area = a;
+    ShowArea();
+  };
+  connect(m_pWholeArea, &QPushButton::clicked, this, [this] {
+    m_area = m_options.m_bed;
+    ShowArea();
   });
-  connect(m_pResolutionList, &QComboBox::currentTextChanged, this,
-          [this](const QString& text) { m_manager.Device().SetResolution(text.toInt()); });
-  connect(m_pResolutionRange, &QSpinBox::valueChanged, this,
-          [this](int dpi) { m_manager.Device().SetResolution(dpi); });
-  connect(m_pScan, &QPushButton::clicked, this, [this] { StartScan(); });
+  connect(m_pPreviewButton, &QPushButton::clicked, this, [this] { StartJob(kPreview); });
+  connect(m_pScan, &QPushButton::clicked, this, [this] { StartJob(kScan); });
+  connect(m_pCancel, &QPushButton::clicked, this, [this] {
+    m_manager.Helper().Cancel();
+    m_pStatus->setText("Cancelling...");
+    m_pCancel->setEnabled(false);
+  });
   connect(m_pClose, &QPushButton::clicked, this, [this] { AskToClose(); });
+
+  SaneHelperClient& helper = m_manager.Helper();
+  helper.m_onProgress = [this](int permille) { Progress(permille); };
+  helper.m_onScanned = [this](SaneHelperClient::ScanEnd end, ScannedImage& image, const std::string& why,
+                              bool noDocs) { Scanned(end, image, why, noDocs); };
 }
 
-SourceWindow::~SourceWindow() { StopScan(); }
+SourceWindow::~SourceWindow() {
+  // Once stopped, the helper's callbacks may already be a newer window's.
+  if (!m_bStopped) StopScan();
+  DropPages();
+}
 
-void SourceWindow::FillResolutions() {
-  const SaneDevice& device = m_manager.Device();
-  const SaneDevice::Resolutions choices = device.ResolutionChoices();
-  const int current = device.Resolution();
+void SourceWindow::FillResolutions(int current) {
+  const helper::Resolutions& choices = m_options.m_resolutions;
   const QSignalBlocker blockList(m_pResolutionList);
   const QSignalBlocker blockRange(m_pResolutionRange);
   m_pResolutionList->clear();
@@ -85,66 +201,207 @@ void SourceWindow::FillResolutions() {
   m_pResolutionRange->setVisible(choices.m_bRange);
 }
 
+void SourceWindow::Restore() {
+  QSettings settings(QString::fromStdString(SettingsFile()), QSettings::IniFormat);
+  settings.beginGroup(SettingsGroup(m_strDevice));
+  // Each value only when this device still offers it.
+  const QString mode = settings.value("mode").toString();
+  if (m_pMode->findText(mode) >= 0) m_pMode->setCurrentText(mode);
+  const QString source = settings.value("source").toString();
+  if (m_pSource->findText(source) >= 0) m_pSource->setCurrentText(source);
+  bool ok = false;
+  const int dpi = settings.value("resolution").toInt(&ok);
+  if (ok && ResolutionAllowed(m_options.m_resolutions, dpi)) FillResolutions(dpi);
+  const QStringList area = settings.value("area").toString().split(' ', Qt::SkipEmptyParts);
+  if (m_options.m_bArea && area.size() == 4) {
+    helper::Area a{area[0].toDouble(), area[1].toDouble(), area[2].toDouble(), area[3].toDouble()};
+    if (Inside(a, m_options.m_bed)) m_area = a;
+  }
+}
+
+void SourceWindow::Remember() const {
+  QSettings settings(QString::fromStdString(SettingsFile()), QSettings::IniFormat);
+  settings.beginGroup(SettingsGroup(m_strDevice));
+  const helper::ScanSettings s = Settings();
+  settings.setValue("mode", QString::fromStdString(s.m_strMode));
+  settings.setValue("source", QString::fromStdString(s.m_strSource));
+  settings.setValue("resolution", s.m_nResolution);
+  if (s.m_bArea) {
+    settings.setValue("area", QString("%1 %2 %3 %4")
+                                  .arg(s.m_area.m_dLeft, 0, 'g', 10)
+                                  .arg(s.m_area.m_dTop, 0, 'g', 10)
+                                  .arg(s.m_area.m_dRight, 0, 'g', 10)
+                                  .arg(s.m_area.m_dBottom, 0, 'g', 10));
+  }
+}
+
+helper::ScanSettings SourceWindow::Settings() const {
+  helper::ScanSettings s;
+  s.m_strMode = m_pMode->currentText().toStdString();
+  s.m_strSource = m_pSource->currentText().toStdString();
+  s.m_nResolution = m_options.m_resolutions.m_bRange ? m_pResolutionRange->value()
+                                                     : m_pResolutionList->currentText().toInt();
+  s.m_bArea = m_options.m_bArea;
+  s.m_area = m_area;
+  return s;
+}
+
+bool SourceWindow::IsFeeder() const {
+  // SANE has no kind for a source, only its name; these are the names backends give feeders.
+  const QString source = m_pSource->currentText().toLower();
+  return source.contains("adf") || source.contains("feeder") || source.contains("duplex") ||
+         source.contains("automatic document");
+}
+
+void SourceWindow::ShowArea() {
+  m_pPreview->SetSelection(m_area);
+  const char* unit = m_options.m_bPixels ? "pixels" : "mm";
+  m_pArea->setText(QString("%1 x %2 %3")
+                       .arg(m_area.m_dRight - m_area.m_dLeft, 0, 'f', 1)
+                       .arg(m_area.m_dBottom - m_area.m_dTop, 0, 'f', 1)
+                       .arg(unit));
+  m_pWholeArea->setEnabled(!(m_area == m_options.m_bed));
+}
+
 void SourceWindow::Post(TW_UINT16 message) {
   QObject* receiver = parentWidget() ? static_cast<QObject*>(parentWidget()) : QCoreApplication::instance();
   QCoreApplication::postEvent(receiver, new SourceEvent(message, m_nSerial));
 }
 
 void SourceWindow::SetBusy(bool busy) {
+  for (QWidget* w : std::initializer_list<QWidget*>{m_pSource, m_pResolutionList, m_pResolutionRange,
+                                                    m_pPreview, m_pWholeArea, m_pPreviewButton, m_pScan})
+    w->setEnabled(!busy);
   m_pMode->setEnabled(!busy && m_pMode->count() > 0);
-  m_pResolutionList->setEnabled(!busy);
-  m_pResolutionRange->setEnabled(!busy);
-  m_pScan->setEnabled(!busy);
-  if (busy) {
-    QApplication::setOverrideCursor(Qt::BusyCursor);
+  m_pCancel->setEnabled(busy);
+  m_pProgress->setVisible(busy);
+  m_pProgress->setValue(0);
+  if (!busy) {
+    m_pResolutionList->setEnabled(!m_options.m_resolutions.m_values.empty());
+    m_pWholeArea->setEnabled(!(m_area == m_options.m_bed));
+    m_pScan->setFocus();
+  }
+}
+
+void SourceWindow::DropPages() {
+  for (GlobalHandle dib : m_pages) GlobalFree(dib);
+  m_pages.clear();
+  m_nPageBytes = 0;
+}
+
+void SourceWindow::StartJob(Job job) {
+  if (m_nJob != kIdle || !m_pScan->isEnabled()) return;
+  helper::ScanSettings s = Settings();
+  if (job == kPreview) {
+    s.m_nResolution = PreviewResolution(m_options.m_resolutions, s.m_nResolution);
+    s.m_area = m_options.m_bed;
+    s.m_bPreview = true;
+    m_bBatch = false;
+    m_pStatus->setText("Previewing...");
   } else {
-    QApplication::restoreOverrideCursor();
+    Remember();
+    DropPages();
+    m_bBatch = IsFeeder();
+    m_pStatus->setText(m_bBatch ? "Scanning page 1..." : "Scanning...");
   }
-}
-
-void SourceWindow::StartScan() {
-  if (m_worker.joinable()) return;
+  m_nJob = job;
   SetBusy(true);
-  m_pStatus->setText("Scanning...");
-  m_worker = std::thread([this] {
-    m_nResult = m_manager.Device().Scan(&m_scanned, &m_strWhy);
-    QMetaObject::invokeMethod(
-        this, [this] { ScanFinished(); }, Qt::QueuedConnection);
-  });
+  m_manager.Helper().Scan(m_strDevice, s);
 }
 
-void SourceWindow::ScanFinished() {
-  if (m_bStopped) return;  // the window is being taken down; its scan is not wanted
-  if (m_worker.joinable()) m_worker.join();
+void SourceWindow::Progress(int permille) {
+  if (m_nJob != kIdle) m_pProgress->setValue(std::clamp(permille, 0, 1000));
+}
+
+void SourceWindow::Scanned(SaneHelperClient::ScanEnd end, ScannedImage& image, const std::string& why,
+                           bool noDocs) {
+  const Job job = m_nJob;
+  if (job == kIdle) return;
+  if (end == SaneHelperClient::kImage && job == kPreview) {
+    m_pPreview->SetImage(ToQImage(image));
+    m_nJob = kIdle;
+    SetBusy(false);
+    m_pStatus->setText("Drag over the preview to choose the area to scan.");
+    return;
+  }
+  if (end == SaneHelperClient::kImage) {
+    GlobalHandle dib = image.ToDib();
+    image = ScannedImage();
+    if (dib) {
+      m_pages.push_back(dib);
+      m_nPageBytes += static_cast<int64_t>(GlobalSize(dib));
+      // A feeder goes on until it is empty, within the memory one scan may take.
+      if (m_bBatch && m_nPageBytes < SaneDevice::kMaxScanBytes) {
+        m_pStatus->setText(QString("Scanning page %1...").arg(m_pages.size() + 1));
+        m_pProgress->setValue(0);
+        helper::ScanSettings s = Settings();
+        s.m_bApply = false;
+        m_manager.Helper().Scan(m_strDevice, s);
+        return;
+      }
+      FinishBatch();
+      return;
+    }
+  }
+  if (end == SaneHelperClient::kFailed && noDocs && job == kScan && !m_pages.empty()) {
+    FinishBatch();
+    return;
+  }
+  m_nJob = kIdle;
   SetBusy(false);
-  if (m_nResult == SaneDevice::kCancelled) {
-    m_pStatus->setText("The scan was cancelled.");
-    return;
-  }
-  GlobalHandle dib = m_nResult == SaneDevice::kScanned ? m_scanned.ToDib() : nullptr;
-  m_scanned = ScannedImage();
-  if (!dib) {
+  DropPages();
+  if (end == SaneHelperClient::kCancelled) {
+    m_pStatus->setText(why.empty() ? "The scan was cancelled." : QString::fromStdString(why));
+  } else if (noDocs) {
+    m_pStatus->setText("The document feeder is empty.");
+  } else {
     m_pStatus->setText(QString("The scan failed: %1")
-                           .arg(QString::fromStdString(m_strWhy.empty() ? "out of memory" : m_strWhy)));
-    return;
+                           .arg(QString::fromStdString(why.empty() ? "there is not enough memory." : why)));
   }
-  m_pStatus->clear();
+}
+
+void SourceWindow::FinishBatch() {
+  m_nJob = kIdle;
+  SetBusy(false);
+  const std::size_t pages = m_pages.size();
+  m_pStatus->setText(pages > 1 ? QString("%1 pages scanned.").arg(pages) : QString());
   m_pScan->setEnabled(false);  // until the transfer is over and the window is taken down or enabled again
-  m_manager.ImageScanned(dib);
+  m_pPreviewButton->setEnabled(false);
+  m_manager.ImagesScanned(std::move(m_pages));
+  m_pages.clear();
+  m_nPageBytes = 0;
   Post(MSG_XFERREADY);
 }
 
 void SourceWindow::StopScan() {
   m_bStopped = true;
-  if (!m_worker.joinable()) return;
-  m_manager.Device().Cancel();
-  m_worker.join();
-  QApplication::restoreOverrideCursor();
+  SaneHelperClient& helper = m_manager.Helper();
+  if (m_nJob != kIdle) helper.Cancel();
+  m_nJob = kIdle;
+  // The outcome of a scan cancelled here is nobody's.
+  helper.m_onProgress = nullptr;
+  helper.m_onScanned = nullptr;
 }
 
 void SourceWindow::AskToClose() {
-  if (m_worker.joinable()) m_manager.Device().Cancel();
+  if (m_nJob != kIdle) m_manager.Helper().Cancel();
   Post(MSG_CLOSEDSREQ);
+}
+
+void SourceWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    StartJob(kScan);
+    return;
+  }
+  if (event->key() == Qt::Key_Escape) {
+    if (m_nJob != kIdle) {
+      m_pCancel->click();
+    } else {
+      AskToClose();
+    }
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void SourceWindow::closeEvent(QCloseEvent* event) {

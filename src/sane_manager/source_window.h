@@ -1,64 +1,96 @@
 #pragma once
 
 #include <QWidget>
-#include <atomic>
 #include <string>
-#include <thread>
+#include <vector>
 
-#include "sane_manager/sane_device.h"
-#include "sane_manager/scanned_image.h"
+#include "base/global_memory.h"
+#include "sane_manager/helper_protocol.h"
+#include "sane_manager/sane_helper_client.h"
 #include "twain/twain_protocol.h"
 
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 
 namespace fw {
 
 class DataSourceManager;
+class PreviewArea;
 
-// The source's own window: scan mode, resolution, Scan and Close. A scan runs on a worker thread so the
-// window stays alive; when it ends the DIB goes to the manager and MSG_XFERREADY is posted. Closing the
-// window (Close or the title bar) only asks: it posts MSG_CLOSEDSREQ, and the application disables the
-// source, which takes the window down. A close that the application itself sends (Qt closes every window
-// when it quits) is accepted, so that the source's window never keeps the program from ending.
+// The source's own window, for photographs: a low-resolution preview of the bed on which a drag selects
+// the scan area, source (flatbed, feeder, duplex: what the device offers), mode and resolution (the
+// device's list or range), a progress bar, and Preview, Scan, Cancel and Close. Enter scans, Escape
+// cancels a running scan or else closes. The settings of each device are remembered between runs.
 //
-// Thread contract: a Qt widget of the user-interface thread; only the scan itself runs on the worker,
-// which touches nothing but the device and its own result until it hands back through a queued call.
+// Scans run in the manager's helper process, so the window never waits: it hears progress and pages
+// through the helper's callbacks. A feeder's batch is scanned page by page until the feeder is empty;
+// then every page goes to the manager, each its own transfer, and MSG_XFERREADY is posted. Cancel stops
+// the scan and keeps the window. Closing the window (Close, Escape or the title bar) only asks: it posts
+// MSG_CLOSEDSREQ, and the application disables the source, which takes the window down. A close that
+// the application itself sends (Qt closes every window when it quits) is accepted, so that the source's
+// window never keeps the program from ending.
+//
+// Thread contract: a Qt widget of the user-interface thread, like everything it calls.
 class SourceWindow : public QWidget {
  public:
   SourceWindow(QWidget* parent, DataSourceManager& manager, int serial);
   ~SourceWindow() override;
 
-  // Cancels a running scan and waits for its worker.
+  // Cancels a running scan without waiting for it and lets its outcome go.
   void StopScan();
+
+  // Where each device's last settings are kept.
+  static std::string SettingsFile();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  enum Job { kIdle, kPreview, kScan };
+
   void Post(TW_UINT16 message);
   // Close and the title bar's close: ask the application to close the source.
   void AskToClose();
-  void FillResolutions();
-  void StartScan();
-  void ScanFinished();
+  void FillResolutions(int current);
+  void Restore();
+  void Remember() const;
+  helper::ScanSettings Settings() const;
+  bool IsFeeder() const;
+  void StartJob(Job job);
+  void Progress(int permille);
+  void Scanned(SaneHelperClient::ScanEnd end, ScannedImage& image, const std::string& why, bool noDocs);
+  void FinishBatch();
   void SetBusy(bool busy);
+  void ShowArea();
+  void DropPages();
 
   DataSourceManager& m_manager;
   int m_nSerial;
+  std::string m_strDevice;
+  helper::DeviceOptions m_options;
+  helper::Area m_area;
+  PreviewArea* m_pPreview;
+  QComboBox* m_pSource;
   QComboBox* m_pMode;
   QComboBox* m_pResolutionList;
   QSpinBox* m_pResolutionRange;
+  QLabel* m_pArea;
+  QPushButton* m_pWholeArea;
+  QProgressBar* m_pProgress;
   QLabel* m_pStatus;
+  QPushButton* m_pPreviewButton;
   QPushButton* m_pScan;
+  QPushButton* m_pCancel;
   QPushButton* m_pClose;
-  std::thread m_worker;
+  Job m_nJob = kIdle;
   bool m_bStopped = false;
-  ScannedImage m_scanned;
-  SaneDevice::ScanResult m_nResult = SaneDevice::kFailed;
-  std::string m_strWhy;
+  bool m_bBatch = false;
+  std::vector<GlobalHandle> m_pages;
+  int64_t m_nPageBytes = 0;
 };
 
 }  // namespace fw

@@ -22,6 +22,8 @@ class TwainHost {
   // One transfer attempt ended: the packed DIB, now owned by the receiver, or null when it failed or was
   // cancelled.
   virtual void ImageAcquired(GlobalHandle dib) = 0;
+  // The probe or a selection decided whether Acquire can work (the session's m_bAvailable).
+  virtual void SourceAvailabilityChanged(bool available) = 0;
 };
 
 }  // namespace fw

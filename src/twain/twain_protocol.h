@@ -71,6 +71,14 @@ struct TW_STATUS {
   TW_UINT16 Reserved;
 };
 
+// From TWAIN 2.1: the words of the last failure. The caller passes the status it got; the answerer
+// allocates UTF8string (a GlobalHandle holding Size bytes, the last a NUL), which the caller frees.
+struct TW_STATUSUTF8 {
+  TW_STATUS Status;
+  TW_UINT32 Size;
+  TW_HANDLE UTF8string;
+};
+
 #pragma pack(pop)
 
 static_assert(sizeof(TW_IDENTITY) == 156, "TW_IDENTITY must keep the protocol's layout");
@@ -96,6 +104,7 @@ constexpr TW_UINT16 DAT_PARENT = 0x0004;
 constexpr TW_UINT16 DAT_PENDINGXFERS = 0x0005;
 constexpr TW_UINT16 DAT_STATUS = 0x0008;
 constexpr TW_UINT16 DAT_USERINTERFACE = 0x0009;
+constexpr TW_UINT16 DAT_STATUSUTF8 = 0x0029;
 constexpr TW_UINT16 DAT_IMAGENATIVEXFER = 0x0104;
 
 // Messages.
@@ -147,6 +156,10 @@ constexpr TW_UINT16 TWCC_BADDEST = 12;
 constexpr TW_UINT16 TWCC_CAPUNSUPPORTED = 13;
 constexpr TW_UINT16 TWCC_CAPBADOPERATION = 14;
 constexpr TW_UINT16 TWCC_CAPSEQERROR = 15;
+// Our manager's own code (custom codes start at TWCC_CUSTOMBASE): it is still listing its sources; ask
+// again later. Nothing has changed.
+constexpr TW_UINT16 TWCC_CUSTOMBASE = 0x8000;
+constexpr TW_UINT16 TWCC_STILLLISTING = TWCC_CUSTOMBASE + 1;
 
 // Item types, container types, capabilities and their values.
 constexpr TW_UINT16 TWTY_UINT16 = 0x0004;

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/version.h"
+#include "twain/manager_library.h"
 
 namespace fw {
 namespace {
@@ -102,20 +104,33 @@ bool TwainSession::Initialize(const TW_IDENTITY& identity, TW_HANDLE window, Twa
   m_appId = identity;
   m_hWnd = window;
   m_pHost = host;
-  m_bAvailable = Probe();
+  m_bAvailable = false;
+  m_bProbing = true;
+  ContinueProbe();
   return m_bAvailable;
 }
 
-bool TwainSession::Probe() {
-  if (!LoadManager()) return false;
-  bool found = false;
-  if (CallManager(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &m_sourceId) == TWRC_SUCCESS) {
-    m_bSourceOpen = 1;
-    CloseSource();
-    found = true;
+bool TwainSession::ContinueProbe() {
+  if (!m_bProbing) return false;
+  if (!LoadManager()) {
+    m_bProbing = false;
+    SetAvailable(false);
+    return false;
   }
-  CloseManager();
-  return found;
+  // The manager's list decides; opening a device waits until the person asks for it, so a busy or
+  // refusing one is reported with its reason then, instead of greying Acquire for the whole run.
+  TW_IDENTITY id{};
+  const TW_UINT16 rc = CallManager(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &id);
+  if (rc != TWRC_SUCCESS && m_status.ConditionCode == TWCC_STILLLISTING) return true;
+  m_bProbing = false;
+  if (!m_bSourceOpen) CloseManager();
+  SetAvailable(rc == TWRC_SUCCESS);
+  return false;
+}
+
+void TwainSession::SetAvailable(bool available) {
+  m_bAvailable = available;
+  if (m_pHost) m_pHost->SourceAvailabilityChanged(available);
 }
 
 TW_UINT16 TwainSession::CallManager(TW_IDENTITY* destination, TW_UINT32 group, TW_UINT16 dataType,
@@ -123,7 +138,22 @@ TW_UINT16 TwainSession::CallManager(TW_IDENTITY* destination, TW_UINT32 group, T
   if (!m_pfnEntry) return TWRC_FAILURE;
   const TW_UINT16 rc = m_pfnEntry(&m_appId, destination, group, dataType, message, data);
   if (rc != TWRC_SUCCESS && dataType != DAT_EVENT) {
+    m_status = TW_STATUS{};
     m_pfnEntry(&m_appId, destination, DG_CONTROL, DAT_STATUS, MSG_GET, &m_status);
+    // A manager that can say why in words does (TWAIN 2.1); one that cannot refuses, and the box shows
+    // only the codes.
+    m_strStatusText.clear();
+    TW_STATUSUTF8 text{m_status, 0, nullptr};
+    if (m_pfnEntry(&m_appId, destination, DG_CONTROL, DAT_STATUSUTF8, MSG_GET, &text) == TWRC_SUCCESS &&
+        text.UTF8string) {
+      const char* p = static_cast<const char*>(GlobalLock(text.UTF8string));
+      if (p) {
+        const std::size_t limit = std::min<std::size_t>(text.Size, GlobalSize(text.UTF8string));
+        m_strStatusText.assign(p, strnlen(p, limit));
+        GlobalUnlock(text.UTF8string);
+      }
+      GlobalFree(text.UTF8string);
+    }
   }
   return rc;
 }
@@ -131,7 +161,8 @@ TW_UINT16 TwainSession::CallManager(TW_IDENTITY* destination, TW_UINT32 group, T
 bool TwainSession::LoadManager() {
   if (m_bManagerOpen) return true;
   const std::string path = ManagerPath();
-  if (!IsFile(path)) return false;
+  // A damaged file is no manager: dlopen would map it and fault on the missing part.
+  if (!IsFile(path) || !IsLoadableLibrary(path, nullptr)) return false;
   // By its full path: the manager is ours and lives beside the program, not on the library search path.
   m_hManager = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!m_hManager) return false;
@@ -266,10 +297,18 @@ TW_UINT16 TwainSession::SetTransferMechanism() {
 }
 
 void TwainSession::SelectSourceCommand() {
-  if (LoadManager()) {
-    SelectSource();
-    CloseManager();
+  if (!LoadManager()) return;
+  if (SelectSource() == TWRC_SUCCESS) {
+    // The choice is checked at once, so that Acquire is offered exactly when the chosen source opens, and
+    // a refusal is explained now, with its reason, rather than at the next Acquire.
+    // Closing it again leaves the manager's default to open next, which the manager has made the choice
+    // (by the device's full name: the identity keeps only 33 characters of it).
+    const bool opened = OpenSource();
+    if (opened) CloseSource();
+    m_bProbing = false;
+    SetAvailable(opened);
   }
+  CloseManager();
 }
 
 void TwainSession::AcquireCommand() {
@@ -385,6 +424,7 @@ bool TwainSession::ShowTwainMessage(MessageMode mode, TW_UINT16 returnCode, cons
     body = "Operation: " + captionOrOperation + "\r\n" +
            "Return Code: " + CodeText(m_returnCodeNames, 10, returnCode) + "\r\n" +
            "Condition Code: " + CodeText(m_conditionCodeNames, 14, m_status.ConditionCode);
+    if (!m_strStatusText.empty()) body += "\r\nReason: " + m_strStatusText;
   }
   if (body.size() > 1023) body.resize(1023);
   if (caption.size() > 254) caption.resize(254);

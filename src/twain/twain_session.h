@@ -43,8 +43,14 @@ class TwainSession {
   std::string ManagerPath() const;
 
   // Copies the identity, keeps the window (handed to the manager as the parent of its windows; the host
-  // gets the messages) and probes for a source. True when a source could be opened.
+  // gets the messages) and starts the probe for a source. True when the probe has already found one.
   bool Initialize(const TW_IDENTITY& identity, TW_HANDLE window, TwainHost* host);
+  // The probe asks the manager for its default source. A manager that lists its devices in the background
+  // answers TWCC_STILLLISTING until it is done, so the front end calls this again (from a timer, never in
+  // a loop) while it returns true. Each call returns at once; when the probe ends, the host hears
+  // SourceAvailabilityChanged.
+  bool ContinueProbe();
+  bool ProbePending() const { return m_bProbing; }
 
   void SelectSourceCommand();
   void AcquireCommand();
@@ -81,16 +87,19 @@ class TwainSession {
   TW_IDENTITY m_sourceId{};
   DSMENTRYPROC m_pfnEntry = nullptr;
   TW_STATUS m_status{};
+  // The manager's words for the last failure (DAT_STATUSUTF8), empty when it gave none.
+  std::string m_strStatusText;
   static const CodeName m_returnCodeNames[10];
   static const CodeName m_conditionCodeNames[14];
 
  private:
-  bool Probe();
+  void SetAvailable(bool available);
   void Notify(GlobalHandle dib);
   static const char* CodeText(const CodeName* names, int count, TW_UINT16 code);
 
   TwainHost* m_pHost = nullptr;
   std::string m_strManagerPath;
+  bool m_bProbing = false;
 };
 
 }  // namespace fw

@@ -47,6 +47,31 @@ void WithinTimeOut(const std::string& fifo, Call call) {
   if (fd >= 0) ::close(fd);
 }
 
+// "\\" is a separator in a project written on Windows and part of a name on this platform: a piece
+// that exists as spelled keeps it.
+TEST(SlashedPath, ABackslashStaysWhereItIsPartOfAName) {
+  test::TempDir dir;
+  test::WriteFile(dir / "back\\slash.jpg", "x");
+  test::WriteFile(dir / "photos/beach.jpg", "x");
+  test::WriteFile(dir / "my\\pics/a.jpg", "x");
+  struct Row {
+    std::string m_strPath;
+    std::string m_strSlashed;
+  } rows[] = {
+      {dir / "back\\slash.jpg", dir / "back\\slash.jpg"},
+      {dir / "photos\\beach.jpg", dir / "photos/beach.jpg"},
+      {dir / "my\\pics/a.jpg", dir / "my\\pics/a.jpg"},
+      {dir / "my\\pics\\a.jpg", dir / "my/pics/a.jpg"},  // no "my\\pics\\a.jpg" as spelled
+      {dir / "my\\pics/new\\b.jpg", dir / "my\\pics/new/b.jpg"},
+      {"no\\such\\file", "no/such/file"},
+      {"plain/path", "plain/path"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(SlashedPath(row.m_strPath), row.m_strSlashed) << row.m_strPath;
+  EXPECT_TRUE(ImageFileExists("back\\slash.jpg", dir.path()));
+  EXPECT_TRUE(ImageFileExists("photos\\beach.jpg", dir.path()));
+  EXPECT_EQ(test::ReadFile(NativePath(dir / "back\\slash.jpg")), "x");
+}
+
 TEST(RegularFilesOnly, AFifoNamedLikeAnImageIsNoImageAndNeverBlocks) {
   test::TempDir dir;
   const std::string fifo = dir / "x.jpg";

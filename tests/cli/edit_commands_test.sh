@@ -63,7 +63,7 @@ refused "IMAGE" remove "$g"
 echo x > "$work/notes.txt"
 mkfifo "$work/pipe.jpg"
 refused "nothing.jpg: no such file" add "$g" "$work/photos/a.jpg" "$work/nothing.jpg"
-refused "is not a BMP or JPEG file (its name must end in .bmp, .jpg or .jpeg)" add "$g" "$work/notes.txt"
+refused "is not a BMP, JPEG, PNG, WebP, TIFF or HEIF file (its name must end in .bmp, .jpg, .jpeg, .png, .webp, .tif, .tiff, .heic, .heif, .hif or .avif)" add "$g" "$work/notes.txt"
 refused "is not a regular file" add "$g" "$work/pipe.jpg"
 refused "excludes" add "$g" "$work/photos" --group X --group-by-folder
 

@@ -82,6 +82,13 @@ for mode in ask none changed all; do
   [ "$(cat "$home/profile")" = "my profile" ] || fail "--overwrite=$mode wrote through the page's link"
   [ "$(ls -A "$home" | tr '\n' ' ')" = "notes.txt profile " ] || fail "--overwrite=$mode wrote into $home"
 done
+# The modern style's extra pictures beside a thumbnail are written the same way.
+"$cli" set "$g" m_nPageStyle=modern >/dev/null
+ln -sf "$home/notes.txt" "$work/site/photos/thumbs/a_th@2x.jpg"
+"$cli" build "$g" --overwrite=all </dev/null >/dev/null 2>&1 || true
+[ "$(cat "$home/notes.txt")" = "my notes" ] || fail "the modern style wrote through a link"
+[ -L "$work/site/photos/thumbs/a_th@2x.jpg" ] && fail "the 2x thumbnail is still a link"
+"$cli" set "$g" m_nPageStyle=classic >/dev/null
 # The links at the names were replaced by the gallery's own files.
 [ -L "$work/site/photos/thumbs/a_th.jpg" ] && fail "the thumbnail is still a link"
 [ -L "$work/site/photos/thumbs/gallery.html" ] && fail "the page is still a link"
@@ -111,4 +118,15 @@ done
 [ "$(cat "$home/dl/beach.html")" = "my page" ] || fail "beach.html was replaced"
 [ "$(ls -A "$home/dl" | tr '\n' ' ')" = "beach.html x " ] || fail "wrote into $home/dl: $(ls -A "$home/dl")"
 [ -e "$work/orig" ] && fail "made the stored folder"
+# --- A photo whose name holds a backslash, which on this platform is part of a name: listed, kept
+# by the build and linked as it is spelled.
+mkdir -p "$work/bs"
+cp "$jpeg" "$work/bs/back\\slash.jpg"
+"$cli" new "$work/bs" >/dev/null
+"$cli" set "$work/bs/gallery.fwd" m_nCaptionLocation=picture >/dev/null
+[ "$(json "$work/bs/gallery.fwd" '[i["path"] for i in d["m_images"]]')" = "['back\\\\slash.jpg']" ] || fail "not listed"
+"$cli" build "$work/bs/gallery.fwd" </dev/null >/dev/null 2> "$work/bs.err" || fail "build: $(cat "$work/bs.err")"
+[ -s "$work/bs.err" ] && fail "build said: $(cat "$work/bs.err")"
+page=$(find "$work/bs/thumbs" -name 'slash_th.html')
+grep -qF 'SRC="../../back%5Cslash.jpg"' "$page" || fail "picture link: $(grep -o 'SRC="[^"]*"' "$page")"
 echo "untrusted input: ok"

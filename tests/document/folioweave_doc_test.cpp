@@ -63,6 +63,25 @@ TEST(NewGallery, ChosenDirectoryWithAutoLoadListsBmpThenJpeg) {
                                       {"e.Jpg", "", ""}}));
 }
 
+// Photos of today's cameras and phones follow the two kinds of old, kind by kind, in any letter case.
+TEST(NewGallery, AutoLoadListsTheNewerFormatsAfterBmpAndJpeg) {
+  test::TempDir dir;
+  for (const char* name : {"shot.PNG", "a.png", "b.webp", "c.tif", "d.TIFF", "e.heic", "f.HEIF", "g.avif",
+                           "h.jpg", "i.bmp", "j.gif", "notes.txt"})
+    test::WriteFile(dir / name, "x");
+  NewGalleryChoice choice;
+  choice.m_bChosenDir = true;
+  choice.m_strChosenDir = dir.path();
+  choice.m_bAutoLoadImages = true;
+  CFolioweaveDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument(choice));
+  ImageList expected;
+  for (const char* name :
+       {"i.bmp", "h.jpg", "a.png", "shot.PNG", "b.webp", "c.tif", "d.TIFF", "e.heic", "f.HEIF", "g.avif"})
+    expected.push_back({name, "", ""});
+  EXPECT_EQ(doc.m_images, expected);
+}
+
 TEST(NewGallery, RefusedWhileABuildRuns) {
   CFolioweaveDoc doc;
   doc.m_strTitle = "Kept";

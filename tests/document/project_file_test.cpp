@@ -448,9 +448,9 @@ TEST(ProjectFile, SettingsBlockFollowsThe14FieldsByName) {
   std::string expected = Hand14Stream(s);
   expected[4] = 5;
   ArchiveWriter block;
-  block.WriteInt(4);
-  for (const char* text :
-       {"m_nPageStyle", "1", "m_nWebSize", "0", "m_nWebQuality", "85", "m_bLinkOriginals", "1"})
+  block.WriteInt(5);
+  for (const char* text : {"m_nPageStyle", "1", "m_nWebSize", "0", "m_nWebQuality", "85", "m_bLinkOriginals",
+                           "1", "m_bConvertToSrgb", "0"})
     block.WriteString(text);
   EXPECT_EQ(ar.Bytes(), expected + block.Bytes());
 

@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include "test_support.h"
+
 namespace fw {
 namespace {
 
@@ -48,6 +50,31 @@ TEST(HtmlWriteUrl, TurnsBackslashesAndEncodesWhatBreaksALink) {
       {"", ""},
   };
   for (const Row& row : rows) EXPECT_EQ(Url(row.m_pszText), row.m_pszUrl) << row.m_pszText;
+}
+
+// On this platform "\\" may be part of a picture's name; a page's link to it then keeps it as %5C,
+// while a Windows project's "\\" between folders is a separator still.
+TEST(HtmlWritePictureUrl, ABackslashInANameIsEncodedOneBetweenFoldersIsASlash) {
+  test::TempDir dir;
+  test::WriteFile(dir / "back\\slash.jpg", "x");
+  test::WriteFile(dir / "sub/beach.jpg", "x");
+  test::WriteFile(dir / "odd\\folder/in\\it.jpg", "x");
+  const std::string thumbs = dir / "thumbs/";
+  struct Row {
+    std::string m_strPicture;
+    const char* m_pszUrl;
+  } rows[] = {
+      {dir / "back\\slash.jpg", "../back%5Cslash.jpg"},
+      {dir / "sub\\beach.jpg", "../sub/beach.jpg"},           // written on Windows
+      {dir / "gone\\beach.jpg", "../gone/beach.jpg"},         // nothing as spelled: a separator
+      {dir / "odd\\folder/in\\it.jpg", "../odd%5Cfolder/in%5Cit.jpg"},
+      {dir / "a b#.jpg", "../a b%23.jpg"},                     // encoded as before
+  };
+  for (const Row& row : rows) {
+    std::ostringstream out;
+    WritePictureUrl(out, row.m_strPicture, thumbs);
+    EXPECT_EQ(out.str(), row.m_pszUrl) << row.m_strPicture;
+  }
 }
 
 TEST(HtmlWriteUrl, TypedWebAddressIsKeptAsTyped) {

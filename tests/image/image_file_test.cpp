@@ -7,6 +7,11 @@
 namespace fw {
 namespace {
 
+// The start of an ISO media file: its file-type box with the major brand.
+std::string FileType(const char* brand) {
+  return std::string("\0\0\0\030ftyp", 8) + brand + std::string(4, '\0');
+}
+
 TEST(ImageFile, FormatComesFromTheFirstBytesAndElseFromTheExtension) {
   test::TempDir dir;
   const std::string bmp = test::ReadFile(test::DataPath("bmp_24bit_7x3.bmp"));
@@ -26,6 +31,14 @@ TEST(ImageFile, FormatComesFromTheFirstBytesAndElseFromTheExtension) {
       {"B", "B", ImageFormat::kJpeg},              // one byte of "BM" is not a bitmap
       {"missing.BMP", "", ImageFormat::kBmp},      // cannot be read: by the extension
       {"missing", "", ImageFormat::kJpeg},
+      {"screenshot.jpg", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), ImageFormat::kPng},
+      {"a.png", std::string("RIFF\x10\0\0\0WEBPVP8 ", 16), ImageFormat::kWebp},
+      {"scan.jpg", std::string("II*\0\x08\0\0\0", 8), ImageFormat::kTiff},
+      {"scan.bmp", std::string("MM\0*\0\0\0\x08", 8), ImageFormat::kTiff},
+      {"IMG_0001.jpg", FileType("heic"), ImageFormat::kHeif},
+      {"a.jpg", FileType("avif"), ImageFormat::kHeif},
+      {"movie.heic", FileType("isom"), ImageFormat::kHeif},  // an MP4: by the name
+      {"text.TIFF", "hello", ImageFormat::kTiff},
   };
   for (const Row& row : rows) {
     const std::string path = dir / row.m_pszName;
@@ -44,8 +57,13 @@ TEST(ImageFile, ExtensionTableInAnyLetterCase) {
       {"a", false},         {"a.jp", false},     {"", false},
   };
   for (const Row& row : rows) EXPECT_EQ(HasImageExtension(row.m_pszPath), row.m_bImage) << row.m_pszPath;
-  EXPECT_EQ(ImageExtensionWords(), ".bmp, .jpg or .jpeg");
-  EXPECT_EQ(ImageNamePatterns(), "*.bmp *.jpg *.jpeg");
+  for (const char* path :
+       {"shot.PNG", "a.webp", "scan.TIF", "scan.tiff", "IMG_0001.HEIC", "a.heif", "a.hif", "a.AVIF"})
+    EXPECT_TRUE(HasImageExtension(path)) << path;
+  for (const char* path : {"a.gif", "a.png.txt", "a.tifff"}) EXPECT_FALSE(HasImageExtension(path)) << path;
+  EXPECT_EQ(ImageExtensionWords(),
+            ".bmp, .jpg, .jpeg, .png, .webp, .tif, .tiff, .heic, .heif, .hif or .avif");
+  EXPECT_EQ(ImageNamePatterns(), "*.bmp *.jpg *.jpeg *.png *.webp *.tif *.tiff *.heic *.heif *.hif *.avif");
   EXPECT_EQ(ImageNamePatterns(&ImageFormatInfoOf(ImageFormat::kJpeg)), "*.jpg *.jpeg");
   // Every format has a row, and each row knows its own files.
   for (const ImageFormatInfo& info : ImageFormats()) {

@@ -7,11 +7,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QThread>
 #include <QTimer>
+#include <cstdio>
 #include <functional>
 
 #include "document/image_list_edit.h"
@@ -55,11 +61,13 @@ class FrameHost : public TwainHost {
     m_boxes.push_back(caption + ": " + text);
   }
   bool AskOkCancel(const std::string&, const std::string&) override { return true; }
+  void SourceAvailabilityChanged(bool available) override { m_availability.push_back(available); }
   void ImageAcquired(GlobalHandle dib) override {
     ++m_nNotices;
     m_bClosedAtNotice = !m_session.m_bManagerOpen;
     auto image = AcquiredRasterImage(m_dib, dib);
     if (!image) return;
+    m_sizes.emplace_back(image->m_nWidth, image->m_nHeight);
     auto name = SaveAcquiredImage(*image, m_strImageDir, [](AcquiredImageForm& form) {
       std::string height;
       form.WidthTextChanged("100", [&](const std::string& text) { height = text; });
@@ -75,6 +83,8 @@ class FrameHost : public TwainHost {
   DibImage m_dib;
   ImageList m_list;
   std::vector<std::string> m_boxes;
+  std::vector<bool> m_availability;
+  std::vector<std::pair<int, int>> m_sizes;  // of each acquired image, before the dialog's scaling
   int m_nNotices = 0;
   bool m_bClosedAtNotice = false;
 };
@@ -87,6 +97,11 @@ class SessionFilter : public QObject {
  private:
   TwainSession& m_session;
 };
+
+void Key(QWidget* w, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &press);
+}
 
 class AcquireWithWindowsTest : public ::testing::Test {
  protected:
@@ -102,6 +117,39 @@ class AcquireWithWindowsTest : public ::testing::Test {
     m_session.ConfirmClose();
     WaitFor([] { return !TopLevel<QWidget>("SourceWindow"); });
   }
+  // The start-up probe as the desktop program runs it: from a timer, never waiting.
+  bool Start() {
+    m_session.Initialize(TwainSession::ApplicationIdentity(), &m_mainWindow, &m_host);
+    EXPECT_TRUE(WaitFor([&] { return !m_session.ContinueProbe(); }));
+    return m_session.m_bAvailable;
+  }
+  // Select Source, with the person picking `device` once the dialog lists it.
+  bool Choose(const std::string& device) {
+    bool answered = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* dialog = TopLevel<QDialog>("SelectSourceDialog");
+      if (!dialog || answered) return;
+      auto* list = dialog->findChild<QListWidget*>("sources");
+      for (int row = 0; row < list->count(); ++row) {
+        if (list->item(row)->data(Qt::UserRole).toString().toStdString() == device) {
+          list->setCurrentRow(row);
+          Screenshot(dialog, "select_source");
+          answered = true;
+          dialog->accept();
+        }
+      }
+    });
+    answer.start(10);
+    m_session.SelectSourceCommand();
+    return answered;
+  }
+  QWidget* AcquireWindow() {
+    m_session.AcquireCommand();
+    QWidget* window = nullptr;
+    WaitFor([&] { return (window = TopLevel<QWidget>("SourceWindow")) != nullptr; });
+    return window;
+  }
 
   const test::SaneTestConfig& m_config = test::SaneTestConfig::Use();
   test::TempDir m_images;
@@ -112,32 +160,13 @@ class AcquireWithWindowsTest : public ::testing::Test {
 };
 
 TEST_F(AcquireWithWindowsTest, ChosenSourceScansIntoAJpegOfTheChosenSizeThatJoinsTheList) {
-  ASSERT_TRUE(m_session.Initialize(TwainSession::ApplicationIdentity(), &m_mainWindow, &m_host));
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Choose("test:1"));
+  EXPECT_STREQ(m_session.m_sourceId.ProductName,
+               "");  // checked and closed: the default, now test:1, opens next
 
-  // The selection dialog is modal: answer it from inside its loop.
-  bool answered = false;
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    auto* dialog = TopLevel<QDialog>("SelectSourceDialog");
-    if (!dialog || answered) return;
-    auto* list = dialog->findChild<QListWidget*>("sources");
-    EXPECT_EQ(list->count(), 2);
-    EXPECT_EQ(list->currentRow(), 0);
-    list->setCurrentRow(1);
-    Screenshot(dialog, "select_source");
-    answered = true;
-    dialog->accept();
-  });
-  answer.start(10);
-  m_session.SelectSourceCommand();
-  answer.stop();
-  ASSERT_TRUE(answered);
-  EXPECT_STREQ(m_session.m_sourceId.ProductName, "test:1");
-
-  m_session.AcquireCommand();
-  ASSERT_TRUE(m_session.m_bSourceEnabled);
-  QWidget* window = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (window = TopLevel<QWidget>("SourceWindow")) != nullptr; }));
+  QWidget* window = AcquireWindow();
+  ASSERT_TRUE(window);
   EXPECT_TRUE(window->windowTitle().contains("test:1"));
   window->findChild<QComboBox*>("mode")->setCurrentText("Color");
   auto* resolution = window->findChild<QSpinBox*>("resolution");
@@ -164,10 +193,9 @@ TEST_F(AcquireWithWindowsTest, ChosenSourceScansIntoAJpegOfTheChosenSizeThatJoin
 }
 
 TEST_F(AcquireWithWindowsTest, ClosingTheSourceWindowEndsTheSession) {
-  ASSERT_TRUE(m_session.Initialize(TwainSession::ApplicationIdentity(), &m_mainWindow, &m_host));
-  m_session.AcquireCommand();
-  QWidget* window = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (window = TopLevel<QWidget>("SourceWindow")) != nullptr; }));
+  ASSERT_TRUE(Start());
+  QWidget* window = AcquireWindow();
+  ASSERT_TRUE(window);
   window->findChild<QPushButton*>("close")->click();
   EXPECT_TRUE(WaitFor([&] { return !m_session.m_bManagerOpen; }));
   EXPECT_TRUE(WaitFor([] { return !TopLevel<QWidget>("SourceWindow"); }));
@@ -175,11 +203,25 @@ TEST_F(AcquireWithWindowsTest, ClosingTheSourceWindowEndsTheSession) {
   EXPECT_TRUE(m_host.m_boxes.empty());
 }
 
+TEST_F(AcquireWithWindowsTest, EnterScansAndEscapeCloses) {
+  ASSERT_TRUE(Start());
+  QWidget* window = AcquireWindow();
+  ASSERT_TRUE(window);
+  Key(window, Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return m_host.m_nNotices > 0; }));
+  EXPECT_EQ(m_host.m_list.size(), 1u);
+  ASSERT_TRUE(WaitFor([] { return !TopLevel<QWidget>("SourceWindow"); }));
+  window = AcquireWindow();
+  ASSERT_TRUE(window);
+  Key(window, Qt::Key_Escape);
+  EXPECT_TRUE(WaitFor([&] { return !m_session.m_bManagerOpen && !TopLevel<QWidget>("SourceWindow"); }));
+  EXPECT_EQ(m_host.m_nNotices, 1);
+}
+
 TEST_F(AcquireWithWindowsTest, TheApplicationQuittingClosesTheWindowWithoutAsking) {
-  ASSERT_TRUE(m_session.Initialize(TwainSession::ApplicationIdentity(), &m_mainWindow, &m_host));
-  m_session.AcquireCommand();
-  QWidget* window = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (window = TopLevel<QWidget>("SourceWindow")) != nullptr; }));
+  ASSERT_TRUE(Start());
+  QWidget* window = AcquireWindow();
+  ASSERT_TRUE(window);
   // Qt closes every window when the application quits; a refusal would cancel the quit.
   EXPECT_TRUE(window->close());
   QCoreApplication::processEvents();
@@ -188,7 +230,7 @@ TEST_F(AcquireWithWindowsTest, TheApplicationQuittingClosesTheWindowWithoutAskin
 }
 
 TEST_F(AcquireWithWindowsTest, AcquireAgainWhileTheWindowIsUpKeepsItScanning) {
-  ASSERT_TRUE(m_session.Initialize(TwainSession::ApplicationIdentity(), &m_mainWindow, &m_host));
+  ASSERT_TRUE(Start());
   m_session.AcquireCommand();
   m_session.AcquireCommand();
   EXPECT_EQ(m_host.m_boxes, (std::vector<std::string>{
@@ -202,6 +244,113 @@ TEST_F(AcquireWithWindowsTest, AcquireAgainWhileTheWindowIsUpKeepsItScanning) {
   ASSERT_TRUE(WaitFor([&] { return m_host.m_nNotices > 0; }));
   EXPECT_EQ(m_host.m_dib.m_nBitsPerPixel, 24);  // the grey DIB, converted to colour for the JPEG
   EXPECT_EQ(m_host.m_list.size(), 1u);
+}
+
+TEST_F(AcquireWithWindowsTest, AHungScanLetsTheWindowCloseAtOnceAndTheProgramGoOn) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Choose("fwfake:hang"));
+  ASSERT_TRUE(m_session.m_bAvailable);  // it opens; only its reads hang
+  QWidget* window = AcquireWindow();
+  ASSERT_TRUE(window);
+  window->findChild<QPushButton*>("scan")->click();
+  QElapsedTimer shown;
+  shown.start();
+  WaitFor([&] { return shown.elapsed() > 300; });
+  ASSERT_TRUE(TopLevel<QWidget>("SourceWindow"));
+  auto* progress = window->findChild<QProgressBar*>("progress");
+  EXPECT_TRUE(progress->isVisible());
+  QElapsedTimer closing;
+  closing.start();
+  window->findChild<QPushButton*>("close")->click();
+  ASSERT_TRUE(WaitFor([&] { return !TopLevel<QWidget>("SourceWindow") && !m_session.m_bManagerOpen; }, 1000));
+  EXPECT_LT(closing.elapsed(), 1000);
+  EXPECT_EQ(m_host.m_nNotices, 0);
+
+  // The program goes on: another source scans.
+  ASSERT_TRUE(Choose("test:0"));
+  window = AcquireWindow();
+  ASSERT_TRUE(window);
+  window->findChild<QPushButton*>("scan")->click();
+  EXPECT_TRUE(WaitFor([&] { return m_host.m_nNotices == 1; }));
+  EXPECT_EQ(m_host.m_list.size(), 1u);
+  EXPECT_TRUE(m_host.m_boxes.empty()) << m_host.m_boxes.front();
+}
+
+TEST_F(AcquireWithWindowsTest, ARefusingSourceSaysWhyAndChoosingAnotherEnablesAcquire) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Choose("fwfake:denied"));
+  ASSERT_EQ(m_host.m_boxes.size(), 1u);
+  EXPECT_NE(m_host.m_boxes[0].find("Reason: fwfake:denied: Access to resource has been denied"),
+            std::string::npos)
+      << m_host.m_boxes[0];
+  EXPECT_FALSE(m_session.m_bAvailable);
+  EXPECT_EQ(m_host.m_availability.back(), false);
+  ASSERT_TRUE(Choose("fwfake:adf"));
+  EXPECT_TRUE(m_session.m_bAvailable);
+  EXPECT_EQ(m_host.m_availability.back(), true);
+  EXPECT_EQ(m_host.m_boxes.size(), 1u);
+}
+
+TEST_F(AcquireWithWindowsTest, AFeederOfThreeSheetsPutsThreeImagesInTheList) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Choose("fwfake:adf"));
+  QWidget* window = AcquireWindow();
+  ASSERT_TRUE(window);
+  auto* source = window->findChild<QComboBox*>("source");
+  ASSERT_TRUE(source->isVisible());
+  source->setCurrentText("Automatic Document Feeder");
+  window->findChild<QSpinBox*>("resolution")->setValue(25);
+  window->findChild<QPushButton*>("scan")->click();
+  ASSERT_TRUE(WaitFor([&] { return m_host.m_nNotices == 3; }));
+  EXPECT_TRUE(m_host.m_bClosedAtNotice);  // the session closed before the last page
+  ASSERT_EQ(m_host.m_list.size(), 3u);
+  EXPECT_EQ(m_host.m_list[2].m_strPath, "img2.jpg");
+  EXPECT_TRUE(m_host.m_boxes.empty()) << m_host.m_boxes.front();
+}
+
+TEST_F(AcquireWithWindowsTest, EachDevicesSettingsAreRememberedAndTheAreaIsScanned) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Choose("fwfake:net:https://scanner-office.example/eSCL/a"));
+  QWidget* window = AcquireWindow();
+  ASSERT_TRUE(window);
+  window->findChild<QComboBox*>("mode")->setCurrentText("Color");
+  window->findChild<QSpinBox*>("resolution")->setValue(60);
+  // A preview, then a drag over its upper left quarter.
+  window->findChild<QPushButton*>("previewButton")->click();
+  auto* scan = window->findChild<QPushButton*>("scan");
+  ASSERT_TRUE(WaitFor([&] { return scan->isEnabled(); }));
+  QWidget* preview = window->findChild<QWidget*>("preview");
+  const QPointF from(preview->width() * 0.1, preview->height() * 0.1),
+      to(preview->width() / 2.0, preview->height() / 2.0);
+  QMouseEvent press(QEvent::MouseButtonPress, from, preview->mapToGlobal(from), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, to, preview->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, to, preview->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(preview, &press);
+  QCoreApplication::sendEvent(preview, &move);
+  QCoreApplication::sendEvent(preview, &release);
+  const QString area = window->findChild<QLabel*>("area")->text();
+  Screenshot(window, "source_window_area");
+  double w = 0, h = 0;
+  ASSERT_EQ(std::sscanf(area.toUtf8().constData(), "%lf x %lf mm", &w, &h), 2) << area.toStdString();
+  EXPECT_GT(w, 10);
+  EXPECT_LT(w, 150);
+  scan->click();
+  ASSERT_TRUE(WaitFor([&] { return m_host.m_nNotices == 1; }));
+  ASSERT_EQ(m_host.m_sizes.size(), 1u);
+  // The picture is the area at 60 dpi (the label rounds to 0.1 mm).
+  EXPECT_NEAR(m_host.m_sizes[0].first, w / 25.4 * 60, 1.5);
+  EXPECT_NEAR(m_host.m_sizes[0].second, h / 25.4 * 60, 1.5);
+  ASSERT_TRUE(WaitFor([] { return !TopLevel<QWidget>("SourceWindow"); }));
+
+  // The next Acquire starts where this one ended.
+  window = AcquireWindow();
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->findChild<QComboBox*>("mode")->currentText(), "Color");
+  EXPECT_EQ(window->findChild<QSpinBox*>("resolution")->value(), 60);
+  EXPECT_EQ(window->findChild<QLabel*>("area")->text(), area);
 }
 
 }  // namespace

@@ -15,19 +15,26 @@ namespace fw::test {
 
 SaneTestConfig::SaneTestConfig() {
   ::mkdir((m_dir / "sane").c_str(), 0755);
-  WriteFile(m_dir / "sane/dll.conf", "test\n");
+  WriteFile(m_dir / "sane/dll.conf", "fwfake\ntest\n");
   // The backend's own defaults, written out so that no installed test.conf can change them.
   WriteFile(m_dir / "sane/test.conf", "number_of_devices 2\nmode Gray\ndepth 8\nresolution 50.0\n");
   m_strConfigHome = m_dir / "config";
   ::mkdir(m_strConfigHome.c_str(), 0755);
   ::setenv("SANE_CONFIG_DIR", (m_dir / "sane").c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", m_strConfigHome.c_str(), 1);
+  // SANE's dll backend looks for libsane-fwfake.so.1 on this path before its own directory.
+  const char* path = std::getenv("LD_LIBRARY_PATH");
+  ::setenv(
+      "LD_LIBRARY_PATH",
+      (std::string(FAKE_BACKEND_DIR) + (path && *path ? std::string(":") + path : std::string())).c_str(), 1);
+  ::setenv("FOLIOWEAVE_SANE_HELPER", SANE_HELPER_PATH, 1);
   ::dlopen(SANE_BACKEND_DIR "/libsane-test.so.1", RTLD_NOW | RTLD_NODELETE);
 }
 
 const SaneTestConfig& SaneTestConfig::Use() {
   static const SaneTestConfig config;
   ::unlink((config.m_strConfigHome + "/QuillmoorLabs/folioweave-twain-source").c_str());
+  ::unlink((config.m_strConfigHome + "/QuillmoorLabs/folioweave-scanner.conf").c_str());
   return config;
 }
 

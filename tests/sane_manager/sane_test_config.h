@@ -6,12 +6,15 @@
 
 namespace fw::test {
 
-// A private SANE configuration naming only the `test` backend (two devices, test:0 and test:1), and a
-// private configuration home for the manager's default source, set in the environment. One for the whole
-// process: SANE reads its configuration directory once and keeps it.
+// A private SANE configuration naming SANE's `test` backend (two devices, test:0 and test:1) and the
+// tests' own fake backend (fake_sane_backend.cpp: fwfake:...), found through the real dll.conf
+// mechanism, and a private configuration home for the manager's default source and remembered
+// settings, set in the environment. One for the whole process (SANE reads its configuration once), and
+// inherited by the manager's helper processes.
 class SaneTestConfig {
  public:
-  // Sets the environment on the first call; every call forgets the manager's saved default source.
+  // Sets the environment on the first call; every call forgets the manager's saved default source and
+  // the remembered settings.
   static const SaneTestConfig& Use();
   const std::string& ConfigHome() const { return m_strConfigHome; }
 

@@ -13,8 +13,9 @@ namespace {
 
 FakeDsm g_fake;
 
-TW_UINT16 Fail(TW_UINT16 condition) {
+TW_UINT16 Fail(TW_UINT16 condition, const std::string& why = std::string()) {
   g_fake.m_nCondition = condition;
+  g_fake.m_strReason = why;
   return TWRC_FAILURE;
 }
 
@@ -35,8 +36,12 @@ TW_UINT16 Identity(TW_UINT16 msg, TW_IDENTITY* id) {
   switch (msg) {
     case MSG_GETDEFAULT:
       g_fake.m_calls.push_back("MSG_GETDEFAULT");
+      if (g_fake.m_nListingAnswers > 0) {
+        --g_fake.m_nListingAnswers;
+        return Fail(TWCC_STILLLISTING);
+      }
       if (!g_fake.m_bHasSource) return Fail(TWCC_NODS);
-      std::strcpy(id->ProductName, "Fake Scanner A");
+      std::strcpy(id->ProductName, g_fake.m_strDefault.c_str());
       return TWRC_SUCCESS;
     case MSG_USERSELECT:
       g_fake.m_calls.push_back("MSG_USERSELECT");
@@ -44,14 +49,16 @@ TW_UINT16 Identity(TW_UINT16 msg, TW_IDENTITY* id) {
       std::memset(id, 0, sizeof(*id));
       id->Id = 7;
       std::strncpy(id->ProductName, g_fake.m_strSelect.c_str(), 33);
+      g_fake.m_strDefault = g_fake.m_strSelect;
       return TWRC_SUCCESS;
     case MSG_OPENDS: {
-      const std::string name = id->ProductName[0] ? id->ProductName : "Fake Scanner A";
+      const std::string name = id->ProductName[0] ? id->ProductName : g_fake.m_strDefault;
       g_fake.m_calls.push_back("MSG_OPENDS " + name);
       if (g_fake.m_nState != 3) return Fail(TWCC_SEQERROR);
       if (!g_fake.m_bHasSource || (name != "Fake Scanner A" && name != "Fake Scanner B")) {
         return Fail(TWCC_NODS);
       }
+      if (name == g_fake.m_strRefuse) return Fail(TWCC_OPERATIONERROR, g_fake.m_strRefusal);
       std::strcpy(id->ProductName, name.c_str());
       id->Id = name == "Fake Scanner A" ? 1 : 2;
       g_fake.m_strOpened = name;
@@ -78,6 +85,16 @@ extern "C" __attribute__((visibility("default"))) TW_UINT16 DSM_Entry(TW_IDENTIT
   if (dat == DAT_STATUS) {
     static_cast<TW_STATUS*>(data)->ConditionCode = g_fake.m_nCondition;
     g_fake.m_nCondition = TWCC_SUCCESS;
+    return TWRC_SUCCESS;
+  }
+  if (dat == DAT_STATUSUTF8) {
+    auto* text = static_cast<TW_STATUSUTF8*>(data);
+    if (g_fake.m_strReason.empty()) return TWRC_FAILURE;
+    text->Size = static_cast<TW_UINT32>(g_fake.m_strReason.size() + 1);
+    text->UTF8string = GlobalAlloc(text->Size);
+    std::memcpy(GlobalLock(text->UTF8string), g_fake.m_strReason.c_str(), text->Size);
+    GlobalUnlock(text->UTF8string);
+    g_fake.m_strReason.clear();
     return TWRC_SUCCESS;
   }
   if (dat == DAT_PARENT) {

@@ -37,6 +37,7 @@ class RecordingHost : public TwainHost {
     m_questions.push_back({text, caption});
     return m_bAnswerOk;
   }
+  void SourceAvailabilityChanged(bool available) override { m_availability.push_back(available); }
   void ImageAcquired(GlobalHandle dib) override {
     m_notices.push_back({dib != nullptr, m_session.m_bManagerOpen, m_session.m_bSourceEnabled});
     if (dib) {
@@ -51,6 +52,7 @@ class RecordingHost : public TwainHost {
   std::vector<Box> m_boxes;
   std::vector<Box> m_questions;
   std::vector<Notice> m_notices;
+  std::vector<bool> m_availability;  // every SourceAvailabilityChanged
 };
 
 TW_UINT16 kXferReady = MSG_XFERREADY;
@@ -141,11 +143,13 @@ TEST_F(TwainSessionTest, WithoutAManagerEverythingIsInertAndSilent) {
   EXPECT_TRUE(m_fake->m_calls.empty());
 }
 
-TEST_F(TwainSessionTest, ProbeOpensAndClosesTheDefaultSourceOnce) {
+TEST_F(TwainSessionTest, ProbeAsksForTheDefaultSourceWithoutOpeningIt) {
+  // Opening waits until the person asks: a busy default must not grey Acquire for the whole run.
   EXPECT_TRUE(Start());
   EXPECT_TRUE(m_session.m_bAvailable);
-  EXPECT_EQ(m_fake->m_calls, (std::vector<std::string>{"MSG_OPENDSM", "MSG_OPENDS Fake Scanner A",
-                                                       "MSG_CLOSEDS", "MSG_CLOSEDSM"}));
+  EXPECT_FALSE(m_session.ProbePending());
+  EXPECT_EQ(m_fake->m_calls, (std::vector<std::string>{"MSG_OPENDSM", "MSG_GETDEFAULT", "MSG_CLOSEDSM"}));
+  EXPECT_EQ(m_host.m_availability, (std::vector<bool>{true}));
   EXPECT_TRUE(AllClosed());
   EXPECT_EQ(m_session.m_hManager, nullptr);
   EXPECT_TRUE(m_host.m_boxes.empty());
@@ -154,8 +158,66 @@ TEST_F(TwainSessionTest, ProbeOpensAndClosesTheDefaultSourceOnce) {
 TEST_F(TwainSessionTest, ProbeWithoutASourceIsFalseAndSilent) {
   m_fake->m_bHasSource = false;
   EXPECT_FALSE(Start());
+  EXPECT_EQ(m_host.m_availability, (std::vector<bool>{false}));
   EXPECT_TRUE(AllClosed());
   EXPECT_TRUE(m_host.m_boxes.empty());
+}
+
+TEST_F(TwainSessionTest, ProbeGoesOnWhileTheManagerIsStillListing) {
+  m_fake->m_nListingAnswers = 2;
+  EXPECT_FALSE(Start());
+  EXPECT_TRUE(m_session.ProbePending());
+  EXPECT_TRUE(m_host.m_availability.empty());
+  EXPECT_TRUE(m_session.m_bManagerOpen);  // kept open for the next question
+  EXPECT_TRUE(m_session.ContinueProbe());
+  EXPECT_FALSE(m_session.ContinueProbe());
+  EXPECT_TRUE(m_session.m_bAvailable);
+  EXPECT_EQ(m_host.m_availability, (std::vector<bool>{true}));
+  EXPECT_EQ(Count("MSG_GETDEFAULT"), 3);
+  EXPECT_EQ(Count("MSG_OPENDSM"), 1);
+  EXPECT_TRUE(AllClosed());
+  EXPECT_FALSE(m_session.ContinueProbe());  // over: asks nothing more
+  EXPECT_EQ(Count("MSG_GETDEFAULT"), 3);
+  EXPECT_TRUE(m_host.m_boxes.empty());
+}
+
+TEST_F(TwainSessionTest, ProbeSurvivesAnotherCommandClosingTheManager) {
+  m_fake->m_nListingAnswers = 1;
+  EXPECT_FALSE(Start());
+  m_fake->m_bCancelSelection = true;
+  m_session.SelectSourceCommand();  // cancelled: the probe goes on, though the command closed the manager
+  EXPECT_FALSE(m_session.m_bManagerOpen);
+  EXPECT_TRUE(m_session.ProbePending());
+  EXPECT_FALSE(m_session.ContinueProbe());
+  EXPECT_TRUE(m_session.m_bAvailable);
+  EXPECT_TRUE(AllClosed());
+}
+
+TEST_F(TwainSessionTest, RefusalsSayWhyAndTheChoiceOfAWorkingSourceEnablesAcquire) {
+  m_fake->m_strRefuse = "Fake Scanner A";  // the default
+  EXPECT_TRUE(Start());  // listed, so offered; its refusal is explained when the person acquires
+  m_session.AcquireCommand();
+  ASSERT_EQ(m_host.m_boxes.size(), 1u);
+  EXPECT_EQ(m_host.m_boxes[0], (Box{"Operation: TWAIN Error\r\nReturn Code: TWRC_FAILURE\r\nCondition Code: "
+                                    "TWCC_OPERATIONERROR\r\nReason: Access to resource has been denied",
+                                    "Operation Status"}));
+  EXPECT_TRUE(AllClosed());
+
+  // Choosing a source checks it at once: a working one enables Acquire...
+  m_host.m_boxes.clear();
+  m_session.SelectSourceCommand();
+  EXPECT_TRUE(m_host.m_boxes.empty());
+  EXPECT_EQ(m_host.m_availability, (std::vector<bool>{true, true}));
+  EXPECT_EQ(Count("MSG_OPENDS Fake Scanner B"), 1);
+  EXPECT_TRUE(AllClosed());
+  // ...and a refusing one says why and disables it.
+  m_fake->m_strSelect = "Fake Scanner A";
+  m_session.SelectSourceCommand();
+  ASSERT_EQ(m_host.m_boxes.size(), 1u);
+  EXPECT_NE(m_host.m_boxes[0].text.find("Reason: Access to resource has been denied"), std::string::npos);
+  EXPECT_EQ(m_host.m_availability.back(), false);
+  EXPECT_FALSE(m_session.m_bAvailable);
+  EXPECT_TRUE(AllClosed());
 }
 
 TEST_F(TwainSessionTest, SelectSourceWhileASourceIsOpenChangesNothing) {
@@ -178,7 +240,9 @@ TEST_F(TwainSessionTest, SelectSourceWhileASourceIsOpenChangesNothing) {
 TEST_F(TwainSessionTest, SelectedSourceIsOpenedByTheNextAcquire) {
   Start();
   m_session.SelectSourceCommand();
-  EXPECT_STREQ(m_session.m_sourceId.ProductName, "Fake Scanner B");
+  // Checked at once, then closed: the next Acquire opens the manager's default, which is the choice.
+  EXPECT_EQ(Count("MSG_OPENDS Fake Scanner B"), 1);
+  EXPECT_STREQ(m_session.m_sourceId.ProductName, "");
   EXPECT_TRUE(AllClosed());
   m_session.AcquireCommand();
   EXPECT_EQ(m_fake->m_strOpened, "Fake Scanner B");
@@ -191,8 +255,9 @@ TEST_F(TwainSessionTest, CancelledSelectionShowsNothingAndKeepsTheSource) {
   m_fake->m_bCancelSelection = true;
   m_session.SelectSourceCommand();
   EXPECT_TRUE(m_host.m_boxes.empty());
-  EXPECT_STREQ(m_session.m_sourceId.ProductName, "Fake Scanner B");
   EXPECT_TRUE(AllClosed());
+  m_session.AcquireCommand();
+  EXPECT_EQ(m_fake->m_strOpened, "Fake Scanner B");
 }
 
 TEST_F(TwainSessionTest, ThreeImagesGiveThreeNoticesAndTheLastComesAfterClosing) {

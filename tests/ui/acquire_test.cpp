@@ -179,7 +179,8 @@ void AcquireTest::acquireWritesTheScanIntoTheList() {
   QVERIFY(app.InitInstance({"folioweave", QString::fromStdString(dir + "gallery.fwd")}));
   CMainFrame* frame = app.MainFrame();
   QAction* acquire = frame->Action(kCmdAcquire);
-  QVERIFY(acquire->isEnabled());  // the probe found test:0
+  // The probe runs in the background once the window is up, and finds test:0.
+  QTRY_VERIFY_WITH_TIMEOUT(acquire->isEnabled(), 30000);
   QVERIFY(frame->Action(kCmdSelectSource)->isEnabled());
 
   acquire->trigger();

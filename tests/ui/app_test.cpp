@@ -400,7 +400,8 @@ void AppTest::commandsOffDuringBuild() {
   MakeJpeg(tmp.path().toStdString() + "/thumbs/a_th.jpg", 4, 4);
   CFolioweaveApp app;
   QVERIFY(app.InitInstance(Args(project)));
-  // As if the scanner probe had found a source.
+  // As if the scanner probe had found a source, once the real one (in the background) is over.
+  QVERIFY(WaitFor([&] { return !app.Twain().ProbePending(); }, 60000));
   app.Twain().m_bAvailable = true;
   app.MainFrame()->UpdateActions();
   const std::vector<int> commands = {kCmdNewGallery, kCmdFileNew,    kCmdFileOpen,

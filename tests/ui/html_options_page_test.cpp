@@ -295,7 +295,14 @@ void HtmlOptionsPageTest::fileDialogs_data() {
   QTest::addColumn<QStringList>("filters");
   QTest::addColumn<QString>("suffix");
   QTest::addColumn<bool>("bMustExist");
-  QStringList images{"All Image Files (*.bmp *.jpg *.jpeg)", "BMP Files (*.bmp)", "JPEG Files (*.jpg *.jpeg)"};
+  QStringList images{
+      "All Image Files (*.bmp *.jpg *.jpeg *.png *.webp *.tif *.tiff *.heic *.heif *.hif *.avif)",
+      "BMP Files (*.bmp)",
+      "JPEG Files (*.jpg *.jpeg)",
+      "PNG Files (*.png)",
+      "WebP Files (*.webp)",
+      "TIFF Files (*.tif *.tiff)",
+      "HEIF Files (*.heic *.heif *.hif *.avif)"};
   QTest::newRow("heading image") << kIdHeadingBrowse << kIdHeading << "Heading Image" << images << "jpg"
                                  << true;
   QTest::newRow("background image") << kIdBackgroundBrowse << kIdBackgroundImage << "Background Image"
