@@ -5,6 +5,7 @@
 add_library(folioweave_core STATIC
   src/base/default_program.cpp
   src/base/file_lock.cpp
+  src/base/file_stamp.cpp
   src/base/file_system.cpp
   src/base/global_memory.cpp
   src/base/paths.cpp
@@ -49,6 +50,8 @@ add_library(folioweave_core STATIC
   src/image/tiff_reader.cpp
   src/image/webp_reader.cpp
   src/pipeline/build_gallery.cpp
+  src/pipeline/build_manifest.cpp
+  src/pipeline/build_outputs.cpp
   src/pipeline/build_runner.cpp
   src/pipeline/convert_thumbnails.cpp
   src/pipeline/modern_outputs.cpp

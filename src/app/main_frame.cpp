@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -82,6 +83,18 @@ void CMainFrame::CreateMenus() {
   acquireImage->setEnabled(false);
   connect(acquireImage, &QAction::triggered, this, [this] { m_app.Twain().AcquireCommand(); });
   connect(selectSource, &QAction::triggered, this, [this] { m_app.Twain().SelectSourceCommand(); });
+  // The program setting Build/Clean, which every build reads when it starts.
+  auto* clean = new QAction(tr("&Remove Old Gallery Files When Building"), this);
+  clean->setObjectName(QStringLiteral("buildClean"));
+  clean->setCheckable(true);
+  clean->setChecked(QSettings().value(QStringLiteral("Build/Clean"), false).toBool());
+  clean->setStatusTip(
+      tr("Generate also removes the files an earlier build of this gallery wrote that it no longer "
+         "writes, while they are unchanged"));
+  connect(clean, &QAction::toggled, this,
+          [](bool bOn) { QSettings().setValue(QStringLiteral("Build/Clean"), bOn); });
+  file->addSeparator();
+  file->addAction(clean);
   m_pRecentSeparator = file->addSeparator();
   for (int i = 0; i < CFolioweaveApp::kRecentFileCount; ++i) {
     QAction* recent = AddCommand(file, kCmdRecentFile1 + i, QString(), tr("Open this gallery"));

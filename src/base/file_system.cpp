@@ -248,10 +248,10 @@ std::string TemporaryNameOf(const std::string& name) { return name.substr(0, 200
 std::string RandomTemporaryNameOf(const std::string& name) {
   static std::atomic<unsigned> counter{0};
   char tag[32];
-  std::snprintf(tag, sizeof tag, "%06x",
-                (static_cast<unsigned>(::getpid()) * 7919u + counter++ * 104729u +
-                 static_cast<unsigned>(std::rand())) &
-                    0xFFFFFF);
+  std::snprintf(
+      tag, sizeof tag, "%06x",
+      (static_cast<unsigned>(::getpid()) * 7919u + counter++ * 104729u + static_cast<unsigned>(std::rand())) &
+          0xFFFFFF);
   return TemporaryNameOf(name) + tag;
 }
 
@@ -263,7 +263,8 @@ bool RemoveStaleTemporary(int dirFd, const std::string& temp) {
   if (fd.Get() < 0) return errno == ENOENT;
   struct stat opened;
   struct stat named;
-  if (::fstat(fd.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid()) return false;
+  if (::fstat(fd.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid())
+    return false;
   if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return false;  // its writer is still at work
   if (::fstatat(dirFd, temp.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
   if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) return false;
@@ -307,7 +308,8 @@ int WriteInFolder(int dirFd, const std::string& name, const std::string& bytes, 
                   TemporaryKind kind, bool* bRetryNamed) {
   *bRetryNamed = false;
   struct stat old;
-  const bool bExisting = ::fstatat(dirFd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
+  const bool bExisting =
+      ::fstatat(dirFd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
   std::string temp;
   Descriptor fd;
 #ifdef O_TMPFILE
@@ -366,10 +368,12 @@ int WriteInFolder(int dirFd, const std::string& name, const std::string& bytes, 
   return -1;
 }
 
-bool WriteNamed(int dirFd, const std::string& name, const std::string& bytes, WriteSync sync, std::string* why) {
+bool WriteNamed(int dirFd, const std::string& name, const std::string& bytes, WriteSync sync,
+                std::string* why) {
   bool bRetryNamed = false;
   int error = WriteInFolder(dirFd, name, bytes, sync, TemporaryKind::kUnnamed, &bRetryNamed);
-  if (error >= 0 && bRetryNamed) error = WriteInFolder(dirFd, name, bytes, sync, TemporaryKind::kNamed, &bRetryNamed);
+  if (error >= 0 && bRetryNamed)
+    error = WriteInFolder(dirFd, name, bytes, sync, TemporaryKind::kNamed, &bRetryNamed);
   if (error < 0) return true;
   *why = std::strerror(error);
   return false;
@@ -392,11 +396,12 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
     *why = std::strerror(errno);
     return false;
   }
-  return WriteNamed(dir.Get(), slash == std::string::npos ? native : native.substr(slash + 1), bytes, sync, why);
+  return WriteNamed(dir.Get(), slash == std::string::npos ? native : native.substr(slash + 1), bytes, sync,
+                    why);
 }
 
-bool WriteFileBelow(const std::string& root, const std::string& path, const std::string& bytes, std::string* why,
-                    WriteSync sync) {
+bool WriteFileBelow(const std::string& root, const std::string& path, const std::string& bytes,
+                    std::string* why, WriteSync sync) {
   const std::string nativeRoot = NativePath(root);
   const std::string native = NativePath(path);
   if (root.empty() || native.compare(0, nativeRoot.size(), nativeRoot) != 0) {
@@ -410,7 +415,8 @@ bool WriteFileBelow(const std::string& root, const std::string& path, const std:
     *why = name.empty() ? std::strerror(EISDIR) : "it lies outside the folder " + root;
     return false;
   }
-  Descriptor dir(OpenFolderBelow(nativeRoot, slash == std::string::npos ? "" : relative.substr(0, slash), why));
+  Descriptor dir(
+      OpenFolderBelow(nativeRoot, slash == std::string::npos ? "" : relative.substr(0, slash), why));
   if (dir.Get() < 0) return false;
   return WriteNamed(dir.Get(), name, bytes, sync, why);
 }

@@ -83,8 +83,8 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
 // holds): nothing below root is passed through a link. A link at the path itself is replaced, never
 // written through; a folder on the way that is a link, a ".." piece, or a path that does not start
 // with root fails with the reason.
-bool WriteFileBelow(const std::string& root, const std::string& path, const std::string& bytes, std::string* why,
-                    WriteSync sync = WriteSync::kNoSync);
+bool WriteFileBelow(const std::string& root, const std::string& path, const std::string& bytes,
+                    std::string* why, WriteSync sync = WriteSync::kNoSync);
 
 // Creates root + every prefix of the sub-path that ends at a separator, and the whole; failures are
 // ignored. Below a root that is not empty, no level is created or entered through a link, and a ".."

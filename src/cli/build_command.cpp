@@ -101,6 +101,7 @@ int RunBuild(const BuildOptions& options) {
   runner.SetRemakeChanged(options.m_strOverwrite == "changed");
   runner.SetJobs(options.m_nJobs);
   runner.SetFast(options.m_bFast);
+  runner.SetClean(options.m_bClean);
   RunWorker(runner, doc, options.m_bView);
   host.EndProgress();
 
@@ -123,13 +124,25 @@ int RunBuild(const BuildOptions& options) {
               << " (no terminal to ask on); --overwrite=changed remakes those that are out of date, "
                  "--overwrite=all remakes all\n";
   }
+  if (!job.m_leftFiles.empty() && policy != OverwritePolicy::kAll)
+    std::cerr << "--overwrite=all replaces files this gallery did not write\n";
+  if (!job.m_removedFiles.empty()) {
+    const std::size_t n = job.m_removedFiles.size();
+    std::cerr << "Removed " << n << (n == 1 ? " file" : " files")
+              << " that an earlier build wrote and this one did not:";
+    for (std::size_t i = 0; i < n; ++i) std::cerr << (i ? ", " : " ") << job.m_removedFiles[i];
+    std::cerr << "\n";
+  }
   host.ReportViewer();
-  // A page that could not be written is not printed; every failed file has had its message.
+  // A page that could not be written, or was left as someone else's file, is not printed; each has
+  // had its message.
   const std::string page = ViewPagePath(doc);
-  if (std::find(job.m_failedFiles.begin(), job.m_failedFiles.end(), page) == job.m_failedFiles.end())
-    std::cout << page << "\n";
+  auto listed = [&page](const std::vector<std::string>& files) {
+    return std::find(files.begin(), files.end(), page) != files.end();
+  };
+  if (!listed(job.m_failedFiles) && !listed(job.m_leftFiles)) std::cout << page << "\n";
   return job.m_nFailedImages > 0 || !job.m_failedFiles.empty() || job.m_nSettingProblems > 0 ||
-                 !job.m_missingImages.empty()
+                 !job.m_missingImages.empty() || !job.m_leftFiles.empty()
              ? kExitImageFailed
              : kExitOk;
 }

@@ -32,6 +32,7 @@ struct BuildOptions {
   bool m_bSave = false;
   int m_nJobs = 0;  // images converted at once; 0: one per core
   bool m_bFast = false;
+  bool m_bClean = false;
 };
 
 struct AddOptions {

@@ -54,12 +54,16 @@ void DefineCommands(CLI::App& app, Parsed& p) {
   cmd->add_option("--overwrite", p.m_build.m_strOverwrite,
                   "What to do with thumbnails that exist: ask (on a terminal; else keep them), all "
                   "(remake), none (keep), changed (remake those whose photo is newer or whose size the "
-                  "settings changed)")
+                  "settings changed). A file this gallery did not write is replaced only with all, or "
+                  "when you answer yes")
       ->check(CLI::IsMember({"ask", "all", "none", "changed"}).description(""))
       ->type_name("ask|all|none|changed");
   cmd->add_flag("--view", p.m_build.m_bView, "Open the gallery in the web browser afterwards");
   cmd->add_flag("--save", p.m_build.m_bSave,
-                "Save the project when loading changed it (moved images, missing images dropped)");
+                "Save the project when loading changed it (moved images); missing photos stay in it");
+  cmd->add_flag("--clean", p.m_build.m_bClean,
+                "Remove the files an earlier build of this gallery wrote that this one did not (a photo "
+                "removed or renamed, a layout switched off), while they are as that build left them");
   cmd->add_option("-j,--jobs", p.m_build.m_nJobs,
                   "Photos converted at once (default: one per core); the result is the same at any N")
       ->check(CLI::Range(1, 1024).description(""))
@@ -68,8 +72,8 @@ void DefineCommands(CLI::App& app, Parsed& p) {
                 "Let the JPEG decoder shrink large photos by 1/2, 1/4 or 1/8 before the resampler: "
                 "quicker, but the thumbnails differ slightly from an exact build");
   cmd->footer(
-      "Exit status: 0 all done, 1 some image or setting failed (pages still written), 2 usage or "
-      "project error, 130 interrupted.");
+      "Exit status: 0 all done, 1 some photo, file or setting failed or was left out (pages still "
+      "written), 2 usage or project error, 130 interrupted.");
 
   cmd = app.add_subcommand("show", "Print a gallery's settings, grouped and explained, and its images.");
   cmd->add_option("FILE", p.m_strFile, "Project file")->required()->type_name("");

@@ -25,7 +25,7 @@ void TerminalHost::DrawBar() {
   constexpr int kWidth = 40;
   int filled = m_nSteps > 0 ? m_nDone * kWidth / m_nSteps : kWidth;
   RawErrors() << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << "] " << m_nDone
-            << "/" << m_nSteps << std::flush;
+              << "/" << m_nSteps << std::flush;
 }
 
 void TerminalHost::ClearBar() {

@@ -264,10 +264,9 @@ bool ParseProject(ArchiveReader& ar, ProjectFileData* data, std::string* why) {
       return fail("a setting holds " + std::to_string(choice) + ", which none can");
   }
   // A NUL would end the name where the system reads it, so the file written would be another one.
-  std::vector<const std::string*> names = {&s.m_strThumbDir,        &s.m_strImageDir,
-                                           &data->m_strRelThumbDir, &data->m_strRelImageDir,
-                                           &s.m_strThumbSuffix,     &s.m_strBackgroundImage,
-                                           &s.m_strHeadingImage};
+  std::vector<const std::string*> names = {
+      &s.m_strThumbDir,    &s.m_strImageDir,        &data->m_strRelThumbDir, &data->m_strRelImageDir,
+      &s.m_strThumbSuffix, &s.m_strBackgroundImage, &s.m_strHeadingImage};
   for (const ImageEntry& entry : s.m_images) names.push_back(&entry.m_strPath);
   for (const std::string* name : names) {
     if (name->find('\0') != std::string::npos) return fail("a file name holds a NUL byte");

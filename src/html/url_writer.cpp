@@ -34,7 +34,8 @@ static bool NeedsDotSlash(const std::string& text) {
   return !(colon == 1 && std::isalpha(static_cast<unsigned char>(text[0])));
 }
 
-static void WriteEncoded(std::ostream& out, const std::string& text, bool bEncode, bool bBackslashInNames = false) {
+static void WriteEncoded(std::ostream& out, const std::string& text, bool bEncode,
+                         bool bBackslashInNames = false) {
   static const char kHex[] = "0123456789ABCDEF";
   if (bEncode && NeedsDotSlash(text)) out << "./";
   for (char ch : text) {

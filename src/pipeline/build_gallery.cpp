@@ -10,6 +10,7 @@
 #include "html/unframed_writer.h"
 #include "pipeline/build_claim.h"
 #include "pipeline/build_job.h"
+#include "pipeline/build_outputs.h"
 #include "pipeline/convert_thumbnails.h"
 #include "pipeline/source_files.h"
 
@@ -45,27 +46,35 @@ BuildStatus BuildGallery(BuildJob& job) {
   const std::string missing = MissingPhotosMessage(doc, job.m_missingImages);
   if (!missing.empty()) job.m_pProgress->ShowError(missing);
   if (doc.IsKeptThumbDirMissing()) {
-    job.m_pProgress->ShowError("The thumbnail folder " + doc.m_strThumbDir +
-                               " is missing. The project was moved, and the folder stored with it lies outside "
-                               "the project's folder, so it is not used: choose a thumbnail folder.");
+    job.m_pProgress->ShowError(
+        "The thumbnail folder " + doc.m_strThumbDir +
+        " is missing. The project was moved, and the folder stored with it lies outside "
+        "the project's folder, so it is not used: choose a thumbnail folder.");
     job.m_failedFiles = {doc.m_strThumbDir, ViewPagePath(doc)};
     return BuildStatus::kCompleted;
   }
-  if (!ConvertThumbnails(job)) return BuildStatus::kCancelled;
+  BuildOutputs outputs(job);
+  job.m_pOutputs = &outputs;
+  const bool converted = ConvertThumbnails(job);
 
   std::unique_lock<std::mutex> lock = doc.LockForBuild();
-  NameUnnamedPages(doc);
-  BuildHost* host = job.m_pProgress;
-  OpenFileFn open = [host](const std::string& path) { host->OpenPage(path); };
   const SourceFiles sources(doc);
-  const SavePageFn save = GuardedPageSaver(job, sources);
-  if (doc.m_nPageStyle == 1) {
-    WriteModernGallery(doc, job.m_bView, open, save);
-    return BuildStatus::kCompleted;
+  if (converted) {
+    NameUnnamedPages(doc);
+    BuildHost* host = job.m_pProgress;
+    OpenFileFn open = [host](const std::string& path) { host->OpenPage(path); };
+    const SavePageFn save = GuardedPageSaver(job, sources);
+    if (doc.m_nPageStyle == 1) {
+      WriteModernGallery(doc, job.m_bView, open, save);
+    } else {
+      if (doc.m_bNoFrames) WriteUnframedGallery(doc, job.m_bView, open, save);
+      if (doc.m_bFrames) WriteFramedGallery(doc, job.m_bView, open, save);
+    }
   }
-  if (doc.m_bNoFrames) WriteUnframedGallery(doc, job.m_bView, open, save);
-  if (doc.m_bFrames) WriteFramedGallery(doc, job.m_bView, open, save);
-  return BuildStatus::kCompleted;
+  const BuildStatus status = converted ? BuildStatus::kCompleted : BuildStatus::kCancelled;
+  outputs.Finish(status, job.m_bClean, sources);
+  job.m_pOutputs = nullptr;
+  return status;
 }
 
 int BuildThreadProc(BuildJob* job) {

@@ -9,6 +9,7 @@
 
 namespace fw {
 
+class BuildOutputs;
 class CFolioweaveDoc;
 
 // How a build ended.
@@ -32,6 +33,9 @@ struct BuildJob {
   int m_nJobs = 0;
   // libjpeg decodes at a reduced scale before the resampler: quicker, but other pixels.
   bool m_bFast = false;
+  // A completed build removes the files an earlier build of the gallery wrote (and that are as it
+  // left them) that this one did not write.
+  bool m_bClean = false;
   CFolioweaveDoc* m_pDoc = nullptr;
   bool m_bClaimed = false;  // the document is claimed for this job (CFolioweaveDoc::BeginBuild)
   // Set by PrepareBuild: the photos whose files are not there, by index into m_images. The build
@@ -43,6 +47,9 @@ struct BuildJob {
   std::vector<std::string> m_failedFiles;  // thumbnails and pages that could not be written
   int m_nSettingProblems = 0;              // settings outside their rules, each reported at the start
   int m_nKeptThumbnails = 0;               // existing thumbnails left as they were
+  std::vector<std::string> m_leftFiles;    // files the gallery did not write, left as they were
+  std::vector<std::string> m_removedFiles;  // removed by m_bClean
+  BuildOutputs* m_pOutputs = nullptr;       // the build's files, while it runs (build_outputs.h)
   BuildStatus m_status = BuildStatus::kRefused;
 
   // "Cannot write file PATH: REASON" through the host, once per file, and counted.

@@ -31,10 +31,11 @@ class BuildRunner {
   // Prepares the build (PrepareBuild: missing photos are left out and named, not removed) and
   // starts its worker.
   void StartBuild(CFolioweaveDoc& doc, bool bView);
-  // For the builds started from now on: see BuildJob::m_bRemakeChanged, m_nJobs and m_bFast.
+  // For the builds started from now on: see BuildJob::m_bRemakeChanged, m_nJobs, m_bFast and m_bClean.
   void SetRemakeChanged(bool bRemake) { m_job.m_bRemakeChanged = bRemake; }
   void SetJobs(int jobs) { m_job.m_nJobs = jobs; }
   void SetFast(bool bFast) { m_job.m_bFast = bFast; }
+  void SetClean(bool bClean) { m_job.m_bClean = bClean; }
   // Called on the worker as its very last act, once IsFinished is true: a waiter can sleep until
   // then instead of polling.
   void SetFinishedCallback(std::function<void()> finished) { m_finished = std::move(finished); }

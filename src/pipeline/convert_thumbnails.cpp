@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -13,9 +14,11 @@
 #include "base/paths.h"
 #include "document/folioweave_doc.h"
 #include "html/page_names.h"
+#include "html/picture_page_writer.h"
 #include "pipeline/build_claim.h"
 #include "pipeline/build_gallery.h"
 #include "pipeline/build_job.h"
+#include "pipeline/build_outputs.h"
 #include "pipeline/convert_stages.h"
 #include "pipeline/parallel_convert.h"
 #include "pipeline/source_files.h"
@@ -152,8 +155,8 @@ bool ShouldWrite(const std::string& thumbPath, OverwriteMode& mode, BuildHost& h
 // those before it.
 class ThumbnailStages : public ConvertStages {
  public:
-  ThumbnailStages(BuildJob& job, const SourceFiles& sources, const SavePageFn& save)
-      : m_job(job), m_doc(*job.m_pDoc), m_sources(sources), m_save(save) {
+  ThumbnailStages(BuildJob& job, BuildOutputs& outputs, const SourceFiles& sources, const SavePageFn& save)
+      : m_job(job), m_doc(*job.m_pDoc), m_outputs(outputs), m_sources(sources), m_save(save) {
     ThumbnailNames names(m_doc, sources);
     const std::size_t count = m_doc.m_images.size();
     m_names.reserve(count);
@@ -164,9 +167,13 @@ class ThumbnailStages : public ConvertStages {
     for (const ImageEntry& entry : m_doc.m_images) {
       // A missing photo keeps its name, so that the names of the others do not shift while a drive
       // is not mounted.
-      Named named{NameThumbnail(m_doc, entry), "", false, false, ""};
+      Named named{NameThumbnail(m_doc, entry), "", false, false, false, ""};
       named.m_strThumbPath = names.Take(named.m_name, &named.m_bRenamed);
       named.m_bRefused = sources.Contains(named.m_strThumbPath);
+      named.m_bForeign = !named.m_bRefused && m_outputs.IsForeign(named.m_strThumbPath);
+      // What this build makes, or would make were the photo there, is not cleaned away.
+      m_outputs.Planned(named.m_strThumbPath);
+      if (NeedsPicturePages(m_doc)) m_outputs.Planned(PicturePagePath(named.m_strThumbPath));
       named.m_strSourcePath =
           IsAbsolutePath(entry.m_strPath) ? entry.m_strPath : m_doc.m_strImageDir + entry.m_strPath;
       m_names.push_back(std::move(named));
@@ -200,6 +207,11 @@ class ThumbnailStages : public ConvertStages {
       m_job.FailWrite(task.m_strThumbPath, kIsGalleryImage);
       task.m_bWrite = false;
       task.m_bRefused = true;
+    } else if (named.m_bForeign) {
+      // Only the person replaces a file the gallery did not write, whatever the other answers.
+      task.m_bWrite = m_outputs.MayReplaceForeign(task.m_strThumbPath);
+      task.m_bForeign = !task.m_bWrite;
+      task.m_bRemakeIfChanged = !task.m_bWrite && m_job.m_bRemakeChanged;
     } else {
       OverwriteMode mode = m_mode.load();
       task.m_bWrite = ShouldWrite(task.m_strThumbPath, mode, *m_job.m_pProgress);
@@ -225,6 +237,14 @@ class ThumbnailStages : public ConvertStages {
     if (named.m_bRefused) {
       guess.m_bWrite = false;
       guess.m_bRefused = true;
+    } else if (named.m_bForeign) {
+      const BuildOutputs::Answer answer = m_outputs.ForeignAnswer();
+      if (answer == BuildOutputs::Answer::kAsk) return false;
+      if (answer == BuildOutputs::Answer::kNone) {
+        guess.m_bWrite = false;
+        guess.m_bForeign = true;
+        guess.m_bRemakeIfChanged = m_job.m_bRemakeChanged;
+      }
     } else {
       const OverwriteMode mode = m_mode.load();
       if (mode != OverwriteMode::kAll && ImageFileExists(named.m_strThumbPath, "")) {
@@ -251,13 +271,24 @@ class ThumbnailStages : public ConvertStages {
     ThumbnailResult result = WriteThumbnail(task, std::move(m_reads[i]), m_doc, m_save, m_job.m_bFast);
     m_reads[i] = SourceRead();
     if (result.m_bKept) ++m_job.m_nKeptThumbnails;
+    if (result.m_bLeft) m_outputs.Left(task.m_strThumbPath);
     if (!result.m_bDecoded) {
       m_job.m_pProgress->ShowError("Cannot open image file " + task.m_strSourcePath);
       ++m_job.m_nFailedImages;
     } else if (!result.m_thumbError.IsOk()) {
       m_job.FailWrite(task.m_strThumbPath, result.m_thumbError.m_strText);
+    } else if (result.m_bWritten) {
+      m_outputs.Wrote(task.m_strThumbPath);
     }
     for (const auto& [path, why] : result.m_outputErrors) m_job.FailWrite(path, why);
+    // The modern style's files beside the thumbnail, made or kept, are the gallery's too.
+    const PictureRecord& made = result.m_record;
+    if (result.m_bDecoded)
+      for (const ModernOutput& output :
+           PlanModernOutputs(m_doc, task.m_strThumbPath, {made.m_nThumbCx, made.m_nThumbCy},
+                             {made.m_nPictureCx, made.m_nPictureCy}))
+        m_outputs.Planned(output.m_strPath);
+    for (const std::string& path : result.m_writtenOutputs) m_outputs.Wrote(path);
     m_doc.m_pictures.push_back(std::move(result.m_record));
     m_tasks[i] = ThumbnailTask();
   }
@@ -268,11 +299,13 @@ class ThumbnailStages : public ConvertStages {
     std::string m_strThumbPath;
     bool m_bRenamed;
     bool m_bRefused;  // the name is one of the gallery's images
+    bool m_bForeign;  // a file the gallery did not write is there
     std::string m_strSourcePath;
   };
 
   BuildJob& m_job;
   CFolioweaveDoc& m_doc;
+  BuildOutputs& m_outputs;
   const SourceFiles& m_sources;
   const SavePageFn& m_save;
   std::vector<Named> m_names;  // fixed before the run
@@ -304,10 +337,21 @@ bool ConvertThumbnails(BuildJob& job) {
   if (!job.m_bPrepared) PrepareBuild(job);
   job.m_bPrepared = false;  // the next build looks again
   const SourceFiles sources(doc);
+  // Called on its own (not from BuildGallery), the pass keeps the gallery's record itself.
+  std::unique_ptr<BuildOutputs> own;
+  if (!job.m_pOutputs) {
+    own = std::make_unique<BuildOutputs>(job);
+    job.m_pOutputs = own.get();
+  }
   const SavePageFn save = GuardedPageSaver(job, sources);
-  ThumbnailStages stages(job, sources, save);
+  ThumbnailStages stages(job, *job.m_pOutputs, sources, save);
   ParallelConvert convert(job.m_nJobs);
-  return convert.Run(stages, stages.Costs(), [&job] { return job.m_evCancel.TryWait(); });
+  const bool completed = convert.Run(stages, stages.Costs(), [&job] { return job.m_evCancel.TryWait(); });
+  if (own) {
+    own->Finish(completed ? BuildStatus::kCompleted : BuildStatus::kCancelled, false, sources);
+    job.m_pOutputs = nullptr;
+  }
+  return completed;
 }
 
 }  // namespace fw

@@ -3,6 +3,7 @@
 #include "base/paths.h"
 #include "document/folioweave_doc.h"
 #include "pipeline/build_job.h"
+#include "pipeline/build_outputs.h"
 
 namespace fw {
 
@@ -32,8 +33,20 @@ SavePageFn GuardedPageSaver(BuildJob& job, const SourceFiles& sources) {
       job.FailWrite(path, kIsGalleryImage);
       return;
     }
+    BuildOutputs* outputs = job.m_pOutputs;
+    if (outputs) {
+      outputs->Planned(path);
+      if (outputs->IsForeign(path) && !outputs->MayReplaceForeign(path)) {
+        outputs->Left(path);
+        return;
+      }
+    }
     std::string why;
-    if (!page.Save(path, &why, job.m_pDoc->m_strThumbDir)) job.FailWrite(path, why);
+    if (!page.Save(path, &why, job.m_pDoc->m_strThumbDir)) {
+      job.FailWrite(path, why);
+      return;
+    }
+    if (outputs) outputs->Wrote(path);
   };
 }
 

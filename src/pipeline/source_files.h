@@ -30,7 +30,8 @@ class SourceFiles {
 // The reason a refused output is reported with.
 inline constexpr const char* kIsGalleryImage = "it is one of the gallery's images";
 
-// The build's page saver: refuses the gallery's own pictures and reports each page it cannot write.
+// The build's page saver: refuses the gallery's own pictures, asks before it replaces a file the
+// gallery did not write (BuildOutputs), records what it wrote and reports each page it cannot write.
 SavePageFn GuardedPageSaver(BuildJob& job, const SourceFiles& sources);
 
 }  // namespace fw

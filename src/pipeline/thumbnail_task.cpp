@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/file_system.h"
+#include "base/paths.h"
 #include "document/folioweave_doc.h"
 #include "html/picture_page_writer.h"
 #include "image/colour_profile.h"
@@ -23,7 +24,31 @@ ThumbnailReader::Sizer SizerFor(const CFolioweaveDoc& doc) {
   };
 }
 
-// Decodes the source to its thumbnail, and in the modern style to the outputs beside it. With
+// Most browsers show no TIFF or HEIC, so where the pages show the picture itself (the classic style,
+// or the modern one without web pictures) they show a full-size JPEG copy beside the thumbnail,
+// named as the modern style names its web pictures.
+bool NeedsPictureCopy(const CFolioweaveDoc& doc, ImageFormat source) {
+  return NeedsWebCopy(source) && (doc.m_nPageStyle != 1 || doc.m_nWebSize <= 0);
+}
+
+std::string PictureCopyPath(const CFolioweaveDoc& doc, const std::string& thumbPath, ImageSize picture) {
+  const PathParts parts = SplitPath(thumbPath);
+  return parts.m_strDrive + parts.m_strDir + parts.m_strBase + "_w" + std::to_string(picture.m_nWidth) +
+         ".jpg";
+}
+
+// The modern style's outputs and the picture's JPEG copy, beside a thumbnail of the given size.
+std::vector<ModernOutput> PlanOutputs(const ThumbnailTask& task, const CFolioweaveDoc& doc, ImageSize thumb,
+                                      ImageSize picture) {
+  std::vector<ModernOutput> outputs = PlanModernOutputs(doc, task.m_strThumbPath, thumb, picture);
+  if (NeedsPictureCopy(doc, task.m_sourceFormat) && picture.m_nWidth > 0 && picture.m_nHeight > 0)
+    outputs.push_back({PictureCopyPath(doc, task.m_strThumbPath, picture), ImageFormat::kJpeg,
+                       doc.m_nWebQuality, picture.m_nWidth, picture.m_nHeight, nullptr});
+  return outputs;
+}
+
+// Decodes the source to its thumbnail, and to the outputs beside it (the modern style's, a picture's
+// JPEG copy). With
 // bThumbnail false (a kept thumbnail) only the outputs that are not current are made.
 void ReadPixels(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast, SourceRead& read,
                 bool bThumbnail = true) {
@@ -34,14 +59,14 @@ void ReadPixels(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast
   reader.SetDecodeOptions(options);
   ImageSize thumb;
   std::vector<ModernOutput> outputs;
-  const bool bModern = doc.m_nPageStyle == 1;
+  const bool bOutputs = doc.m_nPageStyle == 1 || NeedsPictureCopy(doc, task.m_sourceFormat);
   ThumbnailReader::Sizer sizer = SizerFor(doc);
-  if (bModern) {
+  if (bOutputs) {
     sizer = [&](ImageSize picture) {
       const ThumbnailSize size = ComputeThumbnailSize(picture.m_nWidth, picture.m_nHeight, doc);
       thumb =
           bThumbnail ? ImageSize{size.m_nWidth, size.m_nHeight} : ImageSize{read.m_nKeptCx, read.m_nKeptCy};
-      outputs = PlanModernOutputs(doc, task.m_strThumbPath, thumb, picture);
+      outputs = PlanOutputs(task, doc, thumb, picture);
       return LargestOutput(thumb, outputs);
     };
   }
@@ -50,7 +75,7 @@ void ReadPixels(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast
   if (!read.m_bDecoded) return;
   read.m_nPictureCx = pixels.m_picture.m_nWidth;
   read.m_nPictureCy = pixels.m_picture.m_nHeight;
-  if (!bModern) {
+  if (!bOutputs) {
     read.m_pThumbnail = std::move(pixels.m_pThumbnail);
     // Converted here, on the thread that made the thumbnail, so the build thread only writes it.
     if (doc.m_bConvertToSrgb && read.m_pThumbnail) ConvertToSrgb(*read.m_pThumbnail);
@@ -73,8 +98,8 @@ void ReadPixels(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast
 
 // With the thumbnail kept: whether every modern output beside it is current too.
 bool OutputsCurrent(const ThumbnailTask& task, const CFolioweaveDoc& doc, const SourceRead& read) {
-  const std::vector<ModernOutput> outputs = PlanModernOutputs(
-      doc, task.m_strThumbPath, {read.m_nKeptCx, read.m_nKeptCy}, {read.m_nPictureCx, read.m_nPictureCy});
+  const std::vector<ModernOutput> outputs =
+      PlanOutputs(task, doc, {read.m_nKeptCx, read.m_nKeptCy}, {read.m_nPictureCx, read.m_nPictureCy});
   for (const ModernOutput& output : outputs) {
     if (!IsCurrentOutput(output, task.m_strSourcePath, task.m_bRemakeIfChanged)) return false;
   }
@@ -124,6 +149,7 @@ SourceRead ReadSource(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool
   read.m_bWrite = task.m_bWrite;
   read.m_bRemakeIfChanged = task.m_bRemakeIfChanged;
   read.m_bRefused = task.m_bRefused;
+  read.m_bForeign = task.m_bForeign;
   read.m_bRead = true;
   if (task.m_bWrite && !task.m_bRefused) {
     ReadPixels(task, doc, bFast, read);
@@ -137,8 +163,9 @@ SourceRead ReadSource(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool
     const ThumbnailSize size = ComputeThumbnailSize(read.m_nPictureCx, read.m_nPictureCy, doc);
     const bool stale = kept->m_nWidth != size.m_nWidth || kept->m_nHeight != size.m_nHeight ||
                        IsModifiedAfter(task.m_strSourcePath, task.m_strThumbPath);
-    if (!task.m_bRemakeIfChanged || !stale) {
+    if (!task.m_bRemakeIfChanged || !stale || task.m_bForeign) {
       read.m_bKept = true;
+      read.m_bLeft = task.m_bRemakeIfChanged && stale;
       read.m_nKeptCx = kept->m_nWidth;
       read.m_nKeptCy = kept->m_nHeight;
       // A missing or stale output beside a kept thumbnail needs the decode after all.
@@ -149,6 +176,9 @@ SourceRead ReadSource(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool
       }
       return read;
     }
+  } else if (task.m_bForeign) {
+    read.m_bLeft = true;  // not a whole thumbnail, and not the gallery's to make again
+    return read;
   }
   ReadPixels(task, doc, bFast, read);
   return read;
@@ -157,25 +187,35 @@ SourceRead ReadSource(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool
 ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const CFolioweaveDoc& doc,
                                const SavePageFn& save, bool bFast) {
   if (!read.IsFor(task)) read = ReadSource(task, doc, bFast);
-  ThumbnailResult result{task.m_record, false, {}, false, {}};
+  ThumbnailResult result;
+  result.m_record = task.m_record;
   PictureRecord& record = result.m_record;
   if (!read.m_bDecoded) return result;
   result.m_bDecoded = true;
 
   record.m_nPictureCx = read.m_nPictureCx;
   record.m_nPictureCy = read.m_nPictureCy;
+  // The pages link the JPEG copy (written below) in place of a picture browsers do not show.
+  if (NeedsPictureCopy(doc, task.m_sourceFormat))
+    record.m_strPicturePath =
+        PictureCopyPath(doc, task.m_strThumbPath, {read.m_nPictureCx, read.m_nPictureCy});
   if (NeedsPicturePages(doc)) WritePicturePage(doc, record, task.m_strCaption, save);
 
   if (task.m_bRefused) return result;
+  result.m_bLeft = read.m_bLeft;
+  if (read.m_bLeft && !read.m_bKept) return result;
   for (ModernOutput& output : read.m_outputs) {
     if (!output.m_pImage) continue;
     if (task.m_pSources && task.m_pSources->Contains(output.m_strPath)) {
       result.m_outputErrors.emplace_back(output.m_strPath, kIsGalleryImage);
       continue;
     }
-    const ImageError error =
-        WriteThumbnailFile(*output.m_pImage, output.m_strPath, output.m_format, output.m_nQuality, doc.m_strThumbDir);
-    if (!error.IsOk()) result.m_outputErrors.emplace_back(output.m_strPath, error.m_strText);
+    const ImageError error = WriteThumbnailFile(*output.m_pImage, output.m_strPath, output.m_format,
+                                                output.m_nQuality, doc.m_strThumbDir);
+    if (!error.IsOk())
+      result.m_outputErrors.emplace_back(output.m_strPath, error.m_strText);
+    else
+      result.m_writtenOutputs.push_back(output.m_strPath);
   }
   if (read.m_bKept) {
     record.m_nThumbCx = read.m_nKeptCx;
@@ -187,8 +227,9 @@ ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const
   const RasterImage& image = *read.m_pThumbnail;
   record.m_nThumbCx = image.m_nWidth;
   record.m_nThumbCy = image.m_nHeight;
-  result.m_thumbError =
-      WriteThumbnailFile(image, task.m_strThumbPath, ThumbnailFormatOf(doc), doc.m_nJpegQuality, doc.m_strThumbDir);
+  result.m_thumbError = WriteThumbnailFile(image, task.m_strThumbPath, ThumbnailFormatOf(doc),
+                                           doc.m_nJpegQuality, doc.m_strThumbDir);
+  result.m_bWritten = result.m_thumbError.IsOk();
   return result;
 }
 

@@ -29,6 +29,9 @@ struct ThumbnailTask {
   // what the settings give.
   bool m_bRemakeIfChanged = false;
   bool m_bRefused = false;  // the thumbnail's path is one of the gallery's images: neither written nor read
+  // With m_bWrite false: the file there is not the gallery's, so it is never made again, only kept
+  // when it reads back whole.
+  bool m_bForeign = false;
   PictureRecord m_record;   // names and group filled in, sizes -1
   // The gallery's pictures, which no output may replace; null: not checked.
   const SourceFiles* m_pSources = nullptr;
@@ -39,22 +42,27 @@ struct ThumbnailResult {
   bool m_bDecoded = false;  // false: the source could not be decoded, nothing was written
   ImageError m_thumbError;  // the thumbnail could not be written
   bool m_bKept = false;     // the existing thumbnail was kept
+  bool m_bLeft = false;     // it would have been made again, but the file there is not the gallery's
+  bool m_bWritten = false;  // the thumbnail file was written
   // The modern style's files beside the thumbnail that could not be written, with the reason.
   std::vector<std::pair<std::string, std::string>> m_outputErrors;
+  std::vector<std::string> m_writtenOutputs;  // and those that were
 };
 
 // What converting one image reads before anything is written. ReadSource makes it on any thread: it
 // reads the source, the existing thumbnail and the document's settings, and changes nothing.
 struct SourceRead {
-  // The task's decisions it was read for (m_bWrite, m_bRemakeIfChanged, m_bRefused).
+  // The task's decisions it was read for (m_bWrite, m_bRemakeIfChanged, m_bRefused, m_bForeign).
   bool m_bWrite = true;
   bool m_bRemakeIfChanged = false;
   bool m_bRefused = false;
+  bool m_bForeign = false;
   bool m_bRead = false;     // false: nothing has been read yet
   bool m_bDecoded = false;  // false: the source could not be read
   int m_nPictureCx = -1;
   int m_nPictureCy = -1;
   bool m_bKept = false;  // the existing thumbnail, m_nKeptCx x m_nKeptCy, stays as it is
+  bool m_bLeft = false;  // see ThumbnailResult::m_bLeft
   int m_nKeptCx = -1;
   int m_nKeptCy = -1;
   std::unique_ptr<RasterImage> m_pThumbnail;  // the new thumbnail; null when none is to be made
@@ -64,7 +72,7 @@ struct SourceRead {
 
   bool IsFor(const ThumbnailTask& task) const {
     return m_bRead && m_bWrite == task.m_bWrite && m_bRemakeIfChanged == task.m_bRemakeIfChanged &&
-           m_bRefused == task.m_bRefused;
+           m_bRefused == task.m_bRefused && m_bForeign == task.m_bForeign;
   }
 };
 

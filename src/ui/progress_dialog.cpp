@@ -86,6 +86,7 @@ void ProgressDialog::StartBuild(CFolioweaveDoc& doc, bool bView) {
   QSettings settings;
   m_runner.SetJobs(settings.value(QStringLiteral("Build/Jobs"), 0).toInt());
   m_runner.SetFast(settings.value(QStringLiteral("Build/Fast"), false).toBool());
+  m_runner.SetClean(settings.value(QStringLiteral("Build/Clean"), false).toBool());  // File menu
   m_runner.SetFinishedCallback([this] {
     QMetaObject::invokeMethod(
         this, [this] { OnWorkerFinished(); }, Qt::QueuedConnection);

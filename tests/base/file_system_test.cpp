@@ -9,10 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
-
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -187,7 +186,7 @@ TEST(WriteFileBelow, NeverWritesThroughALink) {
   test::WriteFile(home + "notes.txt", "mine");
   ::symlink((home + "notes.txt").c_str(), (root + "a_th.jpg").c_str());  // a planted link at a file's name
   ::symlink((home + "gone").c_str(), (root + "dangling.html").c_str());
-  ::symlink(home.c_str(), (root + "sub").c_str());                        // a linked folder below the root
+  ::symlink(home.c_str(), (root + "sub").c_str());  // a linked folder below the root
   ::mkdir((root + "real").c_str(), 0755);
   ::symlink(home.c_str(), (root + "real/deeper").c_str());
   ::symlink(root.c_str(), (dir / "linked-root").c_str());  // the root itself may be reached by a link
@@ -252,7 +251,8 @@ TEST(WriteFileAtomically, KilledWritersLeaveNothingBehind) {
     if (child == 0) {
       std::string why;
       for (int i = 0;; ++i) {
-        WriteFileAtomically(dir / (i % 2 ? "p.fwd" : "a_th.html"), big, &why, i % 4 == 0 ? WriteSync::kSync : WriteSync::kNoSync);
+        WriteFileAtomically(dir / (i % 2 ? "p.fwd" : "a_th.html"), big, &why,
+                            i % 4 == 0 ? WriteSync::kSync : WriteSync::kNoSync);
         if (i == 1 && ::write(ready[1], "r", 1) != 1) ::_exit(1);
       }
     }

@@ -111,7 +111,8 @@ rm -f "$photos/locked.jpg"
 "$cli" build "$g" --overwrite=all --jobs 1 >/dev/null
 cp -r "$photos/thumbs" "$work/one-job"
 "$cli" build "$g" --overwrite=all --jobs 3 >/dev/null
-diff -r "$work/one-job" "$photos/thumbs" >/dev/null || fail "three jobs made other files than one"
+# (The build record holds the times the files were written.)
+diff -r -x .folioweave-manifest "$work/one-job" "$photos/thumbs" >/dev/null || fail "three jobs made other files than one"
 "$cli" build "$g" --overwrite=all --fast >/dev/null
 for page in "$work/one-job/"*.html; do
   cmp -s "$page" "$photos/thumbs/$(basename "$page")" || fail "--fast changed $(basename "$page")"

@@ -239,13 +239,13 @@ TEST(ProjectFile, ThumbnailFolderRelocatesOnlyInsideTheProjectFolder) {
     std::string m_strRelative;
     std::string m_strThumbDir;  // empty: the stored one is kept
   } rows[] = {
-      {"../../", ""},  // the home folder
-      {climb, ""},
-      {"thumbs/../../", ""},
-      {"..\\", ""},
-      {"thumbs/", project + "thumbs/"},
-      {"", project},
-      {"sub/../thumbs/", project + "sub/../thumbs/"},
+      {"../../", ""},                                  // the home folder
+      {climb, ""},                                     // 5000 pieces, stopped at "/"
+      {"thumbs/../../", ""},                           // out after resolving ".."
+      {"..\\", ""},                                    // written on Windows
+      {"thumbs/", project + "thumbs/"},                // inside: relocated
+      {"", project},                                   // the project's folder itself
+      {"sub/../thumbs/", project + "sub/../thumbs/"},  // inside after resolving ".."
   };
   for (const Row& row : rows) {
     ArchiveWriter relative;
@@ -697,11 +697,11 @@ TEST(ProjectFile, NulInAFileNameIsADamagedFile) {
     std::string m_strTo;
     bool m_bLoads;
   } rows[] = {
-      {"/x/thumbs/", "/x/\0humbs/"s, false},          // thumbnail folder
-      {"/x/photos/", "/x/photos\0"s, false},          // image folder
-      {"../x/thumbs/", "../\0/thumbs/"s, false},      // thumbnail folder beside the project
-      {"../x/photos/", "../../.ssh/\0"s, false},      // image folder beside the project
-      {"_", "\0"s, false},                            // suffix
+      {"/x/thumbs/", "/x/\0humbs/"s, false},                    // thumbnail folder
+      {"/x/photos/", "/x/photos\0"s, false},                    // image folder
+      {"../x/thumbs/", "../\0/thumbs/"s, false},                // thumbnail folder beside the project
+      {"../x/photos/", "../../.ssh/\0"s, false},                // image folder beside the project
+      {"_", "\0"s, false},                                      // suffix
       {"authorized_keys.jpg", "authorized_keys\0jpg"s, false},  // image
       {"/x/bg.jpg", "/x/bg\0jpg"s, false},                      // background image
       {"/x/hd.jpg", "\0x/hd.jpg"s, false},                      // heading image
@@ -717,8 +717,9 @@ TEST(ProjectFile, NulInAFileNameIsADamagedFile) {
     std::string err;
     EXPECT_EQ(doc.OnOpenDocument(dir / "stranger.fwd", q, &err), row.m_bLoads) << row.m_strFrom;
     if (!row.m_bLoads) {
-      EXPECT_EQ(err, "Cannot read project file " + dir / "stranger.fwd" +
-                         ": it is not a Folioweave project file or it is damaged (a file name holds a NUL byte).");
+      EXPECT_EQ(err,
+                "Cannot read project file " + dir / "stranger.fwd" +
+                    ": it is not a Folioweave project file or it is damaged (a file name holds a NUL byte).");
       EXPECT_EQ(doc.m_strTitle, "Before");
     }
   }

@@ -65,10 +65,10 @@ TEST(HtmlWritePictureUrl, ABackslashInANameIsEncodedOneBetweenFoldersIsASlash) {
     const char* m_pszUrl;
   } rows[] = {
       {dir / "back\\slash.jpg", "../back%5Cslash.jpg"},
-      {dir / "sub\\beach.jpg", "../sub/beach.jpg"},           // written on Windows
-      {dir / "gone\\beach.jpg", "../gone/beach.jpg"},         // nothing as spelled: a separator
+      {dir / "sub\\beach.jpg", "../sub/beach.jpg"},    // written on Windows
+      {dir / "gone\\beach.jpg", "../gone/beach.jpg"},  // nothing as spelled: a separator
       {dir / "odd\\folder/in\\it.jpg", "../odd%5Cfolder/in%5Cit.jpg"},
-      {dir / "a b#.jpg", "../a b%23.jpg"},                     // encoded as before
+      {dir / "a b#.jpg", "../a b%23.jpg"},  // encoded as before
   };
   for (const Row& row : rows) {
     std::ostringstream out;

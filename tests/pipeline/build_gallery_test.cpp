@@ -14,6 +14,7 @@
 
 #include "document/folioweave_doc.h"
 #include "pipeline/build_job.h"
+#include "pipeline/build_manifest.h"
 #include "pipeline_fixtures.h"
 #include "test_support.h"
 
@@ -161,12 +162,22 @@ TEST(BuildGallery, EveryFileThatCannotBeWrittenIsReportedOnceAndTheRestWritten) 
   }
 }
 
-// Everything below dir, by path relative to it.
+// Everything below dir, by path relative to it. Of the build record, only the names it lists: the
+// times in it are the moments the files were written.
 std::map<std::string, std::string> FilesBelow(const std::string& dir) {
   std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
-    if (entry.is_regular_file())
-      files[std::filesystem::relative(entry.path(), dir).string()] = test::ReadFile(entry.path().string());
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    std::string bytes = test::ReadFile(entry.path().string());
+    if (entry.path().filename() == kManifestName) {
+      ManifestEntries listed;
+      std::string why;
+      EXPECT_TRUE(ParseManifest(bytes, &listed, &why)) << why;
+      bytes.clear();
+      for (const auto& [name, stamp] : listed) bytes += name + "\n";
+    }
+    files[std::filesystem::relative(entry.path(), dir).string()] = bytes;
+  }
   return files;
 }
 

@@ -7,6 +7,7 @@
 
 #include "document/folioweave_doc.h"
 #include "pipeline/build_job.h"
+#include "pipeline/build_outputs.h"
 #include "pipeline/thumbnail_task.h"
 #include "pipeline_fixtures.h"
 #include "test_support.h"
@@ -283,10 +284,11 @@ TEST_F(ConvertThumbnailsTest, UndecodableSourceIsReportedAfterTheQuestionAndSkip
   doc.m_bFrames = 1;  // would write picture pages
   host.m_answers = {kOverwriteYes};
   EXPECT_TRUE(Run());
+  // The old thumbnail is a file no build recorded: the question says so.
   std::vector<std::string> expected = {"step",
                                        "error Cannot open image file " + Photo("PHOTO.BMP"),
                                        "step",
-                                       "ask Warning: Overwrite " + Thumb("broken_th.jpg") + "?",
+                                       "ask Warning: " + ForeignOverwriteText(Thumb("broken_th.jpg")),
                                        "error Cannot open image file " + Photo("broken.jpg"),
                                        "step"};
   EXPECT_EQ(host.m_events, expected);

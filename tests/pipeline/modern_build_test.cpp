@@ -10,6 +10,7 @@
 #include "document/folioweave_doc.h"
 #include "pipeline/build_gallery.h"
 #include "pipeline/build_job.h"
+#include "pipeline/build_manifest.h"
 #include "pipeline_fixtures.h"
 #include "test_support.h"
 
@@ -62,7 +63,9 @@ struct ModernBuild {
   std::map<std::string, std::string> Files() const {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(root + "photos/thumbs"))
-      if (entry.is_regular_file()) files[entry.path().string()] = test::ReadFile(entry.path().string());
+      // The build record holds the times its files were written.
+      if (entry.is_regular_file() && entry.path().filename() != kManifestName)
+        files[entry.path().string()] = test::ReadFile(entry.path().string());
     return files;
   }
   test::TempDir dir;

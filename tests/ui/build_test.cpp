@@ -178,7 +178,9 @@ void BuildTest::overwriteQuestionIsTheWarningBox() {
   f.Click(0, kIdGenerate);
   QVERIFY(WaitFor([&] { return finished.count() == 1; }));
   QCOMPARE(caption, QString("Warning"));
-  QCOMPARE(text, QString::fromStdString("Overwrite " + f.dir() + "thumbs/a_th.jpg?"));
+  // Thumbnails no build of this gallery wrote: the box says so.
+  QCOMPARE(text, QString::fromStdString("Overwrite " + f.dir() +
+                                        "thumbs/a_th.jpg? This gallery did not write it."));
   QVERIFY(bPlain);
   // Yes To All: the second thumbnail is replaced without a question.
   QCOMPARE(ImageSize(f.dir() + "thumbs/a_th.jpg").first, 64);
@@ -219,8 +221,8 @@ void BuildTest::missingImagesLeftOutAndKept() {
   QCOMPARE(f.m_pView->m_pProgress->ProgressBar()->maximum(), 3 + 2);
   QVERIFY(WaitFor([&] { return finished.count() == 1 && !text.isEmpty(); }));
   QCOMPARE(text, QString("The gallery was built with 1 problem."));
-  QCOMPARE(details, QString::fromStdString("1 photo was not found and is left out of the gallery: " + f.dir() +
-                                           "b.jpg\n"));
+  QCOMPARE(details, QString::fromStdString(
+                        "1 photo was not found and is left out of the gallery: " + f.dir() + "b.jpg\n"));
   QCOMPARE(f.Rows(), (QStringList{"a.jpg|", "b.jpg|", "c.jpg|"}));
   QCOMPARE(f.m_doc.m_images.size(), size_t(3));
   QVERIFY(!f.m_doc.IsModified());
