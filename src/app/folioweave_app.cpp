@@ -241,6 +241,8 @@ bool CFolioweaveApp::OnFileSaveAs() {
 }
 
 bool CFolioweaveApp::DoSave(const QString& path) {
+  // A field that is not right yet stops the save, rather than saving without what was typed.
+  if (View() && View()->IsSheetModified() && !View()->ApplyChanges()) return false;
   QString full = QFileInfo(path).absoluteFilePath();
   if (!m_fileGuard.LockForChange(full, m_pMainFrame.get())) return false;
   // Never overwrite silently what another program saved since this window read or saved the file.

@@ -1,6 +1,7 @@
 #include "ui/folioweave_view.h"
 
 #include <QDesktopServices>
+#include <QLineEdit>
 #include <QPainter>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -9,6 +10,7 @@
 #include "ui/gallery_sheet.h"
 #include "ui/html_options_page.h"
 #include "ui/html_thumb_page.h"
+#include "ui/message_box.h"
 #include "ui/progress_dialog.h"
 #include "ui/thumb_page.h"
 
@@ -67,9 +69,24 @@ void CFolioweaveView::ClearModified() {
   UpdateAllPages();
 }
 
-void CFolioweaveView::ApplyChanges() {
+bool CFolioweaveView::ApplyChanges() {
   // The worker reads the document while it holds the lock; edits wait until the build is over.
-  if (m_doc.IsBuildRunning()) return;
+  if (m_doc.IsBuildRunning()) return false;
+  // Nothing is applied until every field is right; the first wrong one is shown with its reason.
+  for (CGalleryPage* page :
+       {static_cast<CGalleryPage*>(m_pImagePage), static_cast<CGalleryPage*>(m_pHtmlPage),
+        static_cast<CGalleryPage*>(m_pThumbPage)}) {
+    CGalleryPage::Problem problem = page->FirstProblem();
+    if (!problem.m_pField) continue;
+    m_pSheet->setCurrentWidget(page);
+    ShowMessage(window(), QMessageBox::Warning, QStringLiteral("Folioweave"), problem.m_strText);
+    // A field its check box or choice has turned off can still hold a value from elsewhere; it is
+    // opened for the correction until the page's rules next run.
+    problem.m_pField->setEnabled(true);
+    problem.m_pField->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(problem.m_pField)) edit->selectAll();
+    return false;
+  }
   m_pImagePage->SaveToDocument();
   m_pHtmlPage->SaveToDocument();
   m_pThumbPage->SaveToDocument();
@@ -77,6 +94,7 @@ void CFolioweaveView::ApplyChanges() {
   ClearModified();
   m_doc.SetModifiedFlag(true);
   emit DocumentChanged();
+  return true;
 }
 
 void CFolioweaveView::DiscardChanges() {

@@ -33,7 +33,7 @@ class CFolioweaveView : public QWidget, public PageHost {
   CFolioweaveDoc& Document() override { return m_doc; }
   ImageList& WorkList() override { return m_workList; }
   void MarkModified() override;
-  void ApplyChanges() override;
+  bool ApplyChanges() override;
   void DiscardChanges() override;
   void OnGenerate() override;
   void OnViewGallery() override;

@@ -2,10 +2,13 @@
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWhatsThis>
 
+#include "document/setting_rules.h"
+#include "ui/number_text.h"
 #include "ui/page_host.h"
 
 namespace fw {
@@ -97,6 +100,25 @@ bool CGalleryPage::HasImages() const { return !m_host.WorkList().empty(); }
 
 void CGalleryPage::OnChange() {
   if (!m_bLoading) m_host.MarkModified();
+}
+
+CGalleryPage::Problem CGalleryPage::FirstProblem() const {
+  if (!m_bInitialized) return {};
+  return DoFindProblem();
+}
+
+CGalleryPage::Problem CGalleryPage::CheckNumbers(std::initializer_list<NumberField> fields) {
+  for (const NumberField& field : fields) {
+    const SettingRule* rule = FindSettingRule(field.m_pszSetting);
+    if (!rule) continue;
+    // As SaveToDocument will read it.
+    const long long nValue = AtoiText(field.m_pField->text());
+    if (nValue >= rule->m_nMin && nValue <= rule->m_nMax) continue;
+    QString range = tr("%1 to %2").arg(rule->m_nMin).arg(rule->m_nMax);
+    return {field.m_pField, field.m_bPixels ? tr("%1 must be %2 pixels.").arg(field.m_strWords, range)
+                                            : tr("%1 must be %2.").arg(field.m_strWords, range)};
+  }
+  return {};
 }
 
 void CGalleryPage::RegisterControl(QWidget* pControl, int nId, int nHelpTopic) {

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <map>
 
+class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
@@ -45,6 +46,14 @@ class CGalleryPage : public QWidget {
   // A change made by the user: marks the sheet modified unless the page is filling its controls.
   void OnChange();
 
+  // The first field whose value its setting's rule does not allow, with a sentence in the page's own
+  // words ("Width must be 1 to 10000 pixels."); no field before initialisation or when all are right.
+  struct Problem {
+    QWidget* m_pField = nullptr;
+    QString m_strText;
+  };
+  Problem FirstProblem() const;
+
   // The control registered with that id, or null (also before initialisation).
   QWidget* Control(int nId) const;
   template <class T>
@@ -62,6 +71,17 @@ class CGalleryPage : public QWidget {
   virtual void DoUpdateControls() {}
   // Whether Generate and View may be offered: the working list is not empty.
   virtual bool HasImages() const;
+  // The page's checks, in the order of its fields; FirstProblem runs them once the page exists.
+  virtual Problem DoFindProblem() const { return {}; }
+
+  // A number field and the setting whose range it must keep, named as the page names it.
+  struct NumberField {
+    QLineEdit* m_pField;
+    const char* m_pszSetting;  // the setting rule's name
+    QString m_strWords;        // "Width", "Vertical spacing"
+    bool m_bPixels;            // the range is in pixels
+  };
+  static Problem CheckNumbers(std::initializer_list<NumberField> fields);
 
   // Records a control's id (it becomes its object name "id<N>") and help topic, shown as its
   // What's This text.

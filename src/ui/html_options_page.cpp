@@ -447,6 +447,13 @@ void CHTMLOptionsPage::DoSaveToDocument() {
   doc.m_bLinkOriginals = m_pLinkOriginals->isChecked() ? 1 : 0;
 }
 
+CGalleryPage::Problem CHTMLOptionsPage::DoFindProblem() const {
+  return CheckNumbers({{m_pFrameHeight, "m_nFrameHeight", tr("Frame height"), true},
+                       {m_pWebSize, "m_nWebSize", tr("Web picture size"), true},
+                       {m_pWebQuality, "m_nWebQuality", tr("Web picture quality"), false},
+                       {m_pCustomWidth, "m_nCustomWidth", tr("Custom page width"), true}});
+}
+
 void CHTMLOptionsPage::DoUpdateControls() {
   m_pCustomWidth->setEnabled(m_pCustom->isChecked());
 

@@ -101,6 +101,7 @@ class CHTMLOptionsPage : public CGalleryPage {
   void DoLoadFromDocument() override;
   void DoSaveToDocument() override;
   void DoUpdateControls() override;
+  Problem DoFindProblem() const override;
 
  private:
   void OnTitleMode(bool bImage);

@@ -247,6 +247,16 @@ void CHTMLThumbPage::DoSaveToDocument() {
   doc.m_nJpegQuality = m_pQuality->value();
 }
 
+CGalleryPage::Problem CHTMLThumbPage::DoFindProblem() const {
+  // A thumbnail folder left empty would put the gallery's files wherever the program was started.
+  if (m_pThumbDir->text().trimmed().isEmpty()) return {m_pThumbDir, tr("Save Directory must name a folder.")};
+  return CheckNumbers({{m_pWidth, "m_nThumbWidth", tr("Width"), true},
+                       {m_pHeight, "m_nThumbHeight", tr("Height"), true},
+                       {m_pVertSpacing, "m_nVertSpacing", tr("Vertical spacing"), true},
+                       {m_pHorzSpacing, "m_nHorzSpacing", tr("Horizontal spacing"), true},
+                       {m_pBorder, "m_nBorder", tr("Border"), true}});
+}
+
 void CHTMLThumbPage::DoUpdateControls() {
   m_pWidth->setEnabled(m_pUseWidth->isChecked());
   m_pHeight->setEnabled(m_pUseHeight->isChecked());

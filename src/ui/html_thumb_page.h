@@ -56,6 +56,7 @@ class CHTMLThumbPage : public CGalleryPage {
   void DoLoadFromDocument() override;
   void DoSaveToDocument() override;
   void DoUpdateControls() override;
+  Problem DoFindProblem() const override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

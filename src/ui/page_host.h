@@ -22,7 +22,9 @@ class PageHost {
   virtual ImageList& WorkList() = 0;
 
   virtual void MarkModified() = 0;
-  virtual void ApplyChanges() = 0;
+  // False when nothing was applied: a build runs, or a field holds a value its rule does not allow
+  // (the page then says so and keeps the focus there).
+  virtual bool ApplyChanges() = 0;
   virtual void DiscardChanges() = 0;
   virtual void OnGenerate() = 0;
   virtual void OnViewGallery() = 0;

@@ -530,8 +530,9 @@ void AppTest::lockedProjectAsksToTryAgain() {
   QVERIFY(!app.OnFileSave());
   QVERIFY(said.startsWith("gallery.fwd is being changed by another program"));
   QCOMPARE(QString::fromStdString(CaptionOnDisk(project, "a.jpg")), QString("caption a.jpg"));
-  // Nothing typed is lost.
-  QVERIFY(app.View()->IsSheetModified());
+  // Nothing typed is lost: applied, not saved.
+  QVERIFY(app.Document().IsModified());
+  QCOMPARE(app.Document().m_images.at(0).m_strCaption, std::string("Typed here"));
   // The command ends while the question is up; Try Again then saves.
   auto* timer = new QTimer(this);
   connect(timer, &QTimer::timeout, [&] {

@@ -39,7 +39,7 @@ class HtmlOptionsPageTest : public QObject {
   void fileDialogs();
   void pageWidthAndCustomWidth_data();
   void pageWidthAndCustomWidth();
-  void emptiedNumbersStoredAsZero();
+  void emptiedNumbersReadAsZero();
   void everyValueThroughApplyAndProject();
   void modernLookThroughApplyAndProject();
   void helpTopics_data();
@@ -378,7 +378,7 @@ void HtmlOptionsPageTest::pageWidthAndCustomWidth() {
   QVERIFY(!Ctl<QWidget>(f, kIdCustomWidth)->isEnabled());
 }
 
-void HtmlOptionsPageTest::emptiedNumbersStoredAsZero() {
+void HtmlOptionsPageTest::emptiedNumbersReadAsZero() {
   ViewFixture f;
   Show(f);
   Ctl<QRadioButton>(f, kIdWidthCustom)->click();
@@ -389,8 +389,17 @@ void HtmlOptionsPageTest::emptiedNumbersStoredAsZero() {
   custom->clear();
   // The frame height is free text, read back as atoi reads it.
   Ctl<QLineEdit>(f, kIdFrameHeight)->setText("12px");
+  // An emptied custom width reads as 0, which no page width may be: nothing is applied.
+  const int nWidthBefore = f.m_doc.m_nCustomWidth;
+  QString said;
+  AnswerNextModal("OK", nullptr, &said);
   f.Click(2, kIdApply);
-  QCOMPARE(f.m_doc.m_nCustomWidth, 0);
+  QCOMPARE(said, QString("Custom page width must be 1 to 10000 pixels."));
+  QCOMPARE(f.m_doc.m_nCustomWidth, nWidthBefore);
+  QVERIFY(f.m_doc.m_nFrameHeight != 12);
+  custom->setText("900");
+  f.Click(2, kIdApply);
+  QCOMPARE(f.m_doc.m_nCustomWidth, 900);
   QCOMPARE(f.m_doc.m_nFrameHeight, 12);
   Ctl<QLineEdit>(f, kIdFrameHeight)->setText("tall");
   f.Click(2, kIdApply);

@@ -87,7 +87,8 @@ void HtmlThumbPageTest::thumbDirGetsSeparator_data() {
   QTest::newRow("no separator: one appended") << "/gal/out" << std::string("/gal/out/");
   QTest::newRow("slash kept") << "/gal/out/" << std::string("/gal/out/");
   QTest::newRow("backslash kept") << "thumbs\\" << std::string("thumbs\\");
-  QTest::newRow("emptied: a single separator") << "" << std::string("/");
+  // Stored as "/", the build would write into the root folder: refused, the folder stays.
+  QTest::newRow("emptied: refused") << "" << std::string();
 }
 
 void HtmlThumbPageTest::thumbDirGetsSeparator() {
@@ -95,10 +96,14 @@ void HtmlThumbPageTest::thumbDirGetsSeparator() {
   QFETCH(std::string, stored);
   ViewFixture f;
   Show(f);
+  const std::string before = f.m_doc.m_strThumbDir;
   Ctl<QLineEdit>(f, kIdThumbDir)->setText(typed);
   QVERIFY(f.m_pView->IsSheetModified());
+  QString said;
+  if (stored.empty()) AnswerNextModal("OK", nullptr, &said);
   f.Click(1, kIdApply);
-  QCOMPARE(f.m_doc.m_strThumbDir, stored);
+  QCOMPARE(f.m_doc.m_strThumbDir, stored.empty() ? before : stored);
+  QCOMPARE(said, QString(stored.empty() ? "Save Directory must name a folder." : ""));
   // The field itself shows the text as typed until the page loads again.
   QCOMPARE(Ctl<QLineEdit>(f, kIdThumbDir)->text(), typed);
 }
@@ -113,11 +118,17 @@ void HtmlThumbPageTest::digitsOnlyFields() {
     QTest::keyClicks(field, "1x2-3 ");
     QCOMPARE(field->text(), QString("123"));
   }
-  // An emptied field is stored as 0.
+  // An emptied field reads as 0: a border of 0 is allowed, a width of 0 is not, and is not applied.
   Ctl<QLineEdit>(f, kIdThumbWidth)->clear();
   Ctl<QLineEdit>(f, kIdBorder)->clear();
+  QString said;
+  AnswerNextModal("OK", nullptr, &said);
   f.Click(1, kIdApply);
-  QCOMPARE(f.m_doc.m_nThumbWidth, 0);
+  QCOMPARE(said, QString("Width must be 1 to 10000 pixels."));
+  QCOMPARE(f.m_doc.m_nThumbWidth, 64);
+  Ctl<QLineEdit>(f, kIdThumbWidth)->setText("80");
+  f.Click(1, kIdApply);
+  QCOMPARE(f.m_doc.m_nThumbWidth, 80);
   QCOMPARE(f.m_doc.m_nBorder, 0);
   QCOMPARE(f.m_doc.m_nThumbHeight, 123);
 }

@@ -47,7 +47,7 @@ class FakePageHost : public PageHost {
   CFolioweaveDoc& Document() override { return m_doc; }
   ImageList& WorkList() override { return m_workList; }
   void MarkModified() override { ++m_nMarked, m_bModified = true; }
-  void ApplyChanges() override { ++m_nApplied; }
+  bool ApplyChanges() override { return ++m_nApplied > 0; }
   void DiscardChanges() override { ++m_nDiscarded; }
   void OnGenerate() override { ++m_nGenerated; }
   void OnViewGallery() override { ++m_nViewed; }

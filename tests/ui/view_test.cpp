@@ -1,5 +1,6 @@
 // The sheet's protocol: the button rule, Apply writing only pages that were shown, Cancel
 // restoring, saving applying pending edits, and the list operations of the view.
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -28,6 +29,8 @@ class ViewTest : public QObject {
   void pageAloneOnAFakeHost();
   void applyWritesOnlyPagesShown();
   void applyWithoutChangeMarksDocument();
+  void applyRefusesValuesOutsideTheirRules_data();
+  void applyRefusesValuesOutsideTheirRules();
   void applyIgnoredWhileBuildHoldsLock();
   void cancelRestores();
   void saveAppliesPendingEdits();
@@ -173,6 +176,71 @@ void ViewTest::applyIgnoredWhileBuildHoldsLock() {
   QVERIFY(f.m_pView->IsSheetModified());
   f.m_pView->ApplyChanges();
   QCOMPARE(f.m_doc.m_nCaptionLocation, 1);
+}
+
+void ViewTest::applyRefusesValuesOutsideTheirRules_data() {
+  QTest::addColumn<int>("nPage");
+  QTest::addColumn<int>("nField");
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("said");  // empty: the value is allowed and applied
+  QTest::newRow("width too large") << 1 << kIdThumbWidth << "99999"
+                                   << "Width must be 1 to 10000 pixels.";
+  QTest::newRow("width largest") << 1 << kIdThumbWidth << "10000"
+                                 << "";
+  QTest::newRow("width empty") << 1 << kIdThumbWidth << ""
+                               << "Width must be 1 to 10000 pixels.";
+  QTest::newRow("height zero") << 1 << kIdThumbHeight << "0"
+                               << "Height must be 1 to 10000 pixels.";
+  QTest::newRow("spacing empty is 0") << 1 << kIdVertSpacing << ""
+                                      << "";
+  QTest::newRow("border too large") << 1 << kIdBorder << "10001"
+                                    << "Border must be 0 to 10000 pixels.";
+  QTest::newRow("number past int") << 1 << kIdHorzSpacing << "99999999999999999999"
+                                   << "Horizontal spacing must be 0 to 10000 pixels.";
+  QTest::newRow("no thumbnail folder") << 1 << kIdThumbDir << ""
+                                       << "Save Directory must name a folder.";
+  QTest::newRow("frame height negative") << 2 << kIdFrameHeight << "-5"
+                                         << "Frame height must be 0 to 10000 pixels.";
+  QTest::newRow("custom width zero") << 2 << kIdCustomWidth << "0"
+                                     << "Custom page width must be 1 to 10000 pixels.";
+  QTest::newRow("web quality zero") << 2 << kIdWebQuality << "0"
+                                    << "Web picture quality must be 1 to 100.";
+}
+
+// Apply checks every field against its setting's rule, in the page's words: the first wrong field is
+// shown with the focus on it, and nothing at all is applied until it is right.
+void ViewTest::applyRefusesValuesOutsideTheirRules() {
+  QFETCH(int, nPage);
+  QFETCH(int, nField);
+  QFETCH(QString, typed);
+  QFETCH(QString, said);
+  ViewFixture f;
+  f.UseGallery({"a.jpg"});
+  const GallerySettings before = f.m_doc;
+  auto* page = static_cast<CGalleryPage*>(f.m_pView->m_pSheet->Page(nPage));
+  page->EnsureInitialized();
+  // Another page's edit, which must wait with the wrong one.
+  f.m_pView->m_pThumbPage->ControlAs<QCheckBox>(kIdSeparatePages)->click();
+  auto* field = page->ControlAs<QLineEdit>(nField);
+  field->setEnabled(true);
+  field->setText(typed);
+  QString text;
+  if (!said.isEmpty()) AnswerNextModal("OK", nullptr, &text);
+  f.Click(0, kIdApply);
+  if (said.isEmpty()) {
+    QVERIFY(!f.m_pView->IsSheetModified());
+    QCOMPARE(f.m_doc.m_bSeparatePages, 1 - before.m_bSeparatePages);
+    return;
+  }
+  QCOMPARE(text, said);
+  QVERIFY(f.m_pView->IsSheetModified());
+  QCOMPARE(f.m_pView->m_pSheet->currentWidget(), static_cast<QWidget*>(page));
+  QCOMPARE(page->focusWidget(), static_cast<QWidget*>(field));
+  QCOMPARE(field->text(), typed);
+  QCOMPARE(f.m_doc.m_bSeparatePages, before.m_bSeparatePages);
+  QCOMPARE(f.m_doc.m_nThumbWidth, before.m_nThumbWidth);
+  QCOMPARE(f.m_doc.m_strThumbDir, before.m_strThumbDir);
+  QVERIFY(!f.m_doc.IsModified());
 }
 
 void ViewTest::cancelRestores() {
