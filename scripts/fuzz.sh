@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz
 seconds=${FUZZ_SECONDS:-60}
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(project_fuzz bmp_fuzz decode_fuzz dib_fuzz jpeg_fuzz manager_library_fuzz manifest_fuzz png_fuzz webp_fuzz tiff_fuzz heif_fuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(project_fuzz bmp_fuzz decode_fuzz dib_fuzz jpeg_fuzz manager_library_fuzz manifest_fuzz png_fuzz webp_fuzz tiff_fuzz heif_fuzz caption_fuzz)
 
 bash "$root/scripts/install-deps.sh" fuzz
 
@@ -27,11 +27,19 @@ for target in "${targets[@]}"; do
     dib_fuzz) for f in "$root"/tests/data/*.bmp; do tail -c +15 "$f" >"$corpus/$(basename "$f" .bmp).dib"; done ;;
     jpeg_fuzz) cp "$root"/tests/data/*.jpg "$corpus"/ ;;
     # The build's decode path takes every format the program reads.
-    decode_fuzz) cp "$root"/tests/data/*.jpg "$root"/tests/data/*.bmp "$corpus"/ ;;
+    decode_fuzz)
+      cp "$root"/tests/data/*.jpg "$root"/tests/data/*.bmp "$corpus"/
+      bash "$root/scripts/make-picture-seeds.sh" png "$corpus" ;;
     project_fuzz) cp "$root"/examples/gallery.fwd "$root"/tests/data/*.fwd "$corpus"/ ;;
     manifest_fuzz) cp "$root"/tests/data/*.manifest "$corpus"/ ;;
     # Two small shared libraries of the system as seeds.
     manager_library_fuzz) for f in /usr/lib/*/libdl.so.2 /usr/lib/*/libutil.so.1; do [ -f "$f" ] && cp "$f" "$corpus"/; done ;;
+    # The newer formats are seeded with small pictures made here by the tools Debian ships for them.
+    png_fuzz | webp_fuzz | tiff_fuzz | heif_fuzz) bash "$root/scripts/make-picture-seeds.sh" "${target%_fuzz}" "$corpus" ;;
+    # Photos with metadata: the JPEG samples and the tagged seeds.
+    caption_fuzz)
+      cp "$root"/tests/data/*.jpg "$corpus"/
+      bash "$root/scripts/make-picture-seeds.sh" caption "$corpus" ;;
   esac
   # The decode path runs under its 256 MB memory budget: no allocation may pass it.
   limits=(-rss_limit_mb=2048)
