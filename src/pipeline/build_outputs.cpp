@@ -150,7 +150,7 @@ void BuildOutputs::Finish(BuildStatus status, bool bClean, const SourceFiles& so
   entries.insert(m_written.begin(), m_written.end());
   if (m_bRecordRead ? entries == m_old : entries.empty() && !m_bRecordDamaged) return;
   std::string why;
-  // Never through a link: a downloaded gallery may hold one where the record goes.
+  // Like every file of the build, never written through a link planted at its name.
   if (!WriteFileBelow(m_strDir, m_strDir + kManifestName, SerializeManifest(entries), &why))
     m_job.FailWrite(m_strDir + kManifestName, why);
 }
