@@ -112,6 +112,9 @@ bool TwainSession::Initialize(const TW_IDENTITY& identity, TW_HANDLE window, Twa
 
 bool TwainSession::ContinueProbe() {
   if (!m_bProbing) return false;
+  // A command's modal window (the selection, the Acquired Image dialog) runs the loop that calls this;
+  // the probe waits, rather than close the manager under the command.
+  if (m_nCommandDepth > 0) return true;
   if (!LoadManager()) {
     m_bProbing = false;
     SetAvailable(false);
@@ -297,6 +300,7 @@ TW_UINT16 TwainSession::SetTransferMechanism() {
 }
 
 void TwainSession::SelectSourceCommand() {
+  const CommandScope scope(m_nCommandDepth);
   if (!LoadManager()) return;
   if (SelectSource() == TWRC_SUCCESS) {
     // The choice is checked at once, so that Acquire is offered exactly when the chosen source opens, and
@@ -312,6 +316,7 @@ void TwainSession::SelectSourceCommand() {
 }
 
 void TwainSession::AcquireCommand() {
+  const CommandScope scope(m_nCommandDepth);
   // A second Acquire while the source's window is up must not disown the running acquisition, or its
   // transfer would be refused as out of state.
   if (!m_bSourceEnabled) m_nAcquireState = 0;
@@ -354,6 +359,7 @@ bool TwainSession::ProcessEvent(TW_MEMREF event) {
 }
 
 bool TwainSession::TransferImages() {
+  const CommandScope scope(m_nCommandDepth);
   TW_PENDINGXFERS pending{};
   do {
     GlobalHandle handle = nullptr;
@@ -392,6 +398,7 @@ bool TwainSession::EndSession() {
 }
 
 void TwainSession::ConfirmClose() {
+  const CommandScope scope(m_nCommandDepth);
   const char* text = "Close the TWAIN interface?";
   const char* caption = "Close message";
   if (!m_pHost) return;

@@ -93,6 +93,12 @@ class TwainSession {
   static const CodeName m_conditionCodeNames[14];
 
  private:
+  // Counts the commands under way (they nest through modal windows), which the probe must not disturb.
+  struct CommandScope {
+    explicit CommandScope(int& depth) : m_depth(++depth) {}
+    ~CommandScope() { --m_depth; }
+    int& m_depth;
+  };
   void SetAvailable(bool available);
   void Notify(GlobalHandle dib);
   static const char* CodeText(const CodeName* names, int count, TW_UINT16 code);
@@ -100,6 +106,7 @@ class TwainSession {
   TwainHost* m_pHost = nullptr;
   std::string m_strManagerPath;
   bool m_bProbing = false;
+  int m_nCommandDepth = 0;
 };
 
 }  // namespace fw

@@ -45,6 +45,7 @@ TW_UINT16 Identity(TW_UINT16 msg, TW_IDENTITY* id) {
       return TWRC_SUCCESS;
     case MSG_USERSELECT:
       g_fake.m_calls.push_back("MSG_USERSELECT");
+      if (g_fake.m_onUserSelect) g_fake.m_onUserSelect();
       if (g_fake.m_bCancelSelection) return TWRC_CANCEL;
       std::memset(id, 0, sizeof(*id));
       id->Id = 7;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct FakeDsm {
   int m_nListingAnswers = 0;  // MSG_GETDEFAULTs answered TWCC_STILLLISTING before the list is in
   std::string m_strRefuse;    // a source that refuses to open, saying m_strRefusal (DAT_STATUSUTF8)
   std::string m_strRefusal = "Access to resource has been denied";
+  std::function<void()> m_onUserSelect;  // runs inside MSG_USERSELECT, as the dialog's loop runs timers
 
   // Record.
   int m_nState = 1;  // the TWAIN state as the fake sees it

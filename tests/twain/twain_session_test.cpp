@@ -193,6 +193,24 @@ TEST_F(TwainSessionTest, ProbeSurvivesAnotherCommandClosingTheManager) {
   EXPECT_TRUE(AllClosed());
 }
 
+TEST_F(TwainSessionTest, ProbeWaitsWhileTheSelectionDialogRunsTheLoop) {
+  // The probe's timer fires inside the dialog's loop; ending the probe there would close the manager
+  // under the selection, which then calls a manager no longer loaded.
+  m_fake->m_nListingAnswers = 1;
+  EXPECT_FALSE(Start());
+  int asked = 0;
+  m_fake->m_onUserSelect = [&] { asked += m_session.ContinueProbe() ? 1 : 100; };
+  for (bool cancel : {true, false}) {
+    m_fake->m_bCancelSelection = cancel;
+    m_session.SelectSourceCommand();
+  }
+  EXPECT_EQ(asked, 2);  // still pending both times
+  m_fake->m_onUserSelect = nullptr;
+  EXPECT_FALSE(m_session.ProbePending());  // the choice ended it
+  EXPECT_TRUE(m_session.m_bAvailable);
+  EXPECT_TRUE(AllClosed());
+}
+
 TEST_F(TwainSessionTest, RefusalsSayWhyAndTheChoiceOfAWorkingSourceEnablesAcquire) {
   m_fake->m_strRefuse = "Fake Scanner A";  // the default
   EXPECT_TRUE(Start());  // listed, so offered; its refusal is explained when the person acquires
