@@ -55,8 +55,7 @@ inline std::unique_ptr<RasterImage> ReadImageFile(const std::string& path, Image
 // With damage given, it is set to what damage the decode met (a file cut short, damaged data: the rest
 // of the picture filled in), or emptied.
 std::unique_ptr<RasterImage> ReadColourImageFile(const std::string& path, ImageFormat format,
-                                                 ImageError* error = nullptr,
-                                                 const DecodeOptions& options = {},
+                                                 ImageError* error = nullptr, const DecodeOptions& options = {},
                                                  std::string* damage = nullptr);
 
 // The picture's size as shown, from the header alone, for the newer formats (the JPEG and BMP headers

@@ -205,6 +205,7 @@ class ThumbnailStages : public ConvertStages {
     if (m_missing.count(static_cast<std::size_t>(k))) return;
     ThumbnailTask task = PlanImage(m_doc, entry, named.m_strThumbPath, named.m_name.m_strSubDir);
     task.m_pSources = &m_sources;
+    task.m_pOutputs = &m_outputs;
     if (named.m_bRenamed && !m_bRenameTold) {
       m_job.m_pProgress->ShowError("Images share the thumbnail " + named.m_name.Path(m_doc) +
                                    "; each later one gets a numbered name, such as " + task.m_strThumbPath);
@@ -303,6 +304,7 @@ class ThumbnailStages : public ConvertStages {
                              {made.m_nPictureCx, made.m_nPictureCy}))
         m_outputs.Planned(output.m_strPath);
     for (const std::string& path : result.m_writtenOutputs) m_outputs.Wrote(path);
+    for (const std::string& path : result.m_leftOutputs) m_outputs.Left(path);
     m_doc.m_pictures.push_back(std::move(result.m_record));
     m_tasks[i] = ThumbnailTask();
   }
@@ -364,8 +366,8 @@ bool ConvertThumbnails(BuildJob& job) {
   if (job.m_nMemoryBudget > 0) convert.SetMemoryBudget(job.m_nMemoryBudget);
   // One job needs no estimates: it never runs two images at once.
   const std::vector<int64_t> memory = convert.Jobs() > 1 ? stages.Memory() : std::vector<int64_t>();
-  const bool completed = convert.Run(
-      stages, stages.Costs(), [&job] { return job.m_evCancel.TryWait(); }, memory);
+  const bool completed =
+      convert.Run(stages, stages.Costs(), [&job] { return job.m_evCancel.TryWait(); }, memory);
   if (own) {
     own->Finish(completed ? BuildStatus::kCompleted : BuildStatus::kCancelled, false, sources);
     job.m_pOutputs = nullptr;

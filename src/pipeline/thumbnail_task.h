@@ -14,6 +14,7 @@
 
 namespace fw {
 
+class BuildOutputs;
 class CFolioweaveDoc;
 class SourceFiles;
 
@@ -36,6 +37,8 @@ struct ThumbnailTask {
   PictureRecord m_record;   // names and group filled in, sizes -1
   // The gallery's pictures, which no output may replace; null: not checked.
   const SourceFiles* m_pSources = nullptr;
+  // Asked before an output replaces a file the gallery did not write; null: not asked.
+  BuildOutputs* m_pOutputs = nullptr;
 };
 
 struct ThumbnailResult {
@@ -48,8 +51,9 @@ struct ThumbnailResult {
   // The modern style's files beside the thumbnail that could not be written, with the reason.
   std::vector<std::pair<std::string, std::string>> m_outputErrors;
   std::vector<std::string> m_writtenOutputs;  // and those that were
-  ImageError m_sourceError;                   // why the source could not be decoded
-  std::string m_strDamage;  // empty, or the damage the decode met (the thumbnail was made all the same)
+  std::vector<std::string> m_leftOutputs;     // not written: a file the gallery did not write is there
+  ImageError m_sourceError;  // why the source could not be decoded
+  std::string m_strDamage;   // empty, or the damage the decode met (the thumbnail was made all the same)
 };
 
 // What converting one image reads before anything is written. ReadSource makes it on any thread: it
