@@ -42,8 +42,11 @@ std::optional<std::string> SaveAcquiredImage(RasterImage& image, const std::stri
   if (!problem.empty()) return fail(problem);
   image.ScaleWidth(form.m_nWidth);
   image.ScaleHeight(form.m_nHeight);
-  // Always JPEG, whatever the name says.
-  const ImageError error = WriteThumbnailFile(image, form.m_strFileName, ImageFormat::kJpeg, form.m_nQuality);
+  // Always JPEG, whatever the name says. Written into its folder, never through a link at its name
+  // (the proposed name is only tested by opening it, which a dangling link fails).
+  const PathParts parts = SplitPath(form.m_strFileName);
+  const ImageError error = WriteThumbnailFile(image, form.m_strFileName, ImageFormat::kJpeg, form.m_nQuality,
+                                              parts.m_strDrive + parts.m_strDir);
   if (!error.IsOk()) return fail("Cannot write file " + form.m_strFileName + ": " + error.m_strText);
   return form.m_strFileName;
 }
