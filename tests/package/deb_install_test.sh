@@ -4,7 +4,8 @@
 # program starts under Xvfb and is quit from its File menu), then removed, leaving nothing of it.
 # Usage: bash deb_install_test.sh SOURCE-DIR WORK-DIR [CMAKE-OPTION...]
 # WORK-DIR keeps the release build and the downloaded Debian packages between runs. Skips (77) only
-# where the root cannot be made: not root, no debootstrap, or no Debian mirror within reach.
+# where the root cannot be made: not root, no namespaces to run it in, no debootstrap, or no Debian
+# mirror within reach.
 set -euo pipefail
 src=$1
 work=$2
@@ -18,6 +19,8 @@ command -v debootstrap >/dev/null || skip "debootstrap is not installed (bash sc
 for tool in unshare Xvfb xdotool dpkg-deb; do
   command -v $tool >/dev/null || fail "$tool is not installed (bash scripts/install-deps.sh test)"
 done
+unshare --mount --pid --fork --kill-child true 2>/dev/null ||
+  skip "no private mount and process namespaces here (a container without CAP_SYS_ADMIN), so no root to use"
 
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
