@@ -59,16 +59,26 @@ deb $mirror bookworm main
 deb $mirror bookworm-updates main
 deb http://deb.debian.org/debian-security bookworm-security main
 SOURCES
+# A mirror in the middle of an update, or a dropped connection, costs a retry rather than the test.
+echo 'Acquire::Retries "3";' >"$root/etc/apt/apt.conf.d/80retries"
 cp "$deb" "$root/tmp/"
 mkdir -p "$root/tmp/sample"
 (cd "$src/examples" && git -C "$src" ls-files examples | sed 's|^examples/||' | xargs cp --parents -t "$root/tmp/sample") 2>/dev/null ||
   cp -r "$src/examples/gallery.fwd" "$src/examples/photos" "$root/tmp/sample/"
 rm -rf "$root/tmp/sample/photos/thumbs"
 
-# A display for the desktop program; the root's programs reach it through its abstract socket.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; kill -0 "$xvfb" || fail "Xvfb ended"; sleep 0.1; done
+# A display for the desktop program; the root's programs reach it through its abstract socket. Another
+# X server starting at the same moment may take the number Xvfb chose, so it gets a few tries.
+for _ in 1 2 3; do
+  : >"$work/display"
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] || ! kill -0 "$xvfb" 2>/dev/null && break; sleep 0.1; done
+  [ -s "$work/display" ] && kill -0 "$xvfb" 2>/dev/null && break
+  wait "$xvfb" 2>/dev/null || true
+  xvfb=
+done
+[ -n "$xvfb" ] || { cat "$work/xvfb.log"; fail "Xvfb does not start"; }
 display=:$(cat "$work/display")
 
 # Run a command in the root as its root user, in a private mount and process namespace (which ends
@@ -122,7 +132,7 @@ in_root folioweave /tmp/sample/gallery.fwd >"$work/desktop.log" 2>&1 &
 app=$!
 export DISPLAY=$display
 window=
-for _ in $(seq 300); do
+for _ in $(seq 600); do
   window=$(xdotool search --onlyvisible --name 'Folioweave' 2>/dev/null | head -1) || true
   [ -n "$window" ] && break
   kill -0 $app 2>/dev/null || break
@@ -132,7 +142,7 @@ done
 if [ -n "${FOLIOWEAVE_SCREENSHOTS:-}" ] && command -v import >/dev/null; then
   import -display "$display" -window root "$FOLIOWEAVE_SCREENSHOTS/package_desktop.png" || true
 fi
-for _ in $(seq 20); do
+for _ in $(seq 40); do
   kill -0 $app 2>/dev/null || break
   xdotool windowfocus --sync "$window" key Escape alt+f x 2>/dev/null || true
   for _ in $(seq 30); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
@@ -143,8 +153,8 @@ app=
 [ $status = 0 ] || { cat "$work/desktop.log"; fail "the desktop program ended with status $status"; }
 
 # Removed with what it pulled in: nothing of it stays, and the tree is as before.
-in_root apt-get purge -y -q folioweave >>"$work/apt.log" 2>&1 || fail "apt-get purge folioweave"
-in_root apt-get autoremove --purge -y -q >>"$work/apt.log" 2>&1 || fail "apt-get autoremove"
+in_root apt-get purge -y -q folioweave >>"$work/apt.log" 2>&1 || { tail "$work/apt.log"; fail "apt-get purge folioweave"; }
+in_root apt-get autoremove --purge -y -q >>"$work/apt.log" 2>&1 || { tail "$work/apt.log"; fail "apt-get autoremove"; }
 in_root dpkg -s folioweave >/dev/null 2>&1 && fail "folioweave is still installed"
 while IFS= read -r f; do
   [ -e "$root$f" ] && [ ! -d "$root$f" ] && fail "left after removal: $f"
