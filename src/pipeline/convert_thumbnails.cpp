@@ -205,6 +205,9 @@ class ThumbnailStages : public ConvertStages {
     if (m_missing.count(static_cast<std::size_t>(k))) return;
     ThumbnailTask task = PlanImage(m_doc, entry, named.m_strThumbPath, named.m_name.m_strSubDir);
     task.m_pSources = &m_sources;
+    task.m_mayReplaceForeign = [this](const std::string& path) {
+      return !m_outputs.IsForeign(path) || m_outputs.MayReplaceForeign(path);
+    };
     if (named.m_bRenamed && !m_bRenameTold) {
       m_job.m_pProgress->ShowError("Images share the thumbnail " + named.m_name.Path(m_doc) +
                                    "; each later one gets a numbered name, such as " + task.m_strThumbPath);
@@ -303,6 +306,7 @@ class ThumbnailStages : public ConvertStages {
                              {made.m_nPictureCx, made.m_nPictureCy}))
         m_outputs.Planned(output.m_strPath);
     for (const std::string& path : result.m_writtenOutputs) m_outputs.Wrote(path);
+    for (const std::string& path : result.m_leftOutputs) m_outputs.Left(path);
     m_doc.m_pictures.push_back(std::move(result.m_record));
     m_tasks[i] = ThumbnailTask();
   }

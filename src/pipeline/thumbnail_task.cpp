@@ -227,6 +227,10 @@ ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const
       result.m_outputErrors.emplace_back(output.m_strPath, kIsGalleryImage);
       continue;
     }
+    if (task.m_mayReplaceForeign && !task.m_mayReplaceForeign(output.m_strPath)) {
+      result.m_leftOutputs.push_back(output.m_strPath);
+      continue;
+    }
     const ImageError error = WriteThumbnailFile(*output.m_pImage, output.m_strPath, output.m_format,
                                                 output.m_nQuality, doc.m_strThumbDir);
     if (!error.IsOk())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -36,6 +37,9 @@ struct ThumbnailTask {
   PictureRecord m_record;   // names and group filled in, sizes -1
   // The gallery's pictures, which no output may replace; null: not checked.
   const SourceFiles* m_pSources = nullptr;
+  // Asked on the build thread before a modern output replaces a file the gallery did not write;
+  // empty: replaced.
+  std::function<bool(const std::string& path)> m_mayReplaceForeign;
 };
 
 struct ThumbnailResult {
@@ -48,6 +52,7 @@ struct ThumbnailResult {
   // The modern style's files beside the thumbnail that could not be written, with the reason.
   std::vector<std::pair<std::string, std::string>> m_outputErrors;
   std::vector<std::string> m_writtenOutputs;  // and those that were
+  std::vector<std::string> m_leftOutputs;     // files the gallery did not write, left as they were
   ImageError m_sourceError;  // why the source could not be decoded
   std::string m_strDamage;   // empty, or the damage the decode met (the thumbnail was made all the same)
 };
