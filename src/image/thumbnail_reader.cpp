@@ -246,8 +246,11 @@ ThumbnailReader::Result ThumbnailReader::ReadWhole(const std::string& path, Imag
         OverBudgetText(header.m_stored.m_nWidth, header.m_stored.m_nHeight, needed, m_nMemoryBudget));
     return result;
   }
+  // The newer formats' readers hold their own working memory to the same budget.
+  DecodeOptions options = m_options;
+  options.m_nMaxImageBytes = std::min(options.m_nMaxImageBytes, m_nMemoryBudget);
   std::unique_ptr<RasterImage> image =
-      ReadColourImageFile(path, format, &result.m_error, m_options, &result.m_strDamage);
+      ReadColourImageFile(path, format, &result.m_error, options, &result.m_strDamage);
   if (!image) return result;
   result.m_picture = {image->m_nWidth, image->m_nHeight};
   const ImageSize target = sizer(result.m_picture);

@@ -205,9 +205,7 @@ class ThumbnailStages : public ConvertStages {
     if (m_missing.count(static_cast<std::size_t>(k))) return;
     ThumbnailTask task = PlanImage(m_doc, entry, named.m_strThumbPath, named.m_name.m_strSubDir);
     task.m_pSources = &m_sources;
-    task.m_mayReplaceForeign = [this](const std::string& path) {
-      return !m_outputs.IsForeign(path) || m_outputs.MayReplaceForeign(path);
-    };
+    task.m_pOutputs = &m_outputs;
     if (named.m_bRenamed && !m_bRenameTold) {
       m_job.m_pProgress->ShowError("Images share the thumbnail " + named.m_name.Path(m_doc) +
                                    "; each later one gets a numbered name, such as " + task.m_strThumbPath);

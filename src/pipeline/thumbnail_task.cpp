@@ -13,6 +13,7 @@
 #include "image/image_file.h"
 #include "image/raster_image.h"
 #include "image/thumbnail_reader.h"
+#include "pipeline/build_outputs.h"
 #include "pipeline/source_files.h"
 
 namespace fw {
@@ -227,7 +228,8 @@ ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const
       result.m_outputErrors.emplace_back(output.m_strPath, kIsGalleryImage);
       continue;
     }
-    if (task.m_mayReplaceForeign && !task.m_mayReplaceForeign(output.m_strPath)) {
+    if (task.m_pOutputs && task.m_pOutputs->IsForeign(output.m_strPath) &&
+        !task.m_pOutputs->MayReplaceForeign(output.m_strPath)) {
       result.m_leftOutputs.push_back(output.m_strPath);
       continue;
     }

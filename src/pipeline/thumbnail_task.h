@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,6 +14,7 @@
 
 namespace fw {
 
+class BuildOutputs;
 class CFolioweaveDoc;
 class SourceFiles;
 
@@ -37,9 +37,8 @@ struct ThumbnailTask {
   PictureRecord m_record;   // names and group filled in, sizes -1
   // The gallery's pictures, which no output may replace; null: not checked.
   const SourceFiles* m_pSources = nullptr;
-  // Asked on the build thread before a modern output replaces a file the gallery did not write;
-  // empty: replaced.
-  std::function<bool(const std::string& path)> m_mayReplaceForeign;
+  // Asked before an output replaces a file the gallery did not write; null: not asked.
+  BuildOutputs* m_pOutputs = nullptr;
 };
 
 struct ThumbnailResult {
@@ -52,7 +51,7 @@ struct ThumbnailResult {
   // The modern style's files beside the thumbnail that could not be written, with the reason.
   std::vector<std::pair<std::string, std::string>> m_outputErrors;
   std::vector<std::string> m_writtenOutputs;  // and those that were
-  std::vector<std::string> m_leftOutputs;     // files the gallery did not write, left as they were
+  std::vector<std::string> m_leftOutputs;     // not written: a file the gallery did not write is there
   ImageError m_sourceError;  // why the source could not be decoded
   std::string m_strDamage;   // empty, or the damage the decode met (the thumbnail was made all the same)
 };
