@@ -74,6 +74,9 @@ TEST(ManagerLibrary, DamagedLibrariesAreRefusedWithAReason) {
       {"program headers past the end",
        [](std::string& b) { Write<uint64_t>(b, offsetof(Elf64_Ehdr, e_phoff), b.size() - 8); },
        "outside the file"},
+      {"program headers whose offset wraps around",
+       [](std::string& b) { Write<uint64_t>(b, offsetof(Elf64_Ehdr, e_phoff), ~uint64_t{0} - 8); },
+       "outside the file"},
       {"a segment whose end wraps around",
        [](std::string& b) {
          Write<uint64_t>(b, FirstLoadHeader(b) + offsetof(Elf64_Phdr, p_offset), ~uint64_t{0} - 16);
