@@ -40,6 +40,7 @@ add_library(folioweave_core STATIC
   src/image/jpeg_reader.cpp
   src/image/jpeg_writer.cpp
   src/image/line_pass.cpp
+  src/image/memory_budget.cpp
   src/image/metadata_caption.cpp
   src/image/picture_codec.cpp
   src/image/picture_formats.cpp

@@ -41,13 +41,19 @@ if(TARGET folioweave_sane_manager)
 endif()
 install(TARGETS folioweave)
 
-# Desktop integration: the menu entry, the icon and the project file's MIME type.
+# Desktop integration: the menu entry, the icons, the project file's MIME type and the AppStream
+# metainfo that software centres show.
 install(FILES data/folioweave.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES data/folioweave.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(size 16 32 48 64 128)
+  install(FILES data/folioweave-${size}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME folioweave.png)
+endforeach()
 install(FILES data/folioweave.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/mimetypes
         RENAME application-x-folioweave.svg)
 install(FILES data/folioweave-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
         RENAME folioweave.xml)
+install(FILES data/org.folioweave.Folioweave.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 if(FOLIOWEAVE_TESTS)
   # What `cmake --install` puts in place for the desktop, installed into a scratch prefix.

@@ -4,9 +4,12 @@
 #                           codecs (libpng, libwebp, libtiff, libheif), Little CMS and Exiv2
 #   install-deps.sh test    the above, GoogleTest, the outside tools the tests compare against (groff and
 #                           col for the manual page, desktop-file-validate for the menu entry), and an
-#                           X server (Xvfb, xdotool) for driving the desktop program
+#                           X server (Xvfb, xdotool) for driving the desktop program; appstreamcli for
+#                           the metainfo, and the package profile with debootstrap for the package test
 #   install-deps.sh bench   the above and Google Benchmark
 #   install-deps.sh compare the bench packages and the peer tools bench/compare.sh measures against
+#   install-deps.sh package the build packages and what cpack needs for a .deb (dpkg-shlibdeps, fakeroot,
+#                           file)
 set -euo pipefail
 
 profile=${1:-build}
@@ -20,11 +23,12 @@ case "$profile" in
   test) packages+=(googletest libgtest-dev libgmock-dev imagemagick tidy chromium chromium-driver
                    webp libtiff-tools libheif-examples exiv2
                    python3 python3-selenium groff-base bsdextrautils desktop-file-utils
-                   xvfb xauth xdotool) ;;
+                   xvfb xauth xdotool appstream dpkg-dev fakeroot file debootstrap) ;;
+  package) packages+=(dpkg-dev fakeroot file) ;;
   bench) packages+=(libbenchmark-dev) ;;
   compare) packages+=(libbenchmark-dev libjpeg-turbo-progs libvips-tools imagemagick time) ;;
   fuzz) packages+=(clang libclang-rt-14-dev) ;;
-  *) echo "usage: $0 build|test|bench|compare|fuzz" >&2; exit 2 ;;
+  *) echo "usage: $0 build|test|package|bench|compare|fuzz" >&2; exit 2 ;;
 esac
 # SANE's test backend and scanimage, which the scanner tests scan with and compare against.
 if [ "$profile" = test ]; then packages+=(libsane1 sane-utils); fi

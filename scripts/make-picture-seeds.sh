@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Writes a few small pictures of one format into a folder, as seeds for its fuzz target:
-# scripts/make-picture-seeds.sh png|webp|tiff|heif DIR. A seed whose tool is missing is left out.
+# scripts/make-picture-seeds.sh png|webp|tiff|heif|caption DIR (caption: photos with EXIF, XMP and
+# IPTC text, made with exiftool). A seed whose tool is missing is left out.
 set -euo pipefail
 format=$1
 out=$2
@@ -39,5 +40,14 @@ case $format in
       heif-enc -q 50 -A "$tmp/rgb.jpg" -o "$out/small.avif" >/dev/null
     fi
     ;;
-  *) echo "usage: $0 png|webp|tiff|heif DIR" >&2; exit 2 ;;
+  caption)
+    if have exiftool; then
+      convert "$tmp/rgb.png" "$out/tagged.jpg"
+      exiftool -q -q -overwrite_original '-ImageDescription=Café' '-XMP-dc:Title=Old town' \
+        '-IPTC:Caption-Abstract=Harbour' '-DateTimeOriginal=2023:07:14 18:32:05' "$out/tagged.jpg"
+      cp "$tmp/rgb.png" "$out/tagged.png"
+      exiftool -q -q -overwrite_original '-XMP-dc:Description=Screen' "$out/tagged.png"
+    fi
+    ;;
+  *) echo "usage: $0 png|webp|tiff|heif|caption DIR" >&2; exit 2 ;;
 esac

@@ -141,7 +141,7 @@ int RunBuild(const BuildOptions& options) {
     return std::find(files.begin(), files.end(), page) != files.end();
   };
   if (!listed(job.m_failedFiles) && !listed(job.m_leftFiles)) std::cout << page << "\n";
-  return job.m_nFailedImages > 0 || !job.m_failedFiles.empty() || job.m_nSettingProblems > 0 ||
+  return job.m_nFailedImages > 0 || job.m_nDamagedImages > 0 || !job.m_failedFiles.empty() || job.m_nSettingProblems > 0 ||
                  !job.m_missingImages.empty() || !job.m_leftFiles.empty()
              ? kExitImageFailed
              : kExitOk;

@@ -140,6 +140,9 @@ void PrintText(const std::string& file, const CFolioweaveDoc& doc) {
   }
   if (doc.m_bImagesMoved)
     out << "\n(m_bImagesMoved = 1: images were not where the project said and were found beside it)\n";
+  if (!doc.m_strKeptThumbDir.empty())
+    out << "(the thumbnail folder stays as stored: the one beside the project lies outside the project's "
+           "folder)\n";
   out << "\nImages (" << doc.m_images.size() << ")\n";
   for (std::size_t i = 0; i < doc.m_images.size(); ++i) {
     const ImageEntry& e = doc.m_images[i];

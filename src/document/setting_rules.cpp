@@ -153,7 +153,7 @@ const std::vector<SettingRule>& SettingRules() {
                     "JPEG quality of the modern style's web pictures.", 1, 100}),
       StoredByName({"m_bLinkOriginals", &S::m_bLinkOriginals, K::kFlag, P::kHtmlOptions, "link originals",
                     "Modern picture pages link the original photo file as well.", 0, 1}),
-      StoredByName({"m_bConvertToSrgb", &S::m_bConvertToSrgb, K::kFlag, P::kThumbnails, "convert to sRGB",
+      StoredByName({"m_bConvertToSrgb", &S::m_bConvertToSrgb, K::kFlag, P::kImageOptions, "convert to sRGB",
                     "Thumbnails and web pictures are converted to sRGB and carry no colour profile; off, "
                     "they keep the photo's own profile (Display P3 and others).",
                     0, 1}),

@@ -260,7 +260,7 @@ std::unique_ptr<RasterImage> BmpReader::Decode(std::istream& in) {
     m_nError = kErrorBadHeader;
     return nullptr;
   }
-  const uint32_t dataOffset = U32(fileHeader + 10);
+  uint32_t dataOffset = U32(fileHeader + 10);
 
   const std::streampos headerStart = in.tellg();
   uint8_t sizeField[4];
@@ -269,6 +269,7 @@ std::unique_ptr<RasterImage> BmpReader::Decode(std::istream& in) {
   in.seekg(headerStart);
 
   uint8_t header[kInfoHeaderSize];
+  uint32_t coloursUsed = 0;  // 0: as many as the bit count allows
   if (headerSize == kCoreHeaderSize) {
     if (!ReadBytes(in, header, kCoreHeaderSize)) {
       m_nError = kErrorCoreHeader;
@@ -287,6 +288,7 @@ std::unique_ptr<RasterImage> BmpReader::Decode(std::istream& in) {
     m_nHeight = static_cast<int32_t>(U32(header + 8));
     m_nBitCount = U16(header + 14);
     m_nCompression = static_cast<int>(U32(header + 16));
+    coloursUsed = U32(header + 32);
   } else {
     m_nError = kErrorBadHeader;
     return nullptr;
@@ -319,10 +321,15 @@ std::unique_ptr<RasterImage> BmpReader::Decode(std::istream& in) {
   }
 
   if (m_nBitCount < 16) {
+    // The table holds as many colours as the header says it uses, when it says; the palette keeps
+    // every index the bit count allows, those past the table black.
     const int entries = 1 << m_nBitCount;
+    const int stored = coloursUsed > 0 && coloursUsed < static_cast<uint32_t>(entries)
+                           ? static_cast<int>(coloursUsed)
+                           : entries;
     const int entrySize = headerSize == kCoreHeaderSize ? 3 : 4;
-    std::vector<uint8_t> table(static_cast<size_t>(entries * entrySize));
-    if (!ReadBytes(in, table.data(), static_cast<int64_t>(table.size()))) {
+    std::vector<uint8_t> table(static_cast<size_t>(entries * entrySize), 0);
+    if (!ReadBytes(in, table.data(), int64_t{stored} * entrySize)) {
       m_nError = kErrorColourTable;
       return nullptr;
     }
@@ -335,6 +342,9 @@ std::unique_ptr<RasterImage> BmpReader::Decode(std::istream& in) {
     }
     m_nPaletteEntries = entries;
   }
+
+  // A file that states no pixel offset has its pixels straight after the colour table.
+  if (dataOffset == 0) dataOffset = static_cast<uint32_t>(static_cast<int64_t>(in.tellg()));
 
   // A negative height is a top-down bitmap.
   const bool topDown = m_nHeight < 0;

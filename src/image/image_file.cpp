@@ -66,18 +66,28 @@ std::unique_ptr<RasterImage> ReadJpeg(const std::string& path, ImageError* error
   }
   std::unique_ptr<RasterImage> image = reader.ReadStream(file);
   std::fclose(file);
-  if (!image) SetError(error, kImageUndecodable, reader.LastError());
+  if (!image) SetError(error, reader.OverBudget() ? kImageOverBudget : kImageUndecodable, reader.LastError());
   return image;
 }
 
-std::unique_ptr<RasterImage> ReadJpeg(const std::string& path, ImageError* error) {
+std::unique_ptr<RasterImage> ReadJpeg(const std::string& path, ImageError* error,
+                                      std::string* damage = nullptr) {
   JpegReader reader;
-  return ReadJpeg(path, error, reader);
+  std::unique_ptr<RasterImage> image = ReadJpeg(path, error, reader);
+  if (damage) *damage = image ? reader.DamageText() : "";
+  return image;
 }
 
-std::unique_ptr<RasterImage> ReadBmp(const std::string& path, bool bColour, ImageError* error) {
+std::unique_ptr<RasterImage> ReadBmp(const std::string& path, bool bColour, ImageError* error,
+                                     std::string* damage = nullptr) {
   BmpReader reader;
   std::unique_ptr<RasterImage> image = reader.Read(path);
+  if (damage) {
+    // The reader fills rows it could not read with the row before.
+    const bool cut = image && (reader.m_nStatus == BmpReader::kStatusEndOfFile ||
+                               reader.m_nStatus == BmpReader::kStatusStreamFailed);
+    *damage = cut ? "The bitmap ends before its last row of pixels" : "";
+  }
   if (!image) {
     // A file that did not open leaves the reader without a stream.
     if (!reader.m_pStream)
@@ -150,6 +160,8 @@ const char* ImageErrorText(int code) {
       return "The file cannot be written";
     case kImageUnsupported:
       return "The image cannot be encoded in this format";
+    case kImageOverBudget:
+      return "The image would take too much memory or time to decode";
     default:
       return "Unknown error";
   }
@@ -170,10 +182,12 @@ std::unique_ptr<RasterImage> ReadImageFile(const std::string& path, ImageFormat 
 }
 
 std::unique_ptr<RasterImage> ReadColourImageFile(const std::string& path, ImageFormat format,
-                                                 ImageError* error, const DecodeOptions& options) {
+                                                 ImageError* error, const DecodeOptions& options,
+                                                 std::string* damage) {
+  if (damage) damage->clear();
   if (IsNewerFormat(format)) return ReadPicture(path, options, error);
-  if (format == ImageFormat::kBmp) return ReadBmp(path, true, error);
-  return GreyToColour(ReadJpeg(path, error));
+  if (format == ImageFormat::kBmp) return ReadBmp(path, true, error, damage);
+  return GreyToColour(ReadJpeg(path, error, damage));
 }
 
 std::unique_ptr<RasterImage> ReadWholeImageFile(const std::string& path, ImageFormat format) {

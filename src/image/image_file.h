@@ -23,6 +23,7 @@ enum ImageErrorCode {
   kImageUndecodable = 2,  // not an image of its format, damaged, too large or out of memory
   kImageCannotWrite = 3,  // the file was opened but not written in full
   kImageUnsupported = 4,  // an image the writer cannot encode
+  kImageOverBudget = 5,   // refused: decoding it would take more memory or time than one photo may
 };
 
 // A code and, for a failure, the reason in words (the codec's own where it gave one).
@@ -51,9 +52,11 @@ inline std::unique_ptr<RasterImage> ReadImageFile(const std::string& path, Image
 
 // As ReadImageFile, but in 24-bit colour as thumbnails are made from: indexed BMPs through their
 // palette, grey JPEGs with the grey level in all three channels.
+// With damage given, it is set to what damage the decode met (a file cut short, damaged data: the rest
+// of the picture filled in), or emptied.
 std::unique_ptr<RasterImage> ReadColourImageFile(const std::string& path, ImageFormat format,
-                                                 ImageError* error = nullptr,
-                                                 const DecodeOptions& options = {});
+                                                 ImageError* error = nullptr, const DecodeOptions& options = {},
+                                                 std::string* damage = nullptr);
 
 // The picture's size as shown, from the header alone, for the newer formats (the JPEG and BMP headers
 // are read by the thumbnail reader).

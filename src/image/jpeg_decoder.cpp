@@ -1,5 +1,6 @@
 #include "image/jpeg_decoder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -12,17 +13,56 @@ namespace fw {
 
 namespace {
 
+// What the progress monitor keeps of the scans read so far; m_mgr first, so that the library's pointer
+// to it points to the whole.
+struct ScanGuard {
+  jpeg_progress_mgr m_mgr{};
+  int m_nLastScan = 0;
+  int64_t m_nBlocks = 0;  // 8 x 8 blocks the scans so far decode
+};
+
 // The library objects of one decompression.
 struct Decompression {
   jpeg_decompress_struct m_cinfo{};
   JpegErrorManager m_err{};
-  jpeg_progress_mgr m_progress{};
+  ScanGuard m_guard{};
 };
 
-void OnProgress(j_common_ptr cinfo) {
-  if (cinfo->is_decompressor &&
-      reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > JpegDecoder::kMaxScans)
-    FailJpeg(cinfo, "Too many scans in the JPEG file\n");
+// Called before every row of input the library absorbs. Each scan costs a pass over the blocks of its
+// components, even an empty one, so the blocks of all scans are counted as each scan begins.
+void OnProgress(j_common_ptr common) {
+  if (!common->is_decompressor) return;
+  auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+  auto* guard = reinterpret_cast<ScanGuard*>(cinfo->progress);
+  if (cinfo->input_scan_number == guard->m_nLastScan) return;
+  guard->m_nLastScan = cinfo->input_scan_number;
+  if (cinfo->input_scan_number > JpegDecoder::kMaxScans)
+    FailJpeg(common, "Too many scans in the JPEG file\n");
+  for (int i = 0; i < cinfo->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
+    const jpeg_component_info* comp = cinfo->cur_comp_info[i];
+    if (comp) guard->m_nBlocks += int64_t{comp->width_in_blocks} * comp->height_in_blocks;
+  }
+  if (guard->m_nBlocks > JpegDecoder::kMaxScanBlocks)
+    FailJpeg(common, "The JPEG file has too many scans for a picture of its size\n");
+}
+
+// Bytes of the whole-image coefficient buffer libjpeg makes for a file of several scans (each
+// component's blocks, padded to its sampling factors, 64 two-byte coefficients each), and of its row
+// buffers at the output size.
+int64_t CodecBytes(const jpeg_decompress_struct& cinfo, bool multiScan) {
+  int64_t bytes = int64_t{1} << 20;  // tables, markers, the library's own structures
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    const jpeg_component_info& comp = cinfo.comp_info[c];
+    const int64_t h = std::max(comp.h_samp_factor, 1), v = std::max(comp.v_samp_factor, 1);
+    const int64_t wide = (int64_t{comp.width_in_blocks} + h - 1) / h * h;
+    const int64_t high = (int64_t{comp.height_in_blocks} + v - 1) / v * v;
+    if (multiScan) bytes += wide * high * static_cast<int64_t>(sizeof(JBLOCK));
+    // A few block rows of samples per component, for the inverse DCT and the upsampler's context.
+    bytes += wide * DCTSIZE * v * DCTSIZE * 3;
+  }
+  bytes += int64_t{cinfo.output_width} * std::max(cinfo.out_color_components, 1) *
+           std::max(cinfo.max_v_samp_factor, 1) * 4;
+  return bytes;
 }
 
 int OrientationOf(const jpeg_decompress_struct& cinfo) {
@@ -60,7 +100,7 @@ void CmykToRgb(const uint8_t* in, uint8_t* out, int width, bool inverted) {
 
 }  // namespace
 
-JpegDecoder::JpegDecoder() : m_nMaxImageBytes(RasterImage::kMaxBytes) {}
+JpegDecoder::JpegDecoder() : m_nMaxImageBytes(RasterImage::kMaxBytes), m_nMemoryBudget(kDecodeMemoryBudget) {}
 JpegDecoder::~JpegDecoder() = default;
 
 bool JpegDecoder::ReadHeader(FILE* file, JpegHeader* header) { return Run(file, header, nullptr); }
@@ -76,12 +116,14 @@ bool JpegDecoder::Run(FILE* file, JpegHeader* header, JpegRowSink* sink) {
   JpegErrorManager& err = state.m_err;
   cinfo.err = InitJpegErrorManager(&err);
   m_nWarnings = 0;
+  m_strDamage.clear();
+  m_bOverBudget = false;
   bool created = false;
   try {
     CallJpeg(err, [&] { jpeg_create_decompress(&cinfo); });
     created = true;
-    state.m_progress.progress_monitor = OnProgress;
-    cinfo.progress = &state.m_progress;
+    state.m_guard.m_mgr.progress_monitor = OnProgress;
+    cinfo.progress = &state.m_guard.m_mgr;
     CallJpeg(err, [&] {
       jpeg_stdio_src(&cinfo, file);
       jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
@@ -94,6 +136,10 @@ bool JpegDecoder::Run(FILE* file, JpegHeader* header, JpegRowSink* sink) {
     header->m_nHeight = static_cast<int>(cinfo.image_height);
     header->m_nChannels = cinfo.num_components == 1 ? 1 : 3;
     header->m_nOrientation = OrientationOf(cinfo);
+    // libjpeg keeps every coefficient of a file of several scans until the last one has been read.
+    header->m_bMultiScan = cinfo.progressive_mode || cinfo.comps_in_scan < cinfo.num_components;
+    CallJpeg(err, [&] { jpeg_calc_output_dimensions(&cinfo); });
+    header->m_nCodecBytes = CodecBytes(cinfo, header->m_bMultiScan);
     header->m_strIccProfile = IccProfileOf(cinfo, err);
     // The header alone still refuses what a full decode would refuse before its first pixel.
     const int scale = sink ? sink->ChooseScale(*header) : 1;
@@ -115,8 +161,20 @@ bool JpegDecoder::Run(FILE* file, JpegHeader* header, JpegRowSink* sink) {
       jpeg_destroy_decompress(&cinfo);
       return true;
     }
+    const int64_t codec = CodecBytes(cinfo, header->m_bMultiScan);
+    const int64_t needed =
+        codec + sink->BytesNeeded(static_cast<int>(width), static_cast<int>(height), channels);
+    if (needed > m_nMemoryBudget) {
+      m_bOverBudget = true;
+      throw JPEGException(
+          1, OverBudgetText(header->m_nWidth, header->m_nHeight, needed, m_nMemoryBudget) + "\n");
+    }
+    // libjpeg's own accounting holds its whole-image buffers to what is left: past it, it fails
+    // rather than allocate.
+    int64_t libraryLimit = m_nMemoryBudget - (needed - codec);
     if (m_nMaxImageBytes < RasterImage::kMaxBytes)
-      cinfo.mem->max_memory_to_use = 4 * m_nMaxImageBytes + (16 << 20);
+      libraryLimit = std::min(libraryLimit, 4 * m_nMaxImageBytes + (16 << 20));
+    cinfo.mem->max_memory_to_use = static_cast<long>(libraryLimit);
     std::string refusal;
     if (!sink->Begin(static_cast<int>(width), static_cast<int>(height), channels, &refusal))
       throw JPEGException(1, refusal);
@@ -144,10 +202,13 @@ bool JpegDecoder::Run(FILE* file, JpegHeader* header, JpegRowSink* sink) {
     // Finishing an unfinished decompression is itself a library error, which lands in the handler below.
     CallJpeg(err, [&] { jpeg_finish_decompress(&cinfo); });
     m_nWarnings = err.m_mgr.num_warnings;
+    if (err.m_nDamage > 0) m_strDamage = err.m_szDamage;
     jpeg_destroy_decompress(&cinfo);
     return true;
   } catch (const JPEGException& e) {
     m_strLastError = e.Text();
+    if (state.m_guard.m_nBlocks > kMaxScanBlocks || state.m_guard.m_nLastScan > kMaxScans)
+      m_bOverBudget = true;
   } catch (const std::bad_alloc&) {
     m_strLastError = "Not enough memory for the image\n";
   }

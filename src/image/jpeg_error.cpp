@@ -1,5 +1,9 @@
 #include "image/jpeg_error.h"
 
+// clang-format off
+#include <jerror.h>  // after jpeglib.h
+// clang-format on
+
 #include <cstring>
 #include <utility>
 
@@ -16,14 +20,26 @@ namespace {
 // terminal would put them in front of the user.
 void IgnoreJpegMessage(j_common_ptr) {}
 
+// Counts warnings as libjpeg's own does, and keeps the first one that means damage.
+void NoteJpegMessage(j_common_ptr cinfo, int level) {
+  if (level >= 0) return;  // trace messages
+  auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+  ++err->m_mgr.num_warnings;
+  if (err->m_mgr.msg_code == JWRN_EXTRANEOUS_DATA) return;
+  if (err->m_nDamage++ == 0) (*cinfo->err->format_message)(cinfo, err->m_szDamage);
+}
+
 }  // namespace
 
 jpeg_error_mgr* InitJpegErrorManager(JpegErrorManager* err) {
   jpeg_error_mgr* mgr = jpeg_std_error(&err->m_mgr);
   mgr->error_exit = ThrowJpegError;
   mgr->output_message = IgnoreJpegMessage;
+  mgr->emit_message = NoteJpegMessage;
   err->m_bArmed = false;
   err->m_szMessage[0] = '\0';
+  err->m_nDamage = 0;
+  err->m_szDamage[0] = '\0';
   return mgr;
 }
 

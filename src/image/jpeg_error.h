@@ -41,6 +41,10 @@ struct JpegErrorManager {
   std::jmp_buf m_jump;
   bool m_bArmed;
   char m_szMessage[JMSG_LENGTH_MAX + 2];
+  // The first warning that means part of the picture was lost (a file cut short, damaged data), and
+  // how many such warnings came; extra bytes between markers lose nothing and do not count.
+  long m_nDamage;
+  char m_szDamage[JMSG_LENGTH_MAX];
 };
 
 // jpeg_std_error with error_exit replaced by ThrowJpegError and messages kept off stderr; returns the

@@ -56,6 +56,11 @@ class FullImageSink : public JpegRowSink {
   void Row(int y, const uint8_t* row) override {
     std::memcpy(m_pImage->Row(y), row, static_cast<size_t>(m_pImage->m_nWidth) * m_pImage->m_nChannels);
   }
+  // The picture, and a turned copy beside it while the orientation is applied.
+  int64_t BytesNeeded(int width, int height, int channels) const override {
+    const int64_t pixels = int64_t{width} * height * channels;
+    return m_nOrientation == ExifOrientation::kNormal ? pixels : 2 * pixels;
+  }
   std::unique_ptr<RasterImage> m_pImage;
   int m_nOrientation = ExifOrientation::kNormal;
   std::string m_strIccProfile;

@@ -36,10 +36,15 @@ class JpegReader {
   const std::string& LastError() const { return m_strLastError; }
   // The library's warnings during the last read: a file cut short decodes, with at least one.
   long WarningCount() const { return m_decoder.WarningCount(); }
+  // Empty, or what damage the last read met (see JpegDecoder::DamageText).
+  const std::string& DamageText() const { return m_decoder.DamageText(); }
 
   // Images whose pixels would take more bytes than this are refused before decoding, and the library's
   // working memory is held to a few times the same; the default is the 2^31 limit of every image.
   void SetMaxImageBytes(int64_t bytes) { m_decoder.SetMaxImageBytes(bytes); }
+  // What one decode may allocate (see JpegDecoder::SetMemoryBudget).
+  void SetMemoryBudget(int64_t bytes) { m_decoder.SetMemoryBudget(bytes); }
+  bool OverBudget() const { return m_decoder.OverBudget(); }
 
   std::string m_strLastError;
 

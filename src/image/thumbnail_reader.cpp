@@ -1,5 +1,6 @@
 #include "image/thumbnail_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -78,6 +79,18 @@ class StreamingSink : public JpegRowSink {
       GatherColumn(y, rgb);
     else
       ScaleRow(y, rgb);
+  }
+
+  // The width pass's result and the row buffers; for turned pictures also the plan of which output
+  // column takes which row, and the sums of the columns being gathered.
+  int64_t BytesNeeded(int width, int height, int channels) const override {
+    int64_t bytes = int64_t{width} * 3 * 3;
+    if (!m_bWanted) return bytes;
+    const ImageSize shown = Shown(width, height, m_nOrientation);
+    bytes += int64_t{m_target.m_nWidth} * shown.m_nHeight * 3 + int64_t{shown.m_nWidth} * 32;
+    if (ExifOrientation::SwapsAxes(m_nOrientation))
+      bytes += int64_t{shown.m_nWidth} * 80 + int64_t{width} * 3 * 8 * 4;
+    return bytes;
   }
 
   // True when a whole decode must make this thumbnail instead.
@@ -190,6 +203,21 @@ class StreamingSink : public JpegRowSink {
   std::vector<std::vector<double>> m_sums;
 };
 
+// The most a whole read holds at once: the decoded picture (and its turned copy, or the codec's
+// buffers, while decoding), then the colour copy of a grey or indexed picture beside it, then the
+// picture and its width pass beside each other.
+int64_t WholeReadBytes(ImageSize stored, int channels, int64_t codecBytes, bool turned, ImageSize target) {
+  const int64_t pixels = int64_t{stored.m_nWidth} * stored.m_nHeight;
+  const int64_t decoded = pixels * channels;
+  const int64_t decoding = decoded + (turned ? decoded : 0) + codecBytes;
+  const int64_t colouring = channels == 3 ? decoded : decoded + pixels * 3;
+  const int64_t rows = turned ? stored.m_nWidth : stored.m_nHeight;
+  const int64_t widthPass = int64_t{target.m_nWidth} * rows * 3;
+  const int64_t scaling = pixels * 3 + widthPass;
+  const int64_t heightPass = widthPass + int64_t{target.m_nWidth} * target.m_nHeight * 3;
+  return std::max({decoding, colouring, scaling, heightPass});
+}
+
 }  // namespace
 
 int ThumbnailReader::FastScale(ImageSize picture, ImageSize thumbnail) {
@@ -205,7 +233,24 @@ int ThumbnailReader::FastScale(ImageSize picture, ImageSize thumbnail) {
 ThumbnailReader::Result ThumbnailReader::ReadWhole(const std::string& path, ImageFormat format,
                                                    const Sizer& sizer) {
   Result result;
-  std::unique_ptr<RasterImage> image = ReadColourImageFile(path, format, &result.m_error, m_options);
+  // A header that does not read is left to the reader, which says what is wrong with it.
+  Header header;
+  const int64_t needed =
+      ReadHeaderOf(path, format, &header).IsOk()
+          ? WholeReadBytes(header.m_stored, header.m_nChannels, header.m_nCodecBytes, header.m_bTurned,
+                           SizeIsPossible(sizer(header.m_shown)) ? sizer(header.m_shown) : ImageSize{})
+          : 0;
+  if (needed > m_nMemoryBudget) {
+    result.m_error = MakeImageError(
+        kImageOverBudget,
+        OverBudgetText(header.m_stored.m_nWidth, header.m_stored.m_nHeight, needed, m_nMemoryBudget));
+    return result;
+  }
+  // The newer formats' readers hold their own working memory to the same budget.
+  DecodeOptions options = m_options;
+  options.m_nMaxImageBytes = std::min(options.m_nMaxImageBytes, m_nMemoryBudget);
+  std::unique_ptr<RasterImage> image =
+      ReadColourImageFile(path, format, &result.m_error, options, &result.m_strDamage);
   if (!image) return result;
   result.m_picture = {image->m_nWidth, image->m_nHeight};
   const ImageSize target = sizer(result.m_picture);
@@ -227,14 +272,18 @@ ThumbnailReader::Result ThumbnailReader::Read(const std::string& path, ImageForm
   }
   StreamingSink sink(sizer, fast);
   JpegDecoder decoder;
+  decoder.SetMemoryBudget(m_nMemoryBudget);
   const bool ok = decoder.Decode(file, sink);
   std::fclose(file);
   if (sink.m_bRefused) return ReadWhole(path, format, sizer);
   if (!ok) {
-    result.m_error = MakeImageError(kImageUndecodable, decoder.LastError());
+    result.m_error =
+        MakeImageError(decoder.OverBudget() ? kImageOverBudget : kImageUndecodable, decoder.LastError());
     return result;
   }
   result.m_picture = sink.m_picture;
+  result.m_strDamage = decoder.DamageText();
+  if (!result.m_strDamage.empty() && result.m_strDamage.back() == '\n') result.m_strDamage.pop_back();
   if (sink.m_pRows) {
     sink.m_pRows->ScaleHeight(sink.m_target.m_nHeight);
     result.m_pThumbnail = std::move(sink.m_pRows);
@@ -244,9 +293,10 @@ ThumbnailReader::Result ThumbnailReader::Read(const std::string& path, ImageForm
 
 namespace {
 
-// The size a BMP's header gives; false when it is not one of the two headers the reader decodes.
-bool ReadBmpSize(FILE* file, ImageSize* size) {
-  uint8_t header[26];
+// The size and bit count a BMP's header gives; false when it is not one of the two headers the reader
+// decodes.
+bool ReadBmpSize(FILE* file, ImageSize* size, int* bitCount) {
+  uint8_t header[30];
   if (std::fread(header, 1, sizeof header, file) != sizeof header || header[0] != 'B' || header[1] != 'M')
     return false;
   auto u16 = [&](int at) { return static_cast<uint16_t>(header[at] | header[at + 1] << 8); };
@@ -258,9 +308,11 @@ bool ReadBmpSize(FILE* file, ImageSize* size) {
   if (headerSize == 12) {
     width = static_cast<int16_t>(u16(18));
     height = static_cast<int16_t>(u16(20));
+    *bitCount = u16(24);
   } else if (headerSize == 40) {
     width = static_cast<int32_t>(u32(18));
     height = static_cast<int32_t>(u32(22));
+    *bitCount = u16(28);
   } else {
     return false;
   }
@@ -272,28 +324,75 @@ bool ReadBmpSize(FILE* file, ImageSize* size) {
 
 }  // namespace
 
-ImageError ThumbnailReader::ReadSize(const std::string& path, ImageFormat format, ImageSize* size) {
+ImageError ThumbnailReader::ReadHeaderOf(const std::string& path, ImageFormat format, Header* header) {
   if (format != ImageFormat::kJpeg && format != ImageFormat::kBmp) {
+    // The newer formats are decoded whole, through a working picture of 4 bytes a pixel.
     PictureSize shown;
     ImageError error = ReadPictureFileSize(path, &shown);
-    if (error.IsOk()) *size = {shown.m_nWidth, shown.m_nHeight};
+    if (error.IsOk()) {
+      header->m_stored = header->m_shown = {shown.m_nWidth, shown.m_nHeight};
+      header->m_nCodecBytes = int64_t{shown.m_nWidth} * shown.m_nHeight * 4;
+    }
     return error;
   }
   FILE* file = OpenFileForReading(path);
   if (!file) return MakeImageError(kImageCannotOpen, std::strerror(errno));
   ImageError error;
   if (format == ImageFormat::kBmp) {
-    if (!ReadBmpSize(file, size)) error = MakeImageError(kImageUndecodable, "Not a bitmap file");
+    int bitCount = 0;
+    if (ReadBmpSize(file, &header->m_stored, &bitCount)) {
+      header->m_shown = header->m_stored;
+      header->m_nChannels = bitCount >= 16 ? 3 : 1;
+    } else {
+      error = MakeImageError(kImageUndecodable, "Not a bitmap file");
+    }
   } else {
     JpegDecoder decoder;
-    JpegHeader header;
-    if (decoder.ReadHeader(file, &header))
-      *size = Shown(header.m_nWidth, header.m_nHeight, header.m_nOrientation);
-    else
+    JpegHeader jpeg;
+    if (decoder.ReadHeader(file, &jpeg)) {
+      header->m_stored = {jpeg.m_nWidth, jpeg.m_nHeight};
+      header->m_shown = Shown(jpeg.m_nWidth, jpeg.m_nHeight, jpeg.m_nOrientation);
+      header->m_nChannels = jpeg.m_nChannels;
+      header->m_nCodecBytes = jpeg.m_nCodecBytes;
+      header->m_nOrientation = jpeg.m_nOrientation;
+      header->m_bTurned = jpeg.m_nOrientation != ExifOrientation::kNormal;
+    } else {
       error = MakeImageError(kImageUndecodable, decoder.LastError());
+    }
   }
   std::fclose(file);
   return error;
+}
+
+ImageError ThumbnailReader::ReadSize(const std::string& path, ImageFormat format, ImageSize* size) {
+  Header header;
+  ImageError error = ReadHeaderOf(path, format, &header);
+  if (error.IsOk()) *size = header.m_shown;
+  return error;
+}
+
+int64_t ThumbnailReader::EstimateMemory(const std::string& path, ImageFormat format,
+                                        const Sizer& sizer) const {
+  constexpr int64_t kNextToNothing = int64_t{1} << 20;
+  Header header;
+  if (!ReadHeaderOf(path, format, &header).IsOk()) return kNextToNothing;
+  const ImageSize target = sizer(header.m_shown);
+  const ImageSize wanted = SizeIsPossible(target) ? target : ImageSize{};
+  int64_t needed =
+      WholeReadBytes(header.m_stored, header.m_nChannels, header.m_nCodecBytes, header.m_bTurned, wanted);
+  if (format == ImageFormat::kJpeg) {
+    // Streamed: the codec and the width pass's result; a turned picture that the stream cannot
+    // enlarge is read whole.
+    const bool swaps = ExifOrientation::SwapsAxes(header.m_nOrientation);
+    const bool whole = swaps && wanted.m_nWidth > header.m_shown.m_nWidth;
+    if (!whole)
+      needed = header.m_nCodecBytes + int64_t{header.m_stored.m_nWidth} * 3 * 3 +
+               int64_t{wanted.m_nWidth} * header.m_shown.m_nHeight * 3 +
+               int64_t{header.m_shown.m_nWidth} * 32 +
+               (swaps ? int64_t{header.m_shown.m_nWidth} * 80 + int64_t{header.m_stored.m_nWidth} * 96 : 0);
+  }
+  // Refused at its header, it takes nothing more.
+  return needed > m_nMemoryBudget ? kNextToNothing : needed;
 }
 
 }  // namespace fw

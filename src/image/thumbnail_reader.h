@@ -5,6 +5,7 @@
 #include <string>
 
 #include "image/image_file.h"
+#include "image/memory_budget.h"
 #include "image/raster_image.h"
 
 namespace fw {
@@ -32,8 +33,13 @@ class ThumbnailReader {
     ImageSize m_picture;  // the picture's size as a browser shows it
     // The thumbnail, or null when the sizer's size is not positive or would reach 2^31 bytes.
     std::unique_ptr<RasterImage> m_pThumbnail;
+    // Empty, or the damage the decode met (a file cut short, damaged data): the picture decoded only in
+    // part, the rest filled in, and the thumbnail shows it so.
+    std::string m_strDamage;
   };
 
+  // A source whose decode would need more than the memory budget is refused (kImageOverBudget) before
+  // its pixels are decoded.
   Result Read(const std::string& path, ImageFormat format, const Sizer& sizer, bool fast);
   // The background that transparent pixels are composited over and the decode's memory budget, for the
   // formats that have alpha or are read whole.
@@ -42,12 +48,33 @@ class ThumbnailReader {
   // The picture's size as shown, from the header alone; *size is set only when the result is ok.
   ImageError ReadSize(const std::string& path, ImageFormat format, ImageSize* size);
 
+  // What Read would allocate for the source, from its header alone: an upper bound, for a build that
+  // admits images by their memory. A file that cannot be read, or that Read would refuse at its
+  // header, costs next to nothing.
+  int64_t EstimateMemory(const std::string& path, ImageFormat format, const Sizer& sizer) const;
+
+  // What one decode may allocate; kDecodeMemoryBudget unless set.
+  void SetMemoryBudget(int64_t bytes) { m_nMemoryBudget = bytes; }
+  int64_t MemoryBudget() const { return m_nMemoryBudget; }
+
   // The reduction fast mode uses for a picture of the given size and its thumbnail: 8, 4, 2 or 1.
   static int FastScale(ImageSize picture, ImageSize thumbnail);
 
  private:
+  // What a header says, in the terms the budget counts.
+  struct Header {
+    ImageSize m_stored;  // as the file stores it
+    ImageSize m_shown;   // as a browser shows it
+    int m_nChannels = 3;
+    int64_t m_nCodecBytes = 0;
+    int m_nOrientation = 1;
+    bool m_bTurned = false;
+  };
+  static ImageError ReadHeaderOf(const std::string& path, ImageFormat format, Header* header);
+
   Result ReadWhole(const std::string& path, ImageFormat format, const Sizer& sizer);
 
+  int64_t m_nMemoryBudget = kDecodeMemoryBudget;
   DecodeOptions m_options;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct BuildJob {
   bool m_bRemakeChanged = false;
   // Images converted at once; below 1, one per core. The results are the same at any count.
   int m_nJobs = 0;
+  // The memory the images converted at once may take together, by their estimates; below 1, a quarter
+  // of the physical memory. An image that alone needs more runs alone.
+  int64_t m_nMemoryBudget = 0;
   // libjpeg decodes at a reduced scale before the resampler: quicker, but other pixels.
   bool m_bFast = false;
   // A completed build removes the files an earlier build of the gallery wrote (and that are as it
@@ -44,6 +48,7 @@ struct BuildJob {
   std::vector<std::size_t> m_missingImages;
   // Results, read once m_evDone is set.
   int m_nFailedImages = 0;                 // sources that did not decode
+  int m_nDamagedImages = 0;                // sources that decoded only in part, each reported
   std::vector<std::string> m_failedFiles;  // thumbnails and pages that could not be written
   int m_nSettingProblems = 0;              // settings outside their rules, each reported at the start
   int m_nKeptThumbnails = 0;               // existing thumbnails left as they were

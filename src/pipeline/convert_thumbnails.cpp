@@ -191,6 +191,13 @@ class ThumbnailStages : public ConvertStages {
     return costs;
   }
 
+  // What each image's Work is expected to allocate, for the memory budget of the run.
+  std::vector<int64_t> Memory() const {
+    std::vector<int64_t> memory;
+    for (const Named& named : m_names) memory.push_back(EstimateSourceMemory(named.m_strSourcePath, m_doc));
+    return memory;
+  }
+
   void Begin(int k) override {
     const ImageEntry& entry = m_doc.m_images[static_cast<std::size_t>(k)];
     const Named& named = m_names[static_cast<std::size_t>(k)];
@@ -198,6 +205,7 @@ class ThumbnailStages : public ConvertStages {
     if (m_missing.count(static_cast<std::size_t>(k))) return;
     ThumbnailTask task = PlanImage(m_doc, entry, named.m_strThumbPath, named.m_name.m_strSubDir);
     task.m_pSources = &m_sources;
+    task.m_pOutputs = &m_outputs;
     if (named.m_bRenamed && !m_bRenameTold) {
       m_job.m_pProgress->ShowError("Images share the thumbnail " + named.m_name.Path(m_doc) +
                                    "; each later one gets a numbered name, such as " + task.m_strThumbPath);
@@ -273,13 +281,20 @@ class ThumbnailStages : public ConvertStages {
     if (result.m_bKept) ++m_job.m_nKeptThumbnails;
     if (result.m_bLeft) m_outputs.Left(task.m_strThumbPath);
     if (!result.m_bDecoded) {
-      m_job.m_pProgress->ShowError("Cannot open image file " + task.m_strSourcePath);
+      // A photo refused for what it would cost says why: nothing else tells it from a broken file.
+      const bool refused = result.m_sourceError.m_nCode == kImageOverBudget;
+      m_job.m_pProgress->ShowError("Cannot open image file " + task.m_strSourcePath +
+                                   (refused ? ": " + result.m_sourceError.m_strText : ""));
       ++m_job.m_nFailedImages;
-    } else if (!result.m_thumbError.IsOk()) {
-      m_job.FailWrite(task.m_strThumbPath, result.m_thumbError.m_strText);
-    } else if (result.m_bWritten) {
-      m_outputs.Wrote(task.m_strThumbPath);
+    } else if (!result.m_strDamage.empty()) {
+      m_job.m_pProgress->ShowError("The image file " + task.m_strSourcePath + " is damaged (" +
+                                   result.m_strDamage + "); its thumbnail shows what could be read");
+      ++m_job.m_nDamagedImages;
     }
+    if (!result.m_thumbError.IsOk())
+      m_job.FailWrite(task.m_strThumbPath, result.m_thumbError.m_strText);
+    else if (result.m_bWritten)
+      m_outputs.Wrote(task.m_strThumbPath);
     for (const auto& [path, why] : result.m_outputErrors) m_job.FailWrite(path, why);
     // The modern style's files beside the thumbnail, made or kept, are the gallery's too.
     const PictureRecord& made = result.m_record;
@@ -289,6 +304,7 @@ class ThumbnailStages : public ConvertStages {
                              {made.m_nPictureCx, made.m_nPictureCy}))
         m_outputs.Planned(output.m_strPath);
     for (const std::string& path : result.m_writtenOutputs) m_outputs.Wrote(path);
+    for (const std::string& path : result.m_leftOutputs) m_outputs.Left(path);
     m_doc.m_pictures.push_back(std::move(result.m_record));
     m_tasks[i] = ThumbnailTask();
   }
@@ -332,6 +348,7 @@ bool ConvertThumbnails(BuildJob& job) {
   doc.ClearGroups();
 
   job.m_nFailedImages = 0;
+  job.m_nDamagedImages = 0;
   job.m_failedFiles.clear();
   job.m_nKeptThumbnails = 0;
   if (!job.m_bPrepared) PrepareBuild(job);
@@ -346,7 +363,11 @@ bool ConvertThumbnails(BuildJob& job) {
   const SavePageFn save = GuardedPageSaver(job, sources);
   ThumbnailStages stages(job, *job.m_pOutputs, sources, save);
   ParallelConvert convert(job.m_nJobs);
-  const bool completed = convert.Run(stages, stages.Costs(), [&job] { return job.m_evCancel.TryWait(); });
+  if (job.m_nMemoryBudget > 0) convert.SetMemoryBudget(job.m_nMemoryBudget);
+  // One job needs no estimates: it never runs two images at once.
+  const std::vector<int64_t> memory = convert.Jobs() > 1 ? stages.Memory() : std::vector<int64_t>();
+  const bool completed =
+      convert.Run(stages, stages.Costs(), [&job] { return job.m_evCancel.TryWait(); }, memory);
   if (own) {
     own->Finish(completed ? BuildStatus::kCompleted : BuildStatus::kCancelled, false, sources);
     job.m_pOutputs = nullptr;

@@ -1,5 +1,7 @@
 #include "pipeline/parallel_convert.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
@@ -20,12 +22,16 @@ enum class Slot : uint8_t { kWaiting, kClaimed, kDeferred, kDone };
 class ConvertRun {
  public:
   ConvertRun(ConvertStages& stages, const std::vector<int64_t>& costs, const std::function<bool()>& cancelled,
-             int window)
+             int window, const std::vector<int64_t>& memory, int64_t budget,
+             const std::function<void(int)>& memoryWait)
       : m_stages(stages),
         m_costs(costs),
         m_cancelled(cancelled),
         m_nCount(static_cast<int>(costs.size())),
         m_nWindow(window),
+        m_memory(memory),
+        m_nBudget(budget),
+        m_memoryWait(memoryWait),
         m_slots(costs.size(), Slot::kWaiting),
         m_errors(costs.size()) {}
 
@@ -81,6 +87,23 @@ class ConvertRun {
 
   bool InWindow(int k) const { return k < m_nNext + m_nWindow; }
 
+  int64_t MemoryOf(int k) const {
+    return static_cast<size_t>(k) < m_memory.size() ? std::max<int64_t>(m_memory[static_cast<size_t>(k)], 0)
+                                                    : 0;
+  }
+
+  // Under the lock: image k may start now. Nothing else starts while the build thread waits for
+  // memory for the image whose turn it is, so that the running ones drain and it gets its turn.
+  bool Fits(int k, bool turn) const {
+    if (m_nBudget <= 0) return true;
+    if (m_nStarved >= 0 && !turn) return false;
+    return m_nRunning == 0 || m_nInUse + MemoryOf(k) <= m_nBudget;
+  }
+
+  void WaitingForMemory(int k) {
+    if (m_memoryWait) m_memoryWait(k);
+  }
+
   void StartWorkers(int workers) {
     workers = std::min(workers, m_nCount - 1);
     try {
@@ -95,6 +118,8 @@ class ConvertRun {
     m_slots[static_cast<size_t>(k)] = Slot::kClaimed;
     const int begunBefore = m_nBegun;
     const bool begun = k <= begunBefore;
+    m_nInUse += MemoryOf(k);
+    ++m_nRunning;
     lock.unlock();
     std::exception_ptr error;
     bool settled = true;
@@ -104,6 +129,8 @@ class ConvertRun {
       error = std::current_exception();
     }
     lock.lock();
+    m_nInUse -= MemoryOf(k);
+    --m_nRunning;
     if (!settled) {
       // A Begin that ran meanwhile may already settle it (and if it was its own, it must be taken).
       m_slots[static_cast<size_t>(k)] = Slot::kDeferred;
@@ -127,34 +154,53 @@ class ConvertRun {
     m_deferred.clear();
   }
 
-  // Under the lock: the costliest waiting image inside the window, or -1.
-  int TakeCostliest() {
+  // Under the lock: the costliest waiting image inside the window that fits beside those running,
+  // or -1 (*starved set when one was waiting but none fitted).
+  int TakeCostliest(bool* starved) {
     while (m_nAdmitted < m_nCount && InWindow(m_nAdmitted)) m_queue.push(m_nAdmitted++);
+    std::vector<int> tooLarge;
+    int taken = -1;
     while (!m_queue.empty()) {
       const int k = m_queue.top();
       m_queue.pop();
-      if (m_slots[static_cast<size_t>(k)] == Slot::kWaiting) return k;
+      if (m_slots[static_cast<size_t>(k)] != Slot::kWaiting) continue;
+      if (Fits(k, false)) {
+        taken = k;
+        break;
+      }
+      tooLarge.push_back(k);
     }
-    return -1;
+    for (int k : tooLarge) m_queue.push(k);
+    *starved = taken < 0 && !tooLarge.empty();
+    if (*starved) WaitingForMemory(tooLarge.front());
+    return taken;
   }
 
-  // Under the lock: the earliest waiting image inside the window, or -1.
+  // Under the lock: the earliest waiting image inside the window that fits, or -1.
   int TakeEarliest() {
     while (m_nLowest < m_nCount && m_slots[static_cast<size_t>(m_nLowest)] != Slot::kWaiting) ++m_nLowest;
-    return m_nLowest < m_nCount && InWindow(m_nLowest) ? m_nLowest : -1;
+    int tooLarge = -1;
+    for (int k = m_nLowest; k < m_nCount && InWindow(k); ++k) {
+      if (m_slots[static_cast<size_t>(k)] != Slot::kWaiting) continue;
+      if (Fits(k, false)) return k;
+      if (tooLarge < 0) tooLarge = k;
+    }
+    if (tooLarge >= 0) WaitingForMemory(tooLarge);
+    return -1;
   }
 
   void WorkerLoop() {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_bStop) {
       if (Cancelled()) return;
-      const int k = TakeCostliest();
+      bool starved = false;
+      const int k = TakeCostliest(&starved);
       if (k >= 0) {
         RunWork(lock, k);
         continue;
       }
       // Nothing left to take (deferred images come back through the queue).
-      if (m_nAdmitted == m_nCount && m_queue.empty() && m_deferred.empty()) return;
+      if (!starved && m_nAdmitted == m_nCount && m_queue.empty() && m_deferred.empty()) return;
       m_changed.wait(lock);
     }
   }
@@ -165,7 +211,15 @@ class ConvertRun {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (m_slots[static_cast<size_t>(k)] != Slot::kDone) {
       if (m_slots[static_cast<size_t>(k)] == Slot::kWaiting) {
-        RunWork(lock, k);
+        if (Fits(k, true)) {
+          m_nStarved = -1;
+          RunWork(lock, k);
+          continue;
+        }
+        // Its turn has come: let what runs finish, and start nothing else meanwhile.
+        m_nStarved = k;
+        WaitingForMemory(k);
+        m_changed.wait(lock);
         continue;
       }
       const int j = Cancelled() ? -1 : TakeEarliest();
@@ -185,6 +239,9 @@ class ConvertRun {
   const std::function<bool()>& m_cancelled;
   const int m_nCount;
   const int m_nWindow;
+  const std::vector<int64_t>& m_memory;
+  const int64_t m_nBudget;
+  const std::function<void(int)>& m_memoryWait;
 
   std::mutex m_mutex;
   std::condition_variable m_changed;  // an image's Work ended, the first unfinished image moved, or stop
@@ -192,10 +249,13 @@ class ConvertRun {
   std::vector<std::exception_ptr> m_errors;
   std::priority_queue<int, std::vector<int>, ByCost> m_queue{ByCost{&m_costs}};
   std::vector<int> m_deferred;
-  int m_nAdmitted = 0;  // images 0 .. m_nAdmitted - 1 have entered m_queue
-  int m_nLowest = 0;    // no waiting image lies below this one
-  int m_nNext = 0;      // the first image not yet finished
-  int m_nBegun = -1;    // the last image whose Begin has returned
+  int m_nAdmitted = 0;   // images 0 .. m_nAdmitted - 1 have entered m_queue
+  int m_nLowest = 0;     // no waiting image lies below this one
+  int m_nNext = 0;       // the first image not yet finished
+  int m_nBegun = -1;     // the last image whose Begin has returned
+  int64_t m_nInUse = 0;  // the estimates of the Work running now
+  int m_nRunning = 0;
+  int m_nStarved = -1;  // the image whose turn it is, while it waits for memory
   bool m_bCancelled = false;
   bool m_bStop = false;
   std::vector<std::thread> m_workers;
@@ -203,8 +263,16 @@ class ConvertRun {
 
 }  // namespace
 
-ParallelConvert::ParallelConvert(int jobs) : m_nJobs(jobs < 1 ? CoreCount() : jobs) {
+ParallelConvert::ParallelConvert(int jobs)
+    : m_nJobs(jobs < 1 ? CoreCount() : jobs), m_nMemoryBudget(DefaultMemoryBudget()) {
   m_nWindow = std::max(64, 4 * m_nJobs);
+}
+
+int64_t ParallelConvert::DefaultMemoryBudget() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || pageSize <= 0) return int64_t{2} << 30;
+  return int64_t{pages} * pageSize / 4;
 }
 
 int ParallelConvert::CoreCount() {
@@ -213,8 +281,8 @@ int ParallelConvert::CoreCount() {
 }
 
 bool ParallelConvert::Run(ConvertStages& stages, const std::vector<int64_t>& costs,
-                          const std::function<bool()>& cancelled) {
-  ConvertRun run(stages, costs, cancelled, m_nWindow);
+                          const std::function<bool()>& cancelled, const std::vector<int64_t>& memory) {
+  ConvertRun run(stages, costs, cancelled, m_nWindow, memory, m_nMemoryBudget, m_memoryWait);
   // The build thread is one of the jobs.
   return run.Execute(m_nJobs - 1);
 }

@@ -30,16 +30,31 @@ class ParallelConvert {
   void SetWindow(int images) { m_nWindow = images < 1 ? 1 : images; }
   int Window() const { return m_nWindow; }
 
-  // Images 0 .. costs.size() - 1; costs order the workers' Work (larger first, ties in list order).
-  // cancelled is called on any of the run's threads, never two at once; once it returns true it is
-  // not called again. Returns false when Cancel stopped the run.
-  bool Run(ConvertStages& stages, const std::vector<int64_t>& costs, const std::function<bool()>& cancelled);
+  // The memory all Work running at once may take together, by the images' estimates; 0 or less means
+  // no limit. An image is admitted when its estimate fits beside those running, or when nothing else
+  // runs (so one that alone exceeds the budget still runs, alone). While the build thread waits for
+  // memory for the image whose turn it is, no other image starts.
+  void SetMemoryBudget(int64_t bytes) { m_nMemoryBudget = bytes; }
+  int64_t MemoryBudget() const { return m_nMemoryBudget; }
+  // Called, under the run's lock, each time an image that is waiting to run has to wait for memory.
+  void SetMemoryWaitObserver(std::function<void(int index)> observer) { m_memoryWait = std::move(observer); }
+
+  // Images 0 .. costs.size() - 1; costs order the workers' Work (larger first, ties in list order);
+  // memory, when not empty, holds each image's estimated memory for the budget. cancelled is called on
+  // any of the run's threads, never two at once; once it returns true it is not called again. Returns
+  // false when Cancel stopped the run.
+  bool Run(ConvertStages& stages, const std::vector<int64_t>& costs, const std::function<bool()>& cancelled,
+           const std::vector<int64_t>& memory = {});
 
   static int CoreCount();
+  // A quarter of the physical memory, which leaves room for the rest of a small laptop.
+  static int64_t DefaultMemoryBudget();
 
  private:
   int m_nJobs;
   int m_nWindow;
+  int64_t m_nMemoryBudget;
+  std::function<void(int)> m_memoryWait;
 };
 
 }  // namespace fw

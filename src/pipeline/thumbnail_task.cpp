@@ -1,16 +1,19 @@
 #include "pipeline/thumbnail_task.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
 #include "base/file_system.h"
 #include "base/paths.h"
 #include "document/folioweave_doc.h"
+#include "document/setting_rules.h"
 #include "html/picture_page_writer.h"
 #include "image/colour_profile.h"
 #include "image/image_file.h"
 #include "image/raster_image.h"
 #include "image/thumbnail_reader.h"
+#include "pipeline/build_outputs.h"
 #include "pipeline/source_files.h"
 
 namespace fw {
@@ -72,6 +75,8 @@ void ReadPixels(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast
   }
   ThumbnailReader::Result pixels = reader.Read(task.m_strSourcePath, task.m_sourceFormat, sizer, bFast);
   read.m_bDecoded = pixels.m_error.IsOk();
+  read.m_error = pixels.m_error;
+  read.m_strDamage = pixels.m_strDamage;
   if (!read.m_bDecoded) return;
   read.m_nPictureCx = pixels.m_picture.m_nWidth;
   read.m_nPictureCy = pixels.m_picture.m_nHeight;
@@ -113,9 +118,10 @@ bool ReadPictureSize(const ThumbnailTask& task, SourceRead& read) {
   if (task.m_sourceFormat == ImageFormat::kBmp) {
     ThumbnailReader::Result whole = reader.Read(
         task.m_strSourcePath, task.m_sourceFormat, [](ImageSize) { return ImageSize{}; }, false);
+    read.m_error = whole.m_error;
     if (!whole.m_error.IsOk()) return false;
     picture = whole.m_picture;
-  } else if (!reader.ReadSize(task.m_strSourcePath, task.m_sourceFormat, &picture).IsOk()) {
+  } else if (!(read.m_error = reader.ReadSize(task.m_strSourcePath, task.m_sourceFormat, &picture)).IsOk()) {
     return false;
   }
   read.m_bDecoded = true;
@@ -124,7 +130,19 @@ bool ReadPictureSize(const ThumbnailTask& task, SourceRead& read) {
   return true;
 }
 
+// The side that follows the picture's shape: at least 1 (a very wide or tall picture would get 0, which
+// no image can have) and at most what that side may be set to, so that a picture of 1 x 170000 pixels
+// made 64 wide does not become a thumbnail of 2 GB.
+int DerivedSide(uint32_t value, const char* rule) {
+  const long long most = FindSettingRule(rule)->m_nMax;
+  return static_cast<int>(value == 0 ? 1 : std::min<long long>(value, most));
+}
+
 }  // namespace
+
+int64_t EstimateSourceMemory(const std::string& sourcePath, const CFolioweaveDoc& doc) {
+  return ThumbnailReader().EstimateMemory(sourcePath, ImageFormatOf(sourcePath), SizerFor(doc));
+}
 
 ImageFormat ThumbnailFormatOf(const CFolioweaveDoc& doc) {
   return doc.m_nThumbFormat == 1 ? ImageFormat::kJpeg : ImageFormat::kBmp;
@@ -136,11 +154,9 @@ ThumbnailSize ComputeThumbnailSize(int width, int height, const CFolioweaveDoc& 
   uint32_t tw = static_cast<uint32_t>(doc.m_nThumbWidth);
   uint32_t th = static_cast<uint32_t>(doc.m_nThumbHeight);
   if (w == 0 || h == 0) return {width, height};
-  // A very wide or tall picture would get a side of 0, which no image can have: it gets 1.
-  auto derived = [](uint32_t v) { return static_cast<int>(v == 0 ? 1 : v); };
   if (doc.m_bUseWidth && doc.m_bUseHeight) return {static_cast<int>(tw), static_cast<int>(th)};
-  if (doc.m_bUseWidth) return {static_cast<int>(tw), derived(h * tw / w)};
-  if (doc.m_bUseHeight) return {derived(w * th / h), static_cast<int>(th)};
+  if (doc.m_bUseWidth) return {static_cast<int>(tw), DerivedSide(h * tw / w, "m_nThumbHeight")};
+  if (doc.m_bUseHeight) return {DerivedSide(w * th / h, "m_nThumbWidth"), static_cast<int>(th)};
   return {width, height};
 }
 
@@ -189,6 +205,8 @@ ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const
   if (!read.IsFor(task)) read = ReadSource(task, doc, bFast);
   ThumbnailResult result;
   result.m_record = task.m_record;
+  result.m_sourceError = read.m_error;
+  result.m_strDamage = read.m_strDamage;
   PictureRecord& record = result.m_record;
   if (!read.m_bDecoded) return result;
   result.m_bDecoded = true;
@@ -208,6 +226,11 @@ ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const
     if (!output.m_pImage) continue;
     if (task.m_pSources && task.m_pSources->Contains(output.m_strPath)) {
       result.m_outputErrors.emplace_back(output.m_strPath, kIsGalleryImage);
+      continue;
+    }
+    if (task.m_pOutputs && task.m_pOutputs->IsForeign(output.m_strPath) &&
+        !task.m_pOutputs->MayReplaceForeign(output.m_strPath)) {
+      result.m_leftOutputs.push_back(output.m_strPath);
       continue;
     }
     const ImageError error = WriteThumbnailFile(*output.m_pImage, output.m_strPath, output.m_format,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 
 namespace fw {
 
+class BuildOutputs;
 class CFolioweaveDoc;
 class SourceFiles;
 
@@ -35,6 +37,8 @@ struct ThumbnailTask {
   PictureRecord m_record;   // names and group filled in, sizes -1
   // The gallery's pictures, which no output may replace; null: not checked.
   const SourceFiles* m_pSources = nullptr;
+  // Asked before an output replaces a file the gallery did not write; null: not asked.
+  BuildOutputs* m_pOutputs = nullptr;
 };
 
 struct ThumbnailResult {
@@ -47,6 +51,9 @@ struct ThumbnailResult {
   // The modern style's files beside the thumbnail that could not be written, with the reason.
   std::vector<std::pair<std::string, std::string>> m_outputErrors;
   std::vector<std::string> m_writtenOutputs;  // and those that were
+  std::vector<std::string> m_leftOutputs;     // not written: a file the gallery did not write is there
+  ImageError m_sourceError;  // why the source could not be decoded
+  std::string m_strDamage;   // empty, or the damage the decode met (the thumbnail was made all the same)
 };
 
 // What converting one image reads before anything is written. ReadSource makes it on any thread: it
@@ -59,6 +66,8 @@ struct SourceRead {
   bool m_bForeign = false;
   bool m_bRead = false;     // false: nothing has been read yet
   bool m_bDecoded = false;  // false: the source could not be read
+  ImageError m_error;       // why not
+  std::string m_strDamage;  // the source decoded only in part
   int m_nPictureCx = -1;
   int m_nPictureCy = -1;
   bool m_bKept = false;  // the existing thumbnail, m_nKeptCx x m_nKeptCy, stays as it is
@@ -97,6 +106,10 @@ inline ThumbnailResult ConvertImage(const ThumbnailTask& task, const CFolioweave
   return WriteThumbnail(task, ReadSource(task, doc, bFast), doc, save, bFast);
 }
 
+// What reading the source to its thumbnail would allocate, from its header alone (see
+// ThumbnailReader::EstimateMemory).
+int64_t EstimateSourceMemory(const std::string& sourcePath, const CFolioweaveDoc& doc);
+
 // m_nThumbFormat 1 is JPEG, anything else BMP.
 ImageFormat ThumbnailFormatOf(const CFolioweaveDoc& doc);
 
@@ -105,7 +118,8 @@ struct ThumbnailSize {
   int m_nHeight;
 };
 
-// The thumbnail's size for a W x H picture, computed in unsigned 32-bit arithmetic.
+// The thumbnail's size for a W x H picture, computed in unsigned 32-bit arithmetic; the side that
+// follows the picture's shape is held to 1 to its setting's largest value.
 ThumbnailSize ComputeThumbnailSize(int width, int height, const CFolioweaveDoc& doc);
 
 }  // namespace fw

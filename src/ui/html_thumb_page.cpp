@@ -18,6 +18,7 @@
 
 #include "base/paths.h"
 #include "document/folioweave_doc.h"
+#include "document/setting_rules.h"
 #include "ui/number_text.h"
 #include "ui/page_host.h"
 
@@ -127,6 +128,11 @@ void CHTMLThumbPage::CreateControls() {
   RegisterControl(m_pQuality, kIdQuality, 0x105);
   RegisterControl(m_pQualityHigh, kIdQualityHigh, 0x105);
   grid->addWidget(saveAs, 4, 0, 1, 5);
+  m_pConvertToSrgb = new QCheckBox(tr("Convert Colours to sRGB"), props);
+  if (const SettingRule* rule = FindSettingRule("m_bConvertToSrgb"))
+    m_pConvertToSrgb->setToolTip(QString::fromUtf8(rule->m_pszHelp));
+  grid->addWidget(m_pConvertToSrgb, 5, 0, 1, 5);
+  RegisterControl(m_pConvertToSrgb, kIdConvertToSrgb);
   grid->setColumnStretch(3, 1);
 
   auto* spacing = new QGroupBox(tr("Spacing:"), Content());
@@ -184,7 +190,7 @@ void CHTMLThumbPage::CreateControls() {
   }
   for (QAbstractButton* b :
        std::initializer_list<QAbstractButton*>{m_pUseWidth, m_pUseHeight, m_pBmp, m_pJpeg, m_pTop, m_pBottom,
-                                               m_pMiddle, m_pLeft, m_pRight, m_pCenter}) {
+                                               m_pMiddle, m_pLeft, m_pRight, m_pCenter, m_pConvertToSrgb}) {
     connect(b, &QAbstractButton::clicked, this, [this] { OnChange(); });
   }
   connect(browse, &QPushButton::clicked, this, &CHTMLThumbPage::OnBrowse);
@@ -228,6 +234,7 @@ void CHTMLThumbPage::DoLoadFromDocument() {
   m_pWidth->setText(UnsignedText(doc.m_nThumbWidth));
   m_pUseWidth->setChecked(doc.m_bUseWidth != 0);
   m_pQuality->setValue(doc.m_nJpegQuality);
+  m_pConvertToSrgb->setChecked(doc.m_bConvertToSrgb != 0);
 }
 
 void CHTMLThumbPage::DoSaveToDocument() {
@@ -245,6 +252,7 @@ void CHTMLThumbPage::DoSaveToDocument() {
   doc.m_nThumbWidth = AtoiText(m_pWidth->text());
   doc.m_bUseWidth = m_pUseWidth->isChecked() ? 1 : 0;
   doc.m_nJpegQuality = m_pQuality->value();
+  doc.m_bConvertToSrgb = m_pConvertToSrgb->isChecked() ? 1 : 0;
 }
 
 CGalleryPage::Problem CHTMLThumbPage::DoFindProblem() const {

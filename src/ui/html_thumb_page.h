@@ -28,6 +28,8 @@ inline constexpr int kIdFormatJpeg = 1014;
 inline constexpr int kIdQualityLabel = 1016;
 inline constexpr int kIdQuality = 1015;
 inline constexpr int kIdQualityHigh = 1092;
+// Thumbnails converted to sRGB without the photo's colour profile.
+inline constexpr int kIdConvertToSrgb = 2001;
 inline constexpr int kIdVertSpacing = 1077;
 inline constexpr int kIdHorzSpacing = 1078;
 inline constexpr int kIdBorder = 1090;
@@ -65,6 +67,7 @@ class CHTMLThumbPage : public CGalleryPage {
   QCheckBox* m_pUseWidth = nullptr;
   QLineEdit* m_pHeight = nullptr;
   QCheckBox* m_pUseHeight = nullptr;
+  QCheckBox* m_pConvertToSrgb = nullptr;
   QLineEdit* m_pSuffix = nullptr;
   QRadioButton* m_pBmp = nullptr;
   QRadioButton* m_pJpeg = nullptr;

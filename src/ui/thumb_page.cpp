@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,6 +17,7 @@
 
 #include "base/paths.h"
 #include "document/folioweave_doc.h"
+#include "image/metadata_caption.h"
 #include "ui/drag_list_ctrl.h"
 #include "ui/group_name_dialog.h"
 #include "ui/image_file_filters.h"
@@ -27,6 +29,20 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
+
+QString CaptionSourceLabel(CaptionSource source) {
+  switch (source) {
+    case CaptionSource::kDescription:
+      return QObject::tr("Description");
+    case CaptionSource::kTitle:
+      return QObject::tr("Title");
+    case CaptionSource::kDate:
+      return QObject::tr("Date Taken");
+    case CaptionSource::kNone:
+      break;
+  }
+  return QObject::tr("None");
+}
 
 QStringList RunAddDialog(QWidget* parent, const QString& startDir) {
   QFileDialog dialog(parent, QObject::tr("Images to Thumbnail"), startDir);
@@ -94,6 +110,20 @@ void CThumbPage::CreateControls() {
     b->setAutoDefault(false);
     listButtons->addWidget(b);
   }
+  // Add's choice of captions from the photos' own metadata; a caption typed later stays as typed.
+  auto* captionsLabel = new QLabel(tr("Captions from:"), images);
+  m_pCaptionsFrom = new QComboBox(images);
+  for (CaptionSource source :
+       {CaptionSource::kNone, CaptionSource::kDescription, CaptionSource::kTitle, CaptionSource::kDate})
+    m_pCaptionsFrom->addItem(CaptionSourceLabel(source), static_cast<int>(source));
+  m_pCaptionsFrom->setToolTip(
+      tr("Photos that Add puts into the list take their caption from their "
+         "description, title or date taken"));
+  captionsLabel->setBuddy(m_pCaptionsFrom);
+  RegisterControl(m_pCaptionsFrom, kIdCaptionsFrom);
+  listButtons->addSpacing(8);
+  listButtons->addWidget(captionsLabel);
+  listButtons->addWidget(m_pCaptionsFrom);
   listButtons->addStretch(1);
   RegisterControl(add, kIdAdd, 0x101);
   RegisterControl(m_pRemove, kIdRemove, 0x101);
@@ -237,7 +267,9 @@ void CThumbPage::OnAdd() {
   if (files.isEmpty()) return;
   StorePendingCaption();
   std::string imageDir = ImageDirectory();
-  for (const QString& file : files) Host().AddImage(S(file), "", imageDir);
+  const auto source = static_cast<CaptionSource>(m_pCaptionsFrom->currentData().toInt());
+  // A photo already in the list is not added again, so the caption it has stays.
+  for (const QString& file : files) Host().AddImage(S(file), ReadMetadataCaption(S(file), source), imageDir);
   Host().RefreshImageList();
   OnChange();
 }

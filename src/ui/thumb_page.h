@@ -10,6 +10,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QItemSelection;
 class QLineEdit;
 class QPlainTextEdit;
@@ -27,6 +28,8 @@ inline constexpr int kIdImageList = 1000;
 inline constexpr int kIdAdd = 1001;
 inline constexpr int kIdRemove = 1003;
 inline constexpr int kIdGroup = 1100;
+// Where Add takes the captions of the photos it adds from (their metadata, or none).
+inline constexpr int kIdCaptionsFrom = 2002;
 inline constexpr int kIdCaption = 1053;
 inline constexpr int kIdBelowThumbnail = 1085;
 inline constexpr int kIdBesideThumbnail = 1086;
@@ -82,6 +85,7 @@ class CThumbPage : public CGalleryPage {
   DragListCtrl* m_pList = nullptr;
   QPushButton* m_pRemove = nullptr;
   QPushButton* m_pGroup = nullptr;
+  QComboBox* m_pCaptionsFrom = nullptr;
   QPlainTextEdit* m_pCaption = nullptr;
   QRadioButton* m_pBelow = nullptr;
   QRadioButton* m_pBeside = nullptr;

@@ -108,6 +108,7 @@ echo "my page" > "$home/dl/beach.html"
 g="$home/dl/x/y/gallery.fwd"
 [ "$(json "$g" 'd["m_strThumbDir"]')" = "$work/orig/" ] || fail "the thumbnail folder moved: $(json "$g" 'd["m_strThumbDir"]')"
 [ "$(json "$g" 'd["m_strImageDir"]')" = "$home/dl/x/y/" ] || fail "the image folder did not move"
+"$cli" show "$g" | grep -qF "(the thumbnail folder stays as stored" || fail "show says nothing of the kept folder"
 for mode in ask all; do
   status=0
   out=$("$cli" build "$g" --overwrite=$mode </dev/null 2> "$work/climb.err") || status=$?

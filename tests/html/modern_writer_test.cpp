@@ -143,9 +143,10 @@ TEST(ModernWriter, OnePageGalleryWithPicturePages) {
                             "<link rel=\"stylesheet\" href=\"gallery.css\">"})
     EXPECT_NE(index.find(piece), std::string::npos) << piece;
   // ALT from the caption's text, escaped; the caption's markup kept below the thumbnail.
-  EXPECT_NE(index.find("<a href=\"p0_th.html\" target=\"open_picture\"><img src=\"p0_th.jpg\" srcset=\"p0_th.jpg "
-                       "1x, p0_th@2x.jpg 2x\" width=\"64\" height=\"48\" alt=\"The harbour &amp; &quot;boats&quot;\""
-                       " decoding=\"async\"></a>\r\n<figcaption>The <b>harbour</b> & \"boats\"</figcaption>"),
+  EXPECT_NE(index.find(
+                "<a href=\"p0_th.html\" target=\"open_picture\"><img src=\"p0_th.jpg\" srcset=\"p0_th.jpg "
+                "1x, p0_th@2x.jpg 2x\" width=\"64\" height=\"48\" alt=\"The harbour &amp; &quot;boats&quot;\""
+                "></a>\r\n<figcaption>The <b>harbour</b> & \"boats\"</figcaption>"),
             std::string::npos)
       << index;
   EXPECT_NE(index.find("alt=\"p3.jpg\""), std::string::npos);  // no caption: the file name

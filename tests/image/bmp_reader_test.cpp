@@ -222,6 +222,44 @@ TEST(ImageBmpReader, KeepsThePalette) {
   EXPECT_EQ(reader.PaletteEntries(), 0);
 }
 
+// biClrUsed and bfOffBits where the file states them: a short colour table, the pixels where the
+// offset says; a file that states neither is read as before (the table as long as the bit count
+// allows, the pixels after it).
+TEST(ImageBmpReader, HonoursTheColoursUsedAndThePixelOffsetTheFileStates) {
+  struct Case {
+    const char* why;
+    uint32_t coloursUsed;
+    int tableEntries;    // written
+    int64_t dataOffset;  // -1: straight after what was written
+    int gap;             // bytes written between the table and the pixels
+  } cases[] = {
+      {"two colours used, two in the table", 2, 2, -1, 0},
+      {"two colours used, the full table written, the offset past it", 2, 256, -1, 0},
+      {"two colours used, pixels further on where the offset says", 2, 2, 14 + 40 + 8 + 6, 6},
+      {"two colours used, no offset stated: the pixels follow the table", 2, 2, 0, 0},
+      {"more colours used than 8 bits allow: the whole table", 300, 256, -1, 0},
+      {"nothing stated: the whole table", 0, 256, -1, 0},
+  };
+  for (const Case& c : cases) {
+    BmpParts p = Parts(4, 2, 8, 0, {});
+    p.coloursUsed = c.coloursUsed;
+    p.table = CountingTable(c.tableEntries);
+    p.table.resize(p.table.size() + static_cast<size_t>(c.gap), 0xEE);
+    p.dataOffset = c.dataOffset;
+    p.pixels = {1, 0, 1, 0, 0, 1, 1, 0};  // bottom row first
+    const Bytes file = MakeBmp(p);
+    BmpReader reader;
+    std::unique_ptr<RasterImage> image = reader.ReadMemory(file.data(), file.size());
+    ASSERT_NE(image, nullptr) << c.why << ": error " << reader.m_nError;
+    EXPECT_EQ(Bytes(image->Row(0), image->Row(0) + 8), (Bytes{0, 1, 1, 0, 1, 0, 1, 0})) << c.why;
+    EXPECT_EQ(reader.m_nStatus, BmpReader::kStatusFine) << c.why;
+    ASSERT_EQ(reader.PaletteEntries(), 256) << c.why;
+    EXPECT_EQ(reader.Palette()[3 * 1], 3) << c.why;  // entry 1 is (B, G, R) = (1, 2, 3)
+    // Past the colours used the entries are black, whatever bytes follow.
+    EXPECT_EQ(reader.Palette()[3 * 200 + 2], c.coloursUsed == 2 ? 0 : 200) << c.why;
+  }
+}
+
 TEST(ImageBmpReader, ReadsFiles) {
   test::TempDir dir;
   BmpReader reader;

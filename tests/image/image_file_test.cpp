@@ -52,9 +52,17 @@ TEST(ImageFile, ExtensionTableInAnyLetterCase) {
     const char* m_pszPath;
     bool m_bImage;
   } rows[] = {
-      {"a.jpg", true},      {"a.JPG", true},     {"a.jpeg", true}, {"a.JpEg", true},
-      {"photos\\a.BMP", true}, {"a.bmp.jpg", true}, {"a.jpg.txt", false}, {"dir.bmp/a", false},
-      {"a", false},         {"a.jp", false},     {"", false},
+      {"a.jpg", true},
+      {"a.JPG", true},
+      {"a.jpeg", true},
+      {"a.JpEg", true},
+      {"photos\\a.BMP", true},
+      {"a.bmp.jpg", true},
+      {"a.jpg.txt", false},
+      {"dir.bmp/a", false},
+      {"a", false},
+      {"a.jp", false},
+      {"", false},
   };
   for (const Row& row : rows) EXPECT_EQ(HasImageExtension(row.m_pszPath), row.m_bImage) << row.m_pszPath;
   for (const char* path :
@@ -160,7 +168,8 @@ TEST(ImageFile, WriteFailuresSayWhy) {
 }
 
 TEST(ImageFile, EveryCodeHasAText) {
-  for (int code : {kImageOk, kImageCannotOpen, kImageUndecodable, kImageCannotWrite, kImageUnsupported})
+  for (int code : {kImageOk, kImageCannotOpen, kImageUndecodable, kImageCannotWrite, kImageUnsupported,
+                   kImageOverBudget})
     EXPECT_STRNE(ImageErrorText(code), "Unknown error") << code;
   EXPECT_STREQ(ImageErrorText(99), "Unknown error");
 }

@@ -1,6 +1,7 @@
 #include "image/thumbnail_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "image/exif_orientation.h"
 #include "image/jpeg_error.h"  // and jpeglib.h
 #include "image/jpeg_reader.h"
+#include "jpeg_fixture.h"
 #include "test_support.h"
 
 namespace fw {
@@ -322,6 +324,93 @@ TEST(ImageThumbnailReader, ReportsWhatCannotBeRead) {
   EXPECT_TRUE(none.m_error.IsOk());
   EXPECT_EQ(none.m_pThumbnail, nullptr);
   EXPECT_EQ(none.m_picture.m_nWidth, 50);
+}
+
+// The peak resident memory of this process so far, in bytes.
+int64_t PeakRss() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return int64_t{usage.ru_maxrss} * 1024;
+}
+
+// A 1,920-byte progressive file whose header says 26000 x 26000 in full colour: libjpeg would keep
+// 4 GB of coefficients before the first row. Refused at the header, naming its size, in every reader.
+TEST(ImageDecodeBudget, ATinyFileClaimingAHugeProgressivePictureIsRefused) {
+  test::TempDir dir;
+  Bytes bomb = test::ProgressiveJpegBomb(26000, 26000, 3, 1);
+  bomb.resize(1918, 0);  // padding inside no segment is skipped by libjpeg after the last scan
+  bomb.insert(bomb.end(), {0xFF, 0xD9});
+  const std::string path = Write(dir, "bomb.jpg", bomb);
+  const int64_t before = PeakRss();
+  ThumbnailReader reader;
+  for (bool fast : {false, true}) {
+    ThumbnailReader::Result result = reader.Read(path, ImageFormat::kJpeg, SixtyFourWide, fast);
+    EXPECT_EQ(result.m_error.m_nCode, kImageOverBudget) << result.m_error.m_strText;
+    EXPECT_EQ(
+        result.m_error.m_strText,
+        "Decoding its 26000 x 26000 pixels needs 3.8 GB of memory, more than the 2.0 GB one photo may use");
+    EXPECT_EQ(result.m_pThumbnail, nullptr);
+  }
+  ImageError error;
+  EXPECT_EQ(ReadImageFile(path, &error), nullptr);
+  EXPECT_EQ(error.m_nCode, kImageOverBudget) << error.m_strText;
+  EXPECT_LT(PeakRss() - before, int64_t{64} << 20) << "memory was taken before the refusal";
+  // The header alone still reads (a kept thumbnail needs only the size), and costs nothing to admit.
+  ImageSize size;
+  ASSERT_TRUE(reader.ReadSize(path, ImageFormat::kJpeg, &size).IsOk());
+  EXPECT_EQ(size.m_nWidth, 26000);
+  EXPECT_LE(reader.EstimateMemory(path, ImageFormat::kJpeg, SixtyFourWide), int64_t{1} << 20);
+}
+
+// The budget holds real photographs well inside it: a 100-megapixel progressive photo in full
+// colour, the worst case, estimates at under a third of it, and what the estimate says a decode
+// needs is what the decode is held to.
+TEST(ImageDecodeBudget, RealPhotosFitAndTheEstimateIsWhatTheDecodeChecks) {
+  test::TempDir dir;
+  const std::string huge = Write(dir, "huge.jpg", test::ProgressiveJpegBomb(12000, 9000, 3, 1));
+  ThumbnailReader reader;
+  const int64_t estimate = reader.EstimateMemory(huge, ImageFormat::kJpeg, SixtyFourWide);
+  EXPECT_GT(estimate, int64_t{12000} * 9000 * 3 * 2) << "the coefficients alone take 2 bytes each";
+  EXPECT_LT(estimate, kDecodeMemoryBudget / 3);
+
+  const std::string photo = Write(dir, "photo.jpg", Encode(640, 480, Kind::kProgressive, 0));
+  const int64_t needed = reader.EstimateMemory(photo, ImageFormat::kJpeg, SixtyFourWide);
+  EXPECT_GT(needed, 640 * 480 * 3 * 2);
+  struct Case {
+    int64_t budget;
+    int code;
+  } cases[] = {{needed / 2, kImageOverBudget}, {needed + needed / 4, kImageOk}};
+  for (const Case& c : cases) {
+    reader.SetMemoryBudget(c.budget);
+    ThumbnailReader::Result result = reader.Read(photo, ImageFormat::kJpeg, SixtyFourWide, false);
+    EXPECT_EQ(result.m_error.m_nCode, c.code) << c.budget << ": " << result.m_error.m_strText;
+    EXPECT_EQ(result.m_pThumbnail != nullptr, c.code == kImageOk) << c.budget;
+  }
+  // A baseline photo streams: its estimate is its rows, not its pixels.
+  const std::string baseline = Write(dir, "baseline.jpg", Encode(2000, 1500, Kind::kBaseline, 0));
+  EXPECT_LT(reader.EstimateMemory(baseline, ImageFormat::kJpeg, SixtyFourWide), 2000 * 1500 * 3 / 2);
+}
+
+// Empty scans cost a pass over their component's blocks each: the blocks of all scans together are
+// limited, so a large picture gets fewer scans than a small one.
+TEST(ImageDecodeBudget, ScansAreLimitedByThePicturesSize) {
+  test::TempDir dir;
+  struct Case {
+    int side;
+    int scans;
+    int code;
+    const char* what;
+  } cases[] = {
+      {8192, 990, kImageOverBudget, "990 empty scans of 8192 x 8192"},
+      {64, 990, kImageOk, "990 scans of a small picture are quick"},
+      {64, JpegDecoder::kMaxScans + 1, kImageOverBudget, "but never more than the most scans of all"},
+  };
+  ThumbnailReader reader;
+  for (const Case& c : cases) {
+    const std::string path = Write(dir, "scans.jpg", test::ProgressiveJpegBomb(c.side, c.side, 1, c.scans));
+    ThumbnailReader::Result result = reader.Read(path, ImageFormat::kJpeg, SixtyFourWide, true);
+    EXPECT_EQ(result.m_error.m_nCode, c.code) << c.what << ": " << result.m_error.m_strText;
+  }
 }
 
 }  // namespace

@@ -264,5 +264,25 @@ TEST_F(BuildOutputsTest, ACancelledBuildCleansNothing) {
   EXPECT_EQ(Record().count("b_th.jpg"), 1u);
 }
 
+TEST_F(BuildOutputsTest, TheModernStylesFilesBesideAThumbnailAskToo) {
+  test::MakeJpeg(dir / "photos/a.jpg", 1200, 800);
+  doc.m_images = {{"a.jpg", "", ""}};
+  doc.m_nPageStyle = 1;
+  test::WriteFile(Thumb("a_th@2x.jpg"), "someone's picture");
+  ASSERT_EQ(Build({kOverwriteNoToAll}), BuildStatus::kCompleted);
+  EXPECT_EQ(Asked(), std::vector<std::string>{"ask Warning: " + ForeignOverwriteText(Thumb("a_th@2x.jpg"))});
+  EXPECT_EQ(test::ReadFile(Thumb("a_th@2x.jpg")), "someone's picture");
+  EXPECT_EQ(job->m_leftFiles, std::vector<std::string>{Thumb("a_th@2x.jpg")});
+  const ManifestEntries record = Record();
+  EXPECT_EQ(record.count("a_th@2x.jpg"), 0u);
+  EXPECT_EQ(record.count("a_th.jpg"), 1u);
+  EXPECT_EQ(record.count("index.html"), 1u);
+
+  // The thumbnail, the gallery's own, is kept; the file beside it is replaced once the person says so.
+  ASSERT_EQ(Build({kOverwriteNoToAll, kOverwriteYes}), BuildStatus::kCompleted);
+  EXPECT_EQ(test::ImageSize(Thumb("a_th@2x.jpg")), std::make_pair(128, 84));
+  EXPECT_EQ(Record().count("a_th@2x.jpg"), 1u);
+}
+
 }  // namespace
 }  // namespace fw

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 
+#include "bmp_fixture.h"
 #include "document/folioweave_doc.h"
+#include "jpeg_fixture.h"
 #include "pipeline/build_job.h"
 #include "pipeline/build_outputs.h"
 #include "pipeline/thumbnail_task.h"
@@ -221,10 +223,16 @@ TEST(ThumbnailSize, FollowsTheFlagsInUnsignedArithmetic) {
     int w, h;                                // picture
     int tw, th;                              // thumbnail
   } rows[] = {
-      {1, 0, 64, 64, 1024, 768, 64, 48},  {1, 0, 64, 64, 800, 533, 64, 42},   // 42.64 truncated
-      {0, 1, 64, 50, 1000, 500, 100, 50}, {1, 1, 30, 40, 1000, 500, 30, 40},  // the aspect ratio is not kept
-      {0, 0, 64, 64, 321, 123, 321, 123},                                     // no scaling at all
-      {1, 0, 64, 64, 5000, 20, 64, 1},                                        // a side of 0 becomes 1
+      {1, 0, 64, 64, 1024, 768, 64, 48},
+      {1, 0, 64, 64, 800, 533, 64, 42},  // 42.64 truncated
+      {0, 1, 64, 50, 1000, 500, 100, 50},
+      {1, 1, 30, 40, 1000, 500, 30, 40},        // the aspect ratio is not kept
+      {0, 0, 64, 64, 321, 123, 321, 123},       // no scaling at all
+      {1, 0, 64, 64, 5000, 20, 64, 1},          // a side of 0 becomes 1
+      {1, 0, 64, 64, 1, 170000, 64, 10000},     // the derived side stops at the height's largest setting
+      {0, 1, 64, 100, 170000, 1, 10000, 100},   // and the width's
+      {0, 1, 64, 100, 10000, 100, 10000, 100},  // exactly the largest is kept
+      {1, 1, 64, 64, 1, 170000, 64, 64},        // both set: nothing is derived
   };
   for (const Row& r : rows) {
     CFolioweaveDoc doc;
@@ -367,7 +375,8 @@ TEST_F(ConvertThumbnailsTest, EachSourceIsReadAsWhatItsFirstBytesShow) {
   test::MakeBmp(Photo("bitmap.jpg"), 96, 64);
   test::MakeJpeg(Photo("jpeg.bmp"), 64, 64);
   test::MakeJpeg(Photo("SHOUT.JPEG"), 128, 128);
-  doc.m_images = {{"PHOTO.BMP", "", ""}, {"bitmap.jpg", "", ""}, {"jpeg.bmp", "", ""}, {"SHOUT.JPEG", "", ""}};
+  doc.m_images = {
+      {"PHOTO.BMP", "", ""}, {"bitmap.jpg", "", ""}, {"jpeg.bmp", "", ""}, {"SHOUT.JPEG", "", ""}};
   EXPECT_TRUE(Run());
   EXPECT_EQ(job.m_nFailedImages, 0);
   EXPECT_EQ(host.Count("error"), 0);
@@ -375,6 +384,43 @@ TEST_F(ConvertThumbnailsTest, EachSourceIsReadAsWhatItsFirstBytesShow) {
   EXPECT_EQ(test::ImageSize(Thumb("bitmap_th.jpg")), std::make_pair(64, 42));
   EXPECT_EQ(test::ImageSize(Thumb("jpeg_th.jpg")), std::make_pair(64, 64));
   EXPECT_EQ(test::ImageSize(Thumb("SHOUT_th.jpg")), std::make_pair(64, 64));
+}
+
+// Sources that would cost gigabytes are refused with words saying so; a photo cut short still gets
+// its thumbnail, and is reported as damaged and counted, so that the build does not claim success.
+TEST_F(ConvertThumbnailsTest, BombsAreRefusedAndDamagedPhotosReported) {
+  test::WriteBytes(Photo("bomb.jpg"), test::ProgressiveJpegBomb(26000, 26000, 3, 1));
+  test::MakeJpeg(Photo("cut.jpg"), 640, 480);
+  std::vector<uint8_t> whole = test::ReadBytes(Photo("cut.jpg"));
+  whole.resize(whole.size() * 29 / 100);
+  test::WriteBytes(Photo("cut.jpg"), whole);
+  // RLE8, 1 x 170000: every row one pixel and an end of line, so the file is honest about its size.
+  test::BmpParts tall;
+  tall.width = 1;
+  tall.height = 170000;
+  tall.compression = 1;
+  tall.table = test::CountingTable(256);
+  for (int y = 0; y < tall.height; ++y) tall.pixels.insert(tall.pixels.end(), {1, 7, 0, 0});
+  test::WriteBytes(Photo("tall.bmp"), test::MakeBmp(tall));
+  test::MakeJpeg(Photo("fine.jpg"), 64, 48);
+  doc.m_images = {{"bomb.jpg", "", ""}, {"cut.jpg", "", ""}, {"tall.bmp", "", ""}, {"fine.jpg", "", ""}};
+  EXPECT_TRUE(Run());
+  const std::vector<std::string> errors = {
+      "error Cannot open image file " + Photo("bomb.jpg") +
+          ": Decoding its 26000 x 26000 pixels needs 3.8 GB of memory, more than the 2.0 GB one photo may "
+          "use",
+      "error The image file " + Photo("cut.jpg") +
+          " is damaged (Premature end of JPEG file); its thumbnail shows what could be read"};
+  std::vector<std::string> seen;
+  for (const std::string& event : host.m_events)
+    if (event.rfind("error", 0) == 0) seen.push_back(event);
+  EXPECT_EQ(seen, errors);
+  EXPECT_EQ(job.m_nFailedImages, 1);
+  EXPECT_EQ(job.m_nDamagedImages, 1);
+  EXPECT_FALSE(test::FileExists(Thumb("bomb_th.jpg")));
+  EXPECT_EQ(test::ImageSize(Thumb("cut_th.jpg")), std::make_pair(64, 48));
+  EXPECT_EQ(test::ImageSize(Thumb("tall_th.jpg")), std::make_pair(64, 10000));
+  EXPECT_EQ(test::ImageSize(Thumb("fine_th.jpg")), std::make_pair(64, 48));
 }
 
 TEST_F(ConvertThumbnailsTest, GroupIndicesFollowFirstAppearance) {

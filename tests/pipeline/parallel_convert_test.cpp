@@ -1,6 +1,7 @@
 #include "pipeline/parallel_convert.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -361,6 +362,92 @@ TEST(PipelineParallelConvert, HostCallsAndAnswersAsTheOneAtATimePass) {
       EXPECT_EQ(manyWritten, oneWritten) << what;
     }
   }
+}
+
+// Counts the estimates of the Work running at once. Each Work holds on until the run is saturated:
+// every thread busy, every image started, or an image kept waiting for memory since the last Work
+// ended (the run's observer says so; a thread that waits stays waiting until some Work ends). So
+// whatever could run beside it does, and the checks see the most the admission lets through.
+class MemoryStages : public ConvertStages {
+ public:
+  MemoryStages(std::vector<int64_t> memory, int64_t budget, int jobs)
+      : m_memory(std::move(memory)), m_nBudget(budget), m_nJobs(jobs) {}
+
+  void Begin(int k) override { m_log += "B" + std::to_string(k) + " "; }
+  bool Work(int k, bool) override {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_nInUse += m_memory[static_cast<size_t>(k)];
+    ++m_nRunning;
+    ++m_nStarted;
+    m_nMostRunning = std::max(m_nMostRunning, m_nRunning);
+    if (m_nBudget > 0 && m_nRunning > 1 && m_nInUse > m_nBudget) m_violations.push_back(k);
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] {
+      return m_nMemoryWaits > 0 || m_nRunning == m_nJobs || m_nStarted == static_cast<int>(m_memory.size());
+    });
+    m_nInUse -= m_memory[static_cast<size_t>(k)];
+    --m_nRunning;
+    m_nMemoryWaits = 0;
+    return true;
+  }
+  void Finish(int k) override { m_log += "F" + std::to_string(k) + " "; }
+  // The run's memory observer.
+  void MemoryWait(int) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_nMemoryWaits;
+    m_changed.notify_all();
+  }
+
+  std::string m_log;
+  std::vector<int> m_violations;  // images that started beside others past the budget
+  int m_nMostRunning = 0;
+
+ private:
+  const std::vector<int64_t> m_memory;
+  const int64_t m_nBudget;
+  const int m_nJobs;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  int64_t m_nInUse = 0;
+  int m_nRunning = 0;
+  int m_nStarted = 0;
+  int m_nMemoryWaits = 0;  // since the last Work ended
+};
+
+TEST(PipelineParallelConvert, AdmitsImagesByTheirMemoryWithinTheBudget) {
+  struct Case {
+    std::vector<int64_t> memory;
+    int64_t budget;
+    int jobs;
+    int mostRunning;  // what the admission lets run at once, at most
+    const char* what;
+  } cases[] = {
+      {{30, 30, 30, 30, 30, 30, 30, 30}, 100, 4, 3, "three fit, the fourth waits"},
+      {{60, 60, 60, 60, 60}, 100, 4, 1, "one at a time"},
+      {{10, 10, 10, 10, 10, 10}, 100, 4, 4, "all the jobs when all fit"},
+      {{10, 500, 10, 10, 10, 500, 10}, 100, 3, 3, "one past the budget runs, alone"},
+      {{90, 10, 90, 10, 90}, 100, 3, 2, "a large one beside a small one"},
+      {{30, 30, 30, 30}, 0, 4, 4, "no budget"},
+  };
+  for (const Case& c : cases) {
+    MemoryStages stages(c.memory, c.budget, c.jobs);
+    ParallelConvert convert(c.jobs);
+    convert.SetMemoryBudget(c.budget);
+    convert.SetMemoryWaitObserver([&stages](int k) { stages.MemoryWait(k); });
+    const std::vector<int64_t> costs(c.memory.begin(), c.memory.end());
+    ASSERT_TRUE(convert.Run(
+        stages, costs, [] { return false; }, c.memory))
+        << c.what;
+    EXPECT_EQ(stages.m_log, Expected(static_cast<int>(c.memory.size()) - 1)) << c.what;
+    EXPECT_TRUE(stages.m_violations.empty()) << c.what << ": image " << stages.m_violations.front();
+    EXPECT_EQ(stages.m_nMostRunning, c.mostRunning) << c.what;
+  }
+}
+
+TEST(PipelineParallelConvert, DefaultMemoryBudgetIsAQuarterOfThePhysicalMemory) {
+  const int64_t physical = int64_t{sysconf(_SC_PHYS_PAGES)} * sysconf(_SC_PAGE_SIZE);
+  EXPECT_EQ(ParallelConvert::DefaultMemoryBudget(), physical / 4);
+  EXPECT_EQ(ParallelConvert(2).MemoryBudget(), physical / 4);
 }
 
 }  // namespace

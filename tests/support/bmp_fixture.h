@@ -16,6 +16,7 @@ struct BmpParts {
   std::vector<uint8_t> table;   // colour table bytes (or bit-field masks), as they go in the file
   std::vector<uint8_t> pixels;  // pixel data, rows bottom-up, already padded
   int64_t dataOffset = -1;      // -1: straight after the table
+  uint32_t coloursUsed = 0;     // biClrUsed; 0 states nothing
 };
 
 inline void Le(std::vector<uint8_t>* out, uint32_t v, int bytes) {
@@ -42,7 +43,9 @@ inline std::vector<uint8_t> MakeBmp(const BmpParts& p) {
     Le(&f, 1, 2);
     Le(&f, static_cast<uint32_t>(p.bits), 2);
     Le(&f, static_cast<uint32_t>(p.compression), 4);
-    for (int i = 0; i < 5; ++i) Le(&f, 0, 4);
+    for (int i = 0; i < 3; ++i) Le(&f, 0, 4);  // image size, resolution
+    Le(&f, p.coloursUsed, 4);
+    Le(&f, 0, 4);
   }
   f.insert(f.end(), p.table.begin(), p.table.end());
   if (f.size() < offset) f.resize(offset, 0);

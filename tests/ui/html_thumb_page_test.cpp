@@ -40,6 +40,7 @@ class HtmlThumbPageTest : public QObject {
   void radioGroupsLoadAndSave_data();
   void radioGroupsLoadAndSave();
   void neverShownWritesNothing();
+  void convertToSrgbLoadsAndSaves();
   void everyValueThroughApplyAndProject();
   void cancelRestores();
   void helpTopics_data();
@@ -279,6 +280,24 @@ void HtmlThumbPageTest::radioGroupsLoadAndSave() {
   QCOMPARE(f.m_doc.m_nVertAlign, nSaved);
   QCOMPARE(f.m_doc.m_nHorzAlign, nSaved);
   QCOMPARE(f.m_doc.m_nThumbFormat, nStored == 0 ? 0 : 1);
+}
+
+// The sRGB choice shows the document's value, marks the sheet changed when clicked and is stored at
+// Apply; off by default, so a gallery that never touches it stays a 1.4 file.
+void HtmlThumbPageTest::convertToSrgbLoadsAndSaves() {
+  for (int stored : {0, 1}) {
+    ViewFixture f;
+    f.m_doc.m_bConvertToSrgb = stored;
+    f.m_pView->OnInitialUpdate();
+    Show(f);
+    auto* box = Ctl<QCheckBox>(f, kIdConvertToSrgb);
+    QCOMPARE(box->isChecked(), stored == 1);
+    QVERIFY(!box->toolTip().isEmpty());
+    box->click();
+    QVERIFY(f.m_pView->IsSheetModified());
+    f.Click(1, kIdApply);
+    QCOMPARE(f.m_doc.m_bConvertToSrgb, 1 - stored);
+  }
 }
 
 void HtmlThumbPageTest::neverShownWritesNothing() {

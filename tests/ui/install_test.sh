@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# `cmake --install` puts the program, its menu entry, its icon and the project file's MIME type in
-# place. Usage: bash install_test.sh CMAKE BUILD-DIR
+# `cmake --install` puts the program, its menu entry, its icons, the project file's MIME type and the
+# AppStream metainfo in place. Usage: bash install_test.sh CMAKE BUILD-DIR
 set -euo pipefail
 cmake=$1
 build=$2
@@ -10,7 +10,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/folioweave bin/folioweave-cli share/applications/folioweave.desktop \
     share/icons/hicolor/scalable/apps/folioweave.svg \
-    share/icons/hicolor/scalable/mimetypes/application-x-folioweave.svg share/mime/packages/folioweave.xml; do
+    share/icons/hicolor/scalable/mimetypes/application-x-folioweave.svg share/mime/packages/folioweave.xml \
+    share/icons/hicolor/16x16/apps/folioweave.png share/icons/hicolor/128x128/apps/folioweave.png \
+    share/metainfo/org.folioweave.Folioweave.metainfo.xml; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
 desktop=$prefix/share/applications/folioweave.desktop

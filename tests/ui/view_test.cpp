@@ -1,11 +1,13 @@
 // The sheet's protocol: the button rule, Apply writing only pages that were shown, Cancel
 // restoring, saving applying pending edits, and the list operations of the view.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <cstdlib>
 
 #include "document/folioweave_doc.h"
 #include "pipeline_fixtures.h"
@@ -35,6 +37,7 @@ class ViewTest : public QObject {
   void cancelRestores();
   void saveAppliesPendingEdits();
   void addInsideOutsideAndTwice();
+  void addTakesCaptionsFromMetadata();
   void rebaseOnNewImageDirectory();
   void browseCancelledStillModifies();
   void imageDirectoryIsTheShownText();
@@ -294,6 +297,36 @@ void ViewTest::addInsideOutsideAndTwice() {
   QVERIFY(f.m_doc.m_images.empty());
   f.Click(0, kIdApply);
   QCOMPARE(f.m_doc.m_images.size(), size_t(2));
+}
+
+// Add with "Captions from" set: a new photo gets its description; one already listed keeps the
+// caption the person typed; None adds without.
+void ViewTest::addTakesCaptionsFromMetadata() {
+  if (std::system("command -v exiftool >/dev/null 2>&1") != 0) QSKIP("exiftool is not installed");
+  ViewFixture f;
+  f.m_doc.m_strImageDir = f.dir();
+  f.m_doc.m_strThumbDir = f.dir() + "thumbs/";
+  const std::string typed = f.MakePhoto("typed.jpg");
+  const std::string tagged = f.MakePhoto("tagged.jpg");
+  const std::string plain = f.MakePhoto("plain.jpg");
+  for (const std::string& path : {typed, tagged})
+    QCOMPARE(std::system(
+                 ("exiftool -q -q -overwrite_original '-ImageDescription=Harbour at dusk' " + path).c_str()),
+             0);
+  f.m_doc.m_images = {{"typed.jpg", "My own words", ""}};
+  f.m_pView->OnInitialUpdate();
+  auto* from = f.m_pView->m_pThumbPage->ControlAs<QComboBox>(kIdCaptionsFrom);
+  QVERIFY(from);
+  QCOMPARE(from->currentText(), QStringLiteral("None"));
+  from->setCurrentIndex(from->findText(QStringLiteral("Description")));
+  f.m_chosenFiles = {QString::fromStdString(typed), QString::fromStdString(tagged)};
+  f.Click(0, kIdAdd);
+  from->setCurrentIndex(from->findText(QStringLiteral("None")));
+  f.m_chosenFiles = {QString::fromStdString(plain)};
+  f.Click(0, kIdAdd);
+  const ImageList expected = {
+      {"typed.jpg", "My own words", ""}, {"tagged.jpg", "Harbour at dusk", ""}, {"plain.jpg", "", ""}};
+  QCOMPARE(f.m_pView->m_workList, expected);
 }
 
 void ViewTest::rebaseOnNewImageDirectory() {
