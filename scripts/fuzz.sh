@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz
 seconds=${FUZZ_SECONDS:-60}
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(project_fuzz bmp_fuzz dib_fuzz jpeg_fuzz manager_library_fuzz manifest_fuzz png_fuzz webp_fuzz tiff_fuzz heif_fuzz caption_fuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(project_fuzz bmp_fuzz decode_fuzz dib_fuzz jpeg_fuzz manager_library_fuzz manifest_fuzz png_fuzz webp_fuzz tiff_fuzz heif_fuzz caption_fuzz)
 
 bash "$root/scripts/install-deps.sh" fuzz
 
@@ -26,6 +26,10 @@ for target in "${targets[@]}"; do
     # A BMP file less its 14-byte file header is a packed DIB.
     dib_fuzz) for f in "$root"/tests/data/*.bmp; do tail -c +15 "$f" >"$corpus/$(basename "$f" .bmp).dib"; done ;;
     jpeg_fuzz) cp "$root"/tests/data/*.jpg "$corpus"/ ;;
+    # The build's decode path takes every format the program reads.
+    decode_fuzz)
+      cp "$root"/tests/data/*.jpg "$root"/tests/data/*.bmp "$corpus"/
+      bash "$root/scripts/make-picture-seeds.sh" png "$corpus" ;;
     project_fuzz) cp "$root"/examples/gallery.fwd "$root"/tests/data/*.fwd "$corpus"/ ;;
     manifest_fuzz) cp "$root"/tests/data/*.manifest "$corpus"/ ;;
     # Two small shared libraries of the system as seeds.
@@ -37,8 +41,14 @@ for target in "${targets[@]}"; do
       cp "$root"/tests/data/*.jpg "$corpus"/
       bash "$root/scripts/make-picture-seeds.sh" caption "$corpus" ;;
   esac
+  # The decode path runs under its 256 MB memory budget: no allocation may pass it.
+  limits=(-rss_limit_mb=2048)
+  [ "$target" = decode_fuzz ] && limits=(-rss_limit_mb=2048 -malloc_limit_mb=320)
+  timeout=10
+  # A sliver of a picture made 64 wide is enlarged to 64 x 10000, which takes seconds under coverage.
+  [ "$target" = decode_fuzz ] && timeout=30
   echo "== $target for ${seconds}s"
-  if ! "$build/fuzz/$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! "$build/fuzz/$target" "$corpus" -max_total_time="$seconds" -timeout="$timeout" "${limits[@]}" \
       -artifact_prefix="$build/artifacts/$target-" -print_final_stats=1 2>"$build/$target.log"; then
     status=1
     tail -n 40 "$build/$target.log"

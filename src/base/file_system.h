@@ -41,6 +41,8 @@ struct FileId {
 bool IdentifyFile(const std::string& path, FileId* id);
 // Anything at all at the path (a dangling link does not count).
 bool PathExists(const std::string& path);
+// A symbolic link is at the path (whether or not it points to anything).
+bool IsSymbolicLink(const std::string& path);
 // A directory (or a link to one) is at the path.
 bool IsDirectory(const std::string& path);
 // The path is the folder or below it, compared as ComparablePath spells them (".." resolved by name).
@@ -75,8 +77,9 @@ ReadFileResult ReadWholeFile(const std::string& path, std::uintmax_t maxBytes, s
 // first (a project file); generated files skip that, since a build remakes them. A new file gets 0666
 // less the umask, an existing one keeps its mode.
 enum class WriteSync { kSync, kNoSync };
-// A file the person named (a project file, a scan): a symbolic link at the path is written where it
-// points, as an editor would.
+// A file the person named: a symbolic link at the path is written where it points, as an editor
+// would. The project save allows that only for a link to a project file; a build and a scan use
+// WriteFileBelow.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* why,
                          WriteSync sync = WriteSync::kSync);
 // A file a build makes below root (the thumbnail folder, itself reached by whatever links its path

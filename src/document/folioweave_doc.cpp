@@ -232,7 +232,28 @@ bool CFolioweaveDoc::OnOpenDocument(const std::string& path, LoadQuestions& ques
   return true;
 }
 
+namespace {
+
+// A project kept elsewhere and linked in is saved where the link points; a link that points to
+// anything but a project file (one planted in a downloaded folder: gallery.fwd -> ~/.bashrc, or to
+// a name that does not exist yet) would have the project written into a file of someone's choosing.
+bool IsLinkToAProject(const std::string& path) {
+  std::string bytes;
+  std::string why;
+  if (ReadWholeFile(path, kMaxProjectBytes, &bytes, &why) != ReadFileResult::kOk) return false;
+  ArchiveReader ar(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  ProjectFileData data;
+  return ParseProject(ar, &data, &why);
+}
+
+}  // namespace
+
 bool CFolioweaveDoc::OnSaveDocument(const std::string& path, std::string* err) {
+  if (IsSymbolicLink(path) && !IsLinkToAProject(path)) {
+    *err = "Cannot save project file " + path +
+           ": it is a symbolic link to something that is not a Folioweave project file.";
+    return false;
+  }
   if (m_applyChanges) m_applyChanges();
   std::string previousProjectDir = m_strProjectDir;
   m_strProjectDir = ProjectDirectoryOf(path);

@@ -1,5 +1,6 @@
 #include "image/image_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -190,17 +191,21 @@ std::unique_ptr<RasterImage> ReadColourImageFile(const std::string& path, ImageF
   return GreyToColour(ReadJpeg(path, error, damage));
 }
 
-std::unique_ptr<RasterImage> ReadWholeImageFile(const std::string& path, ImageFormat format) {
+std::unique_ptr<RasterImage> ReadWholeImageFile(const std::string& path, ImageFormat format,
+                                                int64_t memoryBudget) {
   if (IsNewerFormat(format)) return nullptr;  // thumbnails are JPEG or BMP
   if (format == ImageFormat::kJpeg) {
     JpegReader reader;
+    reader.SetMemoryBudget(memoryBudget);
     std::unique_ptr<RasterImage> image = ReadJpeg(path, nullptr, reader);
     return reader.WarningCount() == 0 ? std::move(image) : nullptr;
   }
-  // A bitmap states its file size; one that is shorter was cut.
+  // A bitmap states its file size; one that is shorter was cut. The file is held while it decodes,
+  // beside its pixels, which are at most what it holds times the expansion the reader allows.
   std::string bytes;
   std::string why;
-  if (ReadWholeFile(path, static_cast<std::uintmax_t>(RasterImage::kMaxBytes) + 4096, &bytes, &why) !=
+  const int64_t most = std::min<int64_t>(RasterImage::kMaxBytes + int64_t{4096}, memoryBudget / 2);
+  if (ReadWholeFile(path, static_cast<std::uintmax_t>(std::max<int64_t>(most, 0)), &bytes, &why) !=
           ReadFileResult::kOk ||
       bytes.size() < 6)
     return nullptr;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "image/image_format.h"
+#include "image/memory_budget.h"
 #include "image/picture_codec.h"
 #include "image/raster_image.h"
 
@@ -55,7 +56,8 @@ inline std::unique_ptr<RasterImage> ReadImageFile(const std::string& path, Image
 // With damage given, it is set to what damage the decode met (a file cut short, damaged data: the rest
 // of the picture filled in), or emptied.
 std::unique_ptr<RasterImage> ReadColourImageFile(const std::string& path, ImageFormat format,
-                                                 ImageError* error = nullptr, const DecodeOptions& options = {},
+                                                 ImageError* error = nullptr,
+                                                 const DecodeOptions& options = {},
                                                  std::string* damage = nullptr);
 
 // The picture's size as shown, from the header alone, for the newer formats (the JPEG and BMP headers
@@ -64,7 +66,9 @@ ImageError ReadPictureFileSize(const std::string& path, PictureSize* size);
 
 // Reads a thumbnail that an earlier build wrote, only when the file is whole: a file cut short (by a
 // build that was killed, or a full disk) gives null, so that it is made again.
-std::unique_ptr<RasterImage> ReadWholeImageFile(const std::string& path, ImageFormat format);
+// A decode that would need more than memoryBudget gives null as well.
+std::unique_ptr<RasterImage> ReadWholeImageFile(const std::string& path, ImageFormat format,
+                                                int64_t memoryBudget = kDecodeMemoryBudget);
 
 // Writes a 24-bit colour image as a thumbnail file: JPEG at the quality (0 to 100) or an
 // uncompressed BMP. A JPEG carries the image's ICC profile when it is one for R, G, B data. The file

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/paths.h"
 #include "image/image_file.h"
 
 namespace fw {
@@ -22,8 +23,10 @@ std::optional<std::string> SaveAcquiredImage(RasterImage& image, const std::stri
   if (!runDialog(form)) return std::nullopt;
   image.ScaleWidth(form.m_nWidth);
   image.ScaleHeight(form.m_nHeight);
-  // Always JPEG, whatever the name says.
-  WriteThumbnailFile(image, form.m_strFileName, ImageFormat::kJpeg, form.m_nQuality);
+  // Always JPEG, whatever the name says. Written into its folder, never through a link at its name
+  // (the proposed name is only tested by opening it, which a dangling link fails).
+  const PathParts parts = SplitPath(form.m_strFileName);
+  WriteThumbnailFile(image, form.m_strFileName, ImageFormat::kJpeg, form.m_nQuality, parts.m_strDrive + parts.m_strDir);
   return form.m_strFileName;
 }
 

@@ -790,6 +790,33 @@ TEST(ProjectFile, FailedSaveKeepsThePreviousFile) {
   EXPECT_NE(test::ReadFile(dir / "ro/g.fwd"), "previous");
 }
 
+// A link planted in a downloaded folder (gallery.fwd -> ~/.bashrc, or to a name that does not exist
+// yet) would have a project written into a file of someone else's choosing: only a link to a
+// project file is saved through, and any other is refused with the file it points to unchanged.
+TEST(ProjectFile, SaveThroughALinkOnlyToAProjectFile) {
+  test::TempDir dir;
+  test::WriteFile(dir / "bashrc", "my shell settings\n");
+  ASSERT_EQ(::symlink((dir / "bashrc").c_str(), (dir / "planted.fwd").c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "autostart/evil.desktop").c_str(), (dir / "dangling.fwd").c_str()), 0);
+  ::mkdir((dir / "autostart").c_str(), 0755);
+  CFolioweaveDoc doc;
+  doc.m_strTitle = "Trip";
+  bool applied = false;
+  doc.m_applyChanges = [&] { applied = true; };
+  for (const char* name : {"planted.fwd", "dangling.fwd"}) {
+    std::string err;
+    EXPECT_FALSE(doc.OnSaveDocument(dir / name, &err)) << name;
+    EXPECT_EQ(err, "Cannot save project file " + dir / name +
+                       ": it is a symbolic link to something that is not a Folioweave project file.");
+    struct stat st;
+    ASSERT_EQ(::lstat((dir / name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << name;  // the link itself is left as it was, too
+  }
+  EXPECT_FALSE(applied);  // the edits still pending stay where they are
+  EXPECT_EQ(test::ReadFile(dir / "bashrc"), "my shell settings\n");
+  EXPECT_FALSE(test::FileExists(dir / "autostart/evil.desktop"));
+}
+
 TEST(ProjectFile, SaveKeepsTheFileModeAndWritesThroughALink) {
   test::TempDir dir;
   CFolioweaveDoc doc;

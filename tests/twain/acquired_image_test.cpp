@@ -1,6 +1,8 @@
 #include "twain/acquired_image.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <vector>
@@ -150,6 +152,25 @@ TEST(AcquiredImage, ProposedNameIsTheNextFree) {
   });
   EXPECT_EQ(*name, dir / "img1.jpg");
   EXPECT_TRUE(test::FileExists(dir / "img1.jpg"));
+}
+
+// The proposed name is tested by opening it, which a dangling link planted in a downloaded gallery's
+// folder fails: the scan then replaces the link and creates nothing where it pointed.
+TEST(AcquiredImage, ALinkAtTheProposedNameIsReplacedNotWrittenThrough) {
+  test::TempDir dir;
+  ::mkdir((dir / "photos").c_str(), 0755);
+  ::mkdir((dir / "autostart").c_str(), 0755);
+  ASSERT_EQ(::symlink((dir / "autostart/evil.desktop").c_str(), (dir / "photos/img0.jpg").c_str()), 0);
+  DibImage dib;
+  auto image = AcquiredRasterImage(dib, Indexed8Dib());
+  auto name = SaveAcquiredImage(*image, dir / "photos/", [](AcquiredImageForm&) { return true; });
+  ASSERT_TRUE(name);
+  EXPECT_EQ(*name, dir / "photos/img0.jpg");
+  EXPECT_FALSE(test::FileExists(dir / "autostart/evil.desktop"));
+  struct stat st;
+  ASSERT_EQ(::lstat((dir / "photos/img0.jpg").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_TRUE(ReadImageFile(*name, ImageFormat::kJpeg));
 }
 
 }  // namespace
