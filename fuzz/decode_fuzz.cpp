@@ -30,11 +30,13 @@ const std::string& ScratchFile() {
   return path;
 }
 
-// A 64-wide thumbnail, its height following the picture, as the build's default settings give.
+// A 64-wide thumbnail, its height following the picture as the build's default settings give, but
+// held to 256 rather than 10000: a sliver of a picture enlarged to 64 x 10000 takes seconds under
+// coverage instrumentation, and the resampler has tests of its own.
 fw::ImageSize SixtyFourWide(fw::ImageSize picture) {
   if (picture.m_nWidth <= 0 || picture.m_nHeight <= 0) return picture;
   const int64_t height = int64_t{picture.m_nHeight} * 64 / picture.m_nWidth;
-  return {64, static_cast<int>(std::clamp<int64_t>(height, 1, 10000))};
+  return {64, static_cast<int>(std::clamp<int64_t>(height, 1, 256))};
 }
 
 }  // namespace

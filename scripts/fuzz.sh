@@ -44,11 +44,8 @@ for target in "${targets[@]}"; do
   # The decode path runs under its 256 MB memory budget: no allocation may pass it.
   limits=(-rss_limit_mb=2048)
   [ "$target" = decode_fuzz ] && limits=(-rss_limit_mb=2048 -malloc_limit_mb=320)
-  timeout=10
-  # A sliver of a picture made 64 wide is enlarged to 64 x 10000, which takes seconds under coverage.
-  [ "$target" = decode_fuzz ] && timeout=30
   echo "== $target for ${seconds}s"
-  if ! "$build/fuzz/$target" "$corpus" -max_total_time="$seconds" -timeout="$timeout" "${limits[@]}" \
+  if ! "$build/fuzz/$target" "$corpus" -max_total_time="$seconds" -timeout=10 "${limits[@]}" \
       -artifact_prefix="$build/artifacts/$target-" -print_final_stats=1 2>"$build/$target.log"; then
     status=1
     tail -n 40 "$build/$target.log"

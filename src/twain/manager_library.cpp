@@ -50,9 +50,9 @@ bool ElfSegmentsFit(std::string_view head, uint64_t fileSize, std::string* why) 
   if (eh.e_type != ET_DYN) return Fail(why, "The file is not a shared library.");
   if (eh.e_phentsize != sizeof(Phdr) || eh.e_phnum == 0 || eh.e_phnum == PN_XNUM)
     return Fail(why, "The library's program headers are damaged.");
-  // Checked without adding, so that an offset near the top of the range cannot wrap past the end.
-  const uint64_t tableBytes = uint64_t{eh.e_phnum} * sizeof(Phdr);
-  if (eh.e_phoff < sizeof(Ehdr) || eh.e_phoff > head.size() || tableBytes > head.size() - eh.e_phoff)
+  // e_phoff + the table's size may wrap in a hostile file; compare without adding past the size.
+  const uint64_t tableSize = uint64_t{eh.e_phnum} * sizeof(Phdr);
+  if (eh.e_phoff < sizeof(Ehdr) || eh.e_phoff > head.size() || tableSize > head.size() - eh.e_phoff)
     return Fail(why, "The library's program headers lie outside the file.");
   bool loads = false;
   for (unsigned i = 0; i < eh.e_phnum; ++i) {

@@ -74,8 +74,9 @@ TEST(ManagerLibrary, DamagedLibrariesAreRefusedWithAReason) {
       {"program headers past the end",
        [](std::string& b) { Write<uint64_t>(b, offsetof(Elf64_Ehdr, e_phoff), b.size() - 8); },
        "outside the file"},
-      {"program headers whose offset wraps around",
-       [](std::string& b) { Write<uint64_t>(b, offsetof(Elf64_Ehdr, e_phoff), ~uint64_t{0} - 8); },
+      // Found by the fuzzer: the offset plus the table's size wrapped to a small number.
+      {"program headers whose end wraps around",
+       [](std::string& b) { Write<uint64_t>(b, offsetof(Elf64_Ehdr, e_phoff), ~uint64_t{0} - 0x41); },
        "outside the file"},
       {"a segment whose end wraps around",
        [](std::string& b) {
