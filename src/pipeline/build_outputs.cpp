@@ -150,7 +150,8 @@ void BuildOutputs::Finish(BuildStatus status, bool bClean, const SourceFiles& so
   entries.insert(m_written.begin(), m_written.end());
   if (m_bRecordRead ? entries == m_old : entries.empty() && !m_bRecordDamaged) return;
   std::string why;
-  if (!WriteFileAtomically(m_strDir + kManifestName, SerializeManifest(entries), &why, WriteSync::kNoSync))
+  // Like every file of the build, never written through a link planted at its name.
+  if (!WriteFileBelow(m_strDir, m_strDir + kManifestName, SerializeManifest(entries), &why))
     m_job.FailWrite(m_strDir + kManifestName, why);
 }
 

@@ -72,6 +72,7 @@ g="$work/site/gallery.fwd"
 ln -s "$home/notes.txt" "$work/site/photos/thumbs/a_th.jpg"
 ln -s "$home/profile" "$work/site/photos/thumbs/gallery.html"
 ln -s "$home" "$work/site/photos/thumbs/sub"
+ln -s "$home/notes.txt" "$work/site/photos/thumbs/.folioweave-manifest"  # the build's record
 for mode in ask none changed all; do
   status=0
   "$cli" build "$g" --overwrite=$mode </dev/null >/dev/null 2> "$work/links.err" || status=$?
@@ -92,6 +93,7 @@ ln -sf "$home/notes.txt" "$work/site/photos/thumbs/a_th@2x.jpg"
 # The links at the names were replaced by the gallery's own files.
 [ -L "$work/site/photos/thumbs/a_th.jpg" ] && fail "the thumbnail is still a link"
 [ -L "$work/site/photos/thumbs/gallery.html" ] && fail "the page is still a link"
+[ -L "$work/site/photos/thumbs/.folioweave-manifest" ] && fail "the build's record is still a link"
 grep -q '<HTML>' "$work/site/photos/thumbs/gallery.html" || fail "no page"
 
 # --- A moved project whose relative thumbnail folder climbs out of its folder (here to the
