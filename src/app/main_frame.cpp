@@ -259,10 +259,14 @@ void CMainFrame::dropEvent(QDropEvent* event) {
 void CMainFrame::OnImageAcquired(GlobalHandle dib) {
   std::unique_ptr<RasterImage> image = AcquiredRasterImage(m_dib, dib);
   if (!image) return;
-  const std::optional<std::string> name =
-      SaveAcquiredImage(*image, m_pView->GetImageDirectory(), [this](AcquiredImageForm& form) {
+  const std::optional<std::string> name = SaveAcquiredImage(
+      *image, m_pView->GetImageDirectory(),
+      [this](AcquiredImageForm& form) {
         AcquiredImageDialog dialog(form, this);
         return dialog.exec() == QDialog::Accepted;
+      },
+      [this](const std::string& why) {
+        ShowMessage(this, QMessageBox::Warning, QStringLiteral("Folioweave"), QString::fromStdString(why));
       });
   if (!name) return;
   m_pView->m_pThumbPage->StorePendingCaption();

@@ -11,6 +11,8 @@
 #include <QSlider>
 
 #include "base/paths.h"
+#include "twain/acquired_image.h"
+#include "ui/message_box.h"
 
 namespace fw {
 namespace {
@@ -117,7 +119,18 @@ void AcquiredImageDialog::accept() {
     }
     (edit == m_pWidth ? width : height) = value;
   }
-  m_form.m_strFileName = m_pFileName->text().toStdString();
+  // Said here, with the dialog still open, rather than after the scan was thrown away.
+  const std::string fileName = m_pFileName->text().toStdString();
+  const std::string problem = AcquiredImageProblem(width, height, fileName);
+  if (!problem.empty()) {
+    ShowMessage(this, QMessageBox::Warning, windowTitle(), QString::fromStdString(problem));
+    auto bad = [](int side) { return side < 1 || side > kMaxAcquiredSide; };
+    QLineEdit* field = bad(width) ? m_pWidth : bad(height) ? m_pHeight : m_pFileName;
+    field->setFocus();
+    field->selectAll();
+    return;
+  }
+  m_form.m_strFileName = fileName;
   m_form.m_nWidth = width;
   m_form.m_nHeight = height;
   m_form.m_nQuality = m_pQuality->value();

@@ -60,6 +60,13 @@ void CGalleryPage::CreateButtons() {
   m_pGenerate = make(tr("Generate"), kIdGenerate, 0x402);
   m_pView = make(tr("View"), kIdView, 0x403);
   static_cast<QVBoxLayout*>(layout())->addLayout(row);
+  SetHelp({{kIdApply, tr("Puts the changes made on all three pages into the gallery. Generate and View "
+                         "need them applied (or cancelled) first.")},
+           {kIdCancel, tr("Throws away the changes made since the last Apply and shows the gallery's "
+                          "values again.")},
+           {kIdGenerate, tr("Makes the thumbnails and writes the gallery's web pages into the thumbnail "
+                            "folder.")},
+           {kIdView, tr("Does what Generate does, then opens the gallery in the web browser.")}});
   connect(m_pApply, &QPushButton::clicked, this, [this] { m_host.ApplyChanges(); });
   connect(m_pCancel, &QPushButton::clicked, this, [this] { m_host.DiscardChanges(); });
   connect(m_pGenerate, &QPushButton::clicked, this, [this] { m_host.OnGenerate(); });
@@ -124,10 +131,19 @@ CGalleryPage::Problem CGalleryPage::CheckNumbers(std::initializer_list<NumberFie
 void CGalleryPage::RegisterControl(QWidget* pControl, int nId, int nHelpTopic) {
   m_controls[nId] = pControl;
   pControl->setObjectName(QStringLiteral("id%1").arg(nId));
-  if (nHelpTopic != 0) {
-    m_helpTopics[nId] = nHelpTopic;
-    pControl->setWhatsThis(tr("Help topic 0x%1").arg(nHelpTopic, 0, 16));
+  if (nHelpTopic != 0) m_helpTopics[nId] = nHelpTopic;
+}
+
+void CGalleryPage::SetHelp(std::initializer_list<std::pair<int, QString>> texts) {
+  for (const auto& [nId, text] : texts) {
+    if (QWidget* control = Control(nId)) control->setWhatsThis(text);
   }
+}
+
+std::vector<int> CGalleryPage::ControlIds() const {
+  std::vector<int> ids;
+  for (const auto& entry : m_controls) ids.push_back(entry.first);
+  return ids;
 }
 
 QWidget* CGalleryPage::Control(int nId) const {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QWidget>
+#include <initializer_list>
 #include <map>
+#include <utility>
+#include <vector>
 
 class QLineEdit;
 class QPushButton;
@@ -62,6 +65,8 @@ class CGalleryPage : public QWidget {
   }
   // The help topic of a control id; 0 when it has none.
   int HelpTopic(int nId) const;
+  // Every registered control id, in id order.
+  std::vector<int> ControlIds() const;
 
  protected:
   virtual void CreateControls() = 0;
@@ -83,9 +88,11 @@ class CGalleryPage : public QWidget {
   };
   static Problem CheckNumbers(std::initializer_list<NumberField> fields);
 
-  // Records a control's id (it becomes its object name "id<N>") and help topic, shown as its
-  // What's This text.
+  // Records a control's id (it becomes its object name "id<N>") and help topic number.
   void RegisterControl(QWidget* pControl, int nId, int nHelpTopic = 0);
+  // The sentences What's This, F1 and the context menu show for registered controls, by id. A control
+  // without one shows no help rather than a number.
+  void SetHelp(std::initializer_list<std::pair<int, QString>> texts);
 
   QWidget* Content() const { return m_pContent; }
   PageHost& Host() const { return m_host; }

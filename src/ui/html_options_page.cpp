@@ -279,6 +279,65 @@ void CHTMLOptionsPage::CreateControls() {
   page->setColumnStretch(0, 1);
   page->setRowStretch(5, 1);
 
+  const QString helpHeading =
+      tr("What heads the pages: a heading text, written as HTML (so <H2>Trip</H2> is a "
+         "large heading), or an image. With frames, Frame Height is the height of the "
+         "heading's frame in pixels.");
+  const QString helpColours =
+      tr("The colours of the pages' background, text and links, and an image tiled behind "
+         "the pages (none when empty).");
+  const QString helpLook =
+      tr("Classic writes the pages as this program always has. Modern writes pages that fit "
+         "phones and large screens, with web-sized pictures (Web Picture Size is their long "
+         "edge in pixels, 0 to link the original photos) and previous and next links.");
+  const QString helpPageWidth =
+      tr("The width the thumbnail pages are laid out for, in pixels; Custom takes the "
+         "width typed beside it (1 to 10000).");
+  const QString helpStyle =
+      tr("Frames writes a framed gallery (a title frame, a frame of thumbnails and one for "
+         "the picture); No Frames writes plain pages; Both writes the two.");
+  const QString helpControl =
+      tr("How a clicked thumbnail opens its picture: in the same window, in a second "
+         "browser window (Use HTML), or in a JavaScript pop-up window sized to the "
+         "picture.");
+  SetHelp({{kIdTitle, tr("The text of the browser's title bar on the gallery's pages.")},
+           {kIdTitleHeading, helpHeading},
+           {kIdTitleImage, helpHeading},
+           {kIdHeadingLabel, helpHeading},
+           {kIdHeading, helpHeading},
+           {kIdHeadingBrowse, tr("Chooses the image that heads the pages.")},
+           {kIdFrameHeightLabel, helpHeading},
+           {kIdFrameHeight, helpHeading},
+           {kIdTextSwatch, helpColours},
+           {kIdLinkSwatch, helpColours},
+           {kIdVisitedSwatch, helpColours},
+           {kIdTextColor, helpColours},
+           {kIdLinkColor, helpColours},
+           {kIdVisitedColor, helpColours},
+           {kIdBackgroundColor, helpColours},
+           {kIdBackgroundImage, helpColours},
+           {kIdBackgroundBrowse, tr("Chooses the image tiled behind the pages.")},
+           {kIdPrevPage, tr("The page or web address the gallery's Back links lead to; no Back link when "
+                            "empty.")},
+           {kIdPrevPageBrowse, tr("Chooses the page the gallery's Back links lead to.")},
+           {kIdLookClassic, helpLook},
+           {kIdLookModern, helpLook},
+           {kIdWebSize, helpLook},
+           {kIdWebQuality, tr("The JPEG quality of the modern look's web pictures (1 to 100).")},
+           {kIdLinkOriginals, tr("The modern look's picture pages link the original photo file as well.")},
+           {kIdWidth640, helpPageWidth},
+           {kIdWidth800, helpPageWidth},
+           {kIdWidth1024, helpPageWidth},
+           {kIdWidthCustom, helpPageWidth},
+           {kIdCustomWidth, helpPageWidth},
+           {kIdStyleFrames, helpStyle},
+           {kIdStyleNoFrames, helpStyle},
+           {kIdStyleBoth, helpStyle},
+           {kIdImageControl, helpControl},
+           {kIdOpenInWindow, helpControl},
+           {kIdUseHtml, helpControl},
+           {kIdUseJavascript, helpControl}});
+
   for (QLineEdit* field : {m_pTitle, m_pCustomWidth, m_pHeading, m_pBackgroundImage, m_pPrevPage,
                            m_pFrameHeight, m_pWebSize, m_pWebQuality}) {
     connect(field, &QLineEdit::textChanged, this, [this] { OnChange(); });

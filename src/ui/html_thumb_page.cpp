@@ -184,6 +184,47 @@ void CHTMLThumbPage::CreateControls() {
   page->addWidget(horz, 1, 2);
   page->setRowStretch(2, 1);
 
+  const QString helpSize =
+      tr("With both Use Width and Use Height, thumbnails are stretched to both sizes; with "
+         "neither, they keep the photo's size.");
+  const QString helpFormat =
+      tr("The file format of the thumbnails. JPEG files are smaller; the slider sets their "
+         "quality, higher looking better and making larger files.");
+  const QString helpSpacing =
+      tr("Space between the thumbnails, and the width of the lines around their table, in "
+         "pixels (0 to 10000; a border of 0 draws none).");
+  const QString helpAlign = tr("Where a thumbnail sits in its cell of the thumbnail table.");
+  SetHelp(
+      {{kIdThumbDir, tr("The folder the thumbnails and all the gallery's pages are written to; it is made "
+                        "when missing.")},
+       {kIdThumbBrowse, tr("Chooses the folder the thumbnails and pages are written to.")},
+       {kIdThumbWidth, tr("The width of the thumbnails in pixels (1 to 10000), when Use Width is ticked.")},
+       {kIdUseWidth, tr("Makes every thumbnail as wide as Width says, its height following the photo's "
+                        "shape. ") +
+                         helpSize},
+       {kIdThumbHeight, tr("The height of the thumbnails in pixels (1 to 10000), when Use Height is "
+                           "ticked.")},
+       {kIdUseHeight, tr("Makes every thumbnail as high as Height says. ") + helpSize},
+       {kIdThumbSuffix, tr("Added to a photo's name to name its thumbnail: with _th, beach.jpg gets "
+                           "beach_th.jpg.")},
+       {kIdFormatBmp, helpFormat},
+       {kIdFormatJpeg, helpFormat},
+       {kIdQualityLabel, helpFormat},
+       {kIdQuality, helpFormat},
+       {kIdQualityHigh, helpFormat},
+       {kIdConvertToSrgb, tr("Thumbnails are converted to sRGB and carry no colour profile, so that "
+                             "every browser shows their colours alike; off, they keep the photo's own "
+                             "profile.")},
+       {kIdVertSpacing, helpSpacing},
+       {kIdHorzSpacing, helpSpacing},
+       {kIdBorder, helpSpacing},
+       {kIdVertTop, helpAlign},
+       {kIdVertBottom, helpAlign},
+       {kIdVertCenter, helpAlign},
+       {kIdHorzLeft, helpAlign},
+       {kIdHorzRight, helpAlign},
+       {kIdHorzCenter, helpAlign}});
+
   for (QLineEdit* field :
        {m_pThumbDir, m_pSuffix, m_pWidth, m_pHeight, m_pVertSpacing, m_pHorzSpacing, m_pBorder}) {
     connect(field, &QLineEdit::textChanged, this, [this] { OnChange(); });

@@ -167,6 +167,28 @@ void CThumbPage::CreateControls() {
   grid->setRowStretch(1, 1);
   grid->setColumnStretch(0, 1);
 
+  SetHelp({{kIdImageDir, tr("The folder of the photographs. Photos inside it are listed by their path below "
+                            "it, so the gallery still finds them when the whole folder is moved.")},
+           {kIdBrowse, tr("Chooses the folder of the photographs; the photos listed keep naming the same "
+                          "files.")},
+           {kIdImageList, tr("The gallery's photos, in the order of its pages, with their groups. Drag rows "
+                             "to reorder them; a photo whose file is missing is marked and left out of "
+                             "builds.")},
+           {kIdAdd, tr("Adds photos (JPEG or BMP files) at the end of the list.")},
+           {kIdCaptionsFrom, tr("Where the photos that Add puts into the list take their caption from: "
+                                "nowhere, or their own description, title or date taken. A caption typed "
+                                "later stays as typed.")},
+           {kIdRemove, tr("Takes the selected photos out of the gallery; their files stay where they "
+                          "are.")},
+           {kIdGroup, tr("Puts the selected photos into a group; an empty name takes them out of their "
+                         "group. With Separate Pages, each group gets pages of its own.")},
+           {kIdCaption, tr("The caption of the selected photo. It is written as HTML, so it may hold "
+                           "markup.")},
+           {kIdBelowThumbnail, tr("Shows each caption below its thumbnail.")},
+           {kIdBesideThumbnail, tr("Shows each caption beside its thumbnail.")},
+           {kIdWithPicture, tr("Shows each caption with the full-size picture, on a page of its own.")},
+           {kIdSeparatePages, tr("Gives every group of photos its own set of pages, instead of one set for "
+                                 "all.")}});
   connect(browse, &QPushButton::clicked, this, &CThumbPage::OnBrowse);
   connect(add, &QPushButton::clicked, this, &CThumbPage::OnAdd);
   connect(m_pRemove, &QPushButton::clicked, this, &CThumbPage::OnRemove);

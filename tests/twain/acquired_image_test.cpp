@@ -154,6 +154,66 @@ TEST(AcquiredImage, ProposedNameIsTheNextFree) {
   EXPECT_TRUE(test::FileExists(dir / "img1.jpg"));
 }
 
+// A scan that cannot be written is not listed: the reason is reported and no name comes back, so the
+// window adds nothing.
+TEST(AcquiredImage, WhatCannotBeWrittenIsReportedNotListed) {
+  test::TempDir dir;
+  test::WriteFile(dir / "blocker", "a file where a folder should be");
+  struct Case {
+    int width;
+    int height;
+    std::string name;      // below the temporary folder
+    std::string reported;  // "DIR" stands for it
+    const char* why;
+  } cases[] = {
+      {0, 3, "scan.jpg", "Width must be 1 to 65500 pixels.", "width 0"},
+      {8, 0, "scan.jpg", "Height must be 1 to 65500 pixels.", "height 0"},
+      {8, 65501, "scan.jpg", "Height must be 1 to 65500 pixels.", "taller than JPEG allows"},
+      {8, 3, "", "Give the image a file name.", "no name"},
+      {8, 3, "gone/scan.jpg", "The folder DIRgone/ does not exist.", "no such folder"},
+      {8, 3, "blocker/scan.jpg", "The folder DIRblocker/ does not exist.", "a file, not a folder"},
+  };
+  for (const Case& c : cases) {
+    DibImage dib;
+    auto image = AcquiredRasterImage(dib, Indexed8Dib());
+    ASSERT_TRUE(image);
+    std::vector<std::string> reports;
+    auto name = SaveAcquiredImage(
+        *image, dir.path(),
+        [&](AcquiredImageForm& form) {
+          form.m_strFileName = dir / c.name;
+          form.m_nWidth = c.width;
+          form.m_nHeight = c.height;
+          return true;
+        },
+        [&](const std::string& why) { reports.push_back(why); });
+    EXPECT_FALSE(name) << c.why;
+    std::string expected = c.reported;
+    if (auto at = expected.find("DIR"); at != std::string::npos) expected.replace(at, 3, dir.path());
+    EXPECT_EQ(reports, std::vector<std::string>{expected}) << c.why;
+    EXPECT_FALSE(test::FileExists(dir / "scan.jpg")) << c.why;
+  }
+}
+
+TEST(AcquiredImage, FailedWriteIsReportedNotListed) {
+  test::TempDir dir;
+  // A folder where the file should go: the write cannot replace it.
+  ASSERT_EQ(mkdir((dir / "scan.jpg").c_str(), 0755), 0);
+  DibImage dib;
+  auto image = AcquiredRasterImage(dib, Indexed8Dib());
+  std::vector<std::string> reports;
+  auto name = SaveAcquiredImage(
+      *image, dir.path(),
+      [&](AcquiredImageForm& form) {
+        form.m_strFileName = dir / "scan.jpg";
+        return true;
+      },
+      [&](const std::string& why) { reports.push_back(why); });
+  EXPECT_FALSE(name);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].rfind("Cannot write file " + (dir / "scan.jpg") + ": ", 0), 0u) << reports[0];
+}
+
 // The proposed name is tested by opening it, which a dangling link planted in a downloaded gallery's
 // folder fails: the scan then replaces the link and creates nothing where it pointed.
 TEST(AcquiredImage, ALinkAtTheProposedNameIsReplacedNotWrittenThrough) {

@@ -61,6 +61,8 @@ class AcquireTest : public QObject {
   void sizeKeepsTheRatio();
   void okTakesTheFields();
   void okRefusesAnEmptySize();
+  void okRefusesWhatCannotBeWritten_data();
+  void okRefusesWhatCannotBeWritten();
   void acquireWritesTheScanIntoTheList();
   void withoutManagerAcquireIsGreyed();
 
@@ -140,11 +142,13 @@ void AcquireTest::okTakesTheFields() {
   QCOMPARE(dialog.HeightField()->text(), QString("0"));
   QTest::keyClicks(dialog.WidthField(), "x12");  // digits only
   QCOMPARE(dialog.WidthField()->text(), QString("12"));
-  dialog.FileNameField()->setText("/elsewhere/scan.jpg");
+  QTemporaryDir elsewhere;
+  const QString name = elsewhere.path() + "/scan.jpg";
+  dialog.FileNameField()->setText(name);
   dialog.QualitySlider()->setValue(0);
   dialog.accept();
   QCOMPARE(dialog.result(), int(QDialog::Accepted));
-  QCOMPARE(form.m_strFileName, std::string("/elsewhere/scan.jpg"));
+  QCOMPARE(form.m_strFileName, name.toStdString());
   QCOMPARE(form.m_nWidth, 12);
   QCOMPARE(form.m_nHeight, 9);
   QCOMPARE(form.m_nQuality, 0);
@@ -161,6 +165,51 @@ void AcquireTest::okRefusesAnEmptySize() {
   QCOMPARE(text, QString("Please enter an integer."));
   QVERIFY(dialog.isVisible());
   QCOMPARE(form.m_nWidth, 1200);
+}
+
+void AcquireTest::okRefusesWhatCannotBeWritten_data() {
+  QTest::addColumn<QString>("width");
+  QTest::addColumn<QString>("fileName");  // "DIR" stands for an existing folder
+  QTest::addColumn<QString>("said");
+  QTest::addColumn<QString>("focus");
+  QTest::newRow("width 0") << "0"
+                           << "DIR/scan.jpg"
+                           << "Width must be 1 to 65500 pixels."
+                           << "id1006";
+  QTest::newRow("width past JPEG") << "70000"
+                                   << "DIR/scan.jpg"
+                                   << "Width must be 1 to 65500 pixels."
+                                   << "id1006";
+  QTest::newRow("no such folder") << "100"
+                                  << "DIR/gone/scan.jpg"
+                                  << "The folder DIR/gone/ does not exist."
+                                  << "id1108";
+  QTest::newRow("no name") << "100"
+                           << "DIR/"
+                           << "Give the image a file name."
+                           << "id1108";
+}
+
+// Values that cannot make a file are said while the dialog is still open, with the focus on the field.
+void AcquireTest::okRefusesWhatCannotBeWritten() {
+  QFETCH(QString, width);
+  QFETCH(QString, fileName);
+  QFETCH(QString, said);
+  QFETCH(QString, focus);
+  QTemporaryDir dir;
+  AcquiredImageForm form(1200, 900, "img0.jpg");
+  AcquiredImageDialog dialog(form);
+  dialog.show();
+  dialog.WidthField()->setText(width);
+  dialog.FileNameField()->setText(QString(fileName).replace("DIR", dir.path()));
+  QString text;
+  AnswerNextModal("OK", nullptr, &text);
+  dialog.accept();
+  QCOMPARE(text, QString(said).replace("DIR", dir.path()));
+  QVERIFY(dialog.isVisible());
+  QCOMPARE(dialog.focusWidget()->objectName(), focus);
+  QCOMPARE(form.m_nWidth, 1200);
+  QCOMPARE(form.m_strFileName, std::string("img0.jpg"));
 }
 
 void AcquireTest::acquireWritesTheScanIntoTheList() {

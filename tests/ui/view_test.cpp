@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <cstdlib>
 
@@ -31,6 +32,7 @@ class ViewTest : public QObject {
   void pageAloneOnAFakeHost();
   void applyWritesOnlyPagesShown();
   void applyWithoutChangeMarksDocument();
+  void everyControlExplainsItself();
   void applyRefusesValuesOutsideTheirRules_data();
   void applyRefusesValuesOutsideTheirRules();
   void applyIgnoredWhileBuildHoldsLock();
@@ -244,6 +246,27 @@ void ViewTest::applyRefusesValuesOutsideTheirRules() {
   QCOMPARE(f.m_doc.m_nThumbWidth, before.m_nThumbWidth);
   QCOMPARE(f.m_doc.m_strThumbDir, before.m_strThumbDir);
   QVERIFY(!f.m_doc.IsModified());
+}
+
+// What's This, F1 and the context menu show a sentence for people, never a topic number or a member
+// name.
+void ViewTest::everyControlExplainsItself() {
+  ViewFixture f;
+  static const QRegularExpression code(QStringLiteral("\\bm_[a-z]|0x[0-9a-f]|[Hh]elp topic"));
+  int nControls = 0;
+  for (int nPage = 0; nPage < 3; ++nPage) {
+    auto* page = static_cast<CGalleryPage*>(f.m_pView->m_pSheet->Page(nPage));
+    page->EnsureInitialized();
+    for (int nId : page->ControlIds()) {
+      const QString help = page->Control(nId)->whatsThis();
+      const QString where = page->Title() + " " + QString::number(nId) + ": " + help;
+      QVERIFY2(help.size() > 20, qPrintable(where));
+      QVERIFY2(help.endsWith('.'), qPrintable(where));
+      QVERIFY2(!code.match(help).hasMatch(), qPrintable(where));
+      ++nControls;
+    }
+  }
+  QVERIFY(nControls > 60);
 }
 
 void ViewTest::cancelRestores() {
