@@ -284,5 +284,22 @@ TEST_F(BuildOutputsTest, TheModernStylesFilesBesideAThumbnailAskToo) {
   EXPECT_EQ(Record().count("a_th@2x.jpg"), 1u);
 }
 
+TEST_F(BuildOutputsTest, ALinkWhereTheRecordGoesIsNeitherReadNorWrittenThrough) {
+  test::MakeJpeg(dir / "photos/a.jpg", 200, 100);
+  doc.m_images = {{"a.jpg", "", ""}};
+  const std::string profile = dir / "home/.profile";
+  test::WriteFile(profile, "Folioweave build record 1\n");
+  test::WriteFile(Thumb("keep"), "");  // the thumbnail folder exists
+  ASSERT_EQ(::symlink(profile.c_str(), Thumb(kManifestName).c_str()), 0);
+  ASSERT_EQ(Build(), BuildStatus::kCompleted);
+  EXPECT_EQ(host.Count("error The record of the files this gallery wrote, " + Thumb(kManifestName) +
+                       ", cannot be used (it is not a regular file)"),
+            1);
+  EXPECT_EQ(test::ReadFile(profile), "Folioweave build record 1\n");
+  FileStamp stamp;
+  EXPECT_TRUE(StampRegularFile(Thumb(kManifestName), &stamp));  // the link itself was replaced
+  EXPECT_EQ(Record().count("a_th.jpg"), 1u);
+}
+
 }  // namespace
 }  // namespace fw
