@@ -1,11 +1,10 @@
 #include "ui/hyperlink_static.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QEnterEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QUrl>
+#include <QPointer>
 
 #include "ui/message_box.h"
 #include "ui/open_link.h"
@@ -15,8 +14,8 @@ namespace fw {
 HyperlinkStatic::HyperlinkStatic(const QString& text, QWidget* parent) : QLabel(text, parent) {
   setTextFormat(Qt::PlainText);
   setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  m_openWithDesktop = [](const QString& target) {
-    return QDesktopServices::openUrl(QUrl::fromUserInput(target));
+  m_openWithDesktop = [](const QString& target, std::function<void(bool)> done) {
+    OpenWithDesktopOpener(target, std::move(done));
   };
   m_htmlOpenCommand = [] { return HtmlHandlerOpenCommand(); };
   m_runCommand = [](const std::string& commandLine) { return RunCommandLine(commandLine); };
@@ -93,21 +92,27 @@ void HyperlinkStatic::UpdateColor() {
   update();
 }
 
-int HyperlinkStatic::OpenLink(const QString& target) {
-  int nShell = m_openWithDesktop(target) ? kOpenOk : kOpenNoAssociation;
-  if (nShell > 32) return nShell;
-  std::optional<std::string> command = m_htmlOpenCommand();
-  if (!command) return nShell;
-  return m_runCommand(AssembleOpenCommand(*command, target.toStdString()));
+void HyperlinkStatic::OpenLink(const QString& target, std::function<void(int nResult)> done) {
+  QPointer<HyperlinkStatic> self(this);
+  m_openWithDesktop(target, [self, target, done](bool bTaken) {
+    if (!self) return;
+    if (bTaken) return done(kOpenOk);
+    std::optional<std::string> command = self->m_htmlOpenCommand();
+    if (!command) return done(kOpenNoAssociation);
+    done(self->m_runCommand(AssembleOpenCommand(*command, target.toStdString())));
+  });
 }
 
 void HyperlinkStatic::OnClicked() {
-  int nResult = OpenLink(m_strTarget);
-  m_bVisited = nResult > 32;
-  UpdateColor();
-  if (m_bVisited) return;
-  QApplication::beep();
-  m_showError(QString::fromStdString(HyperlinkErrorText(nResult)));
+  QPointer<HyperlinkStatic> self(this);
+  OpenLink(m_strTarget, [self](int nResult) {
+    if (!self) return;
+    self->m_bVisited = nResult > 32;
+    self->UpdateColor();
+    if (self->m_bVisited) return;
+    QApplication::beep();
+    self->m_showError(QString::fromStdString(HyperlinkErrorText(nResult)));
+  });
 }
 
 void HyperlinkStatic::mousePressEvent(QMouseEvent* event) {

@@ -26,8 +26,9 @@ class HyperlinkStatic : public QLabel {
   void AttachToText();
   void SetTarget(const QString& target);
   void MarkVisited(bool bVisited);
-  // Opens the target: the desktop's handler, then the HTML handler's command; above 32 is success.
-  int OpenLink(const QString& target);
+  // Opens the target: the desktop's handler, then the HTML handler's command. done gets the result,
+  // above 32 for success, once the desktop's opener has said whether it took the target.
+  void OpenLink(const QString& target, std::function<void(int nResult)> done);
 
   // The window rectangle shrunk to the text: to its left edge, around its centre or to its right
   // edge by the horizontal alignment; around its middle when vertically centred, else from the top.
@@ -45,9 +46,9 @@ class HyperlinkStatic : public QLabel {
   bool m_bFitToText = true;
   QFont m_linkFont;
 
-  // The platform's pieces, replaceable by tests: the desktop's handler (true when it took the
-  // target), the HTML handler's open command, running a command line, and the error box.
-  std::function<bool(const QString& target)> m_openWithDesktop;
+  // The platform's pieces, replaceable by tests: the desktop's handler (calls done with true when it
+  // took the target), the HTML handler's open command, running a command line, and the error box.
+  std::function<void(const QString& target, std::function<void(bool)> done)> m_openWithDesktop;
   std::function<std::optional<std::string>()> m_htmlOpenCommand;
   std::function<int(const std::string& commandLine)> m_runCommand;
   std::function<void(const QString& message)> m_showError;

@@ -5,10 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QProcess>
+#include <QTimer>
+#include <QUrl>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -232,6 +236,29 @@ int RunCommandLine(const std::string& commandLine) {
   // The browser outlives the click; someone must collect its exit so that it leaves no zombie.
   std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
   return kOpenOk;
+}
+
+void OpenWithDesktopOpener(const QString& target, std::function<void(bool)> done, int patienceMs) {
+  // Not owned by the link: closing the About box must not kill an opener still starting the browser.
+  auto* opener = new QProcess(qApp);
+  auto answered = std::make_shared<bool>(false);
+  auto answer = [answered, done](bool bTaken) {
+    if (*answered) return;
+    *answered = true;
+    done(bTaken);
+  };
+  QObject::connect(opener, &QProcess::finished, opener,
+                   [opener, answer](int nCode, QProcess::ExitStatus status) {
+                     answer(status == QProcess::NormalExit && nCode == 0);
+                     opener->deleteLater();
+                   });
+  QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, answer](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    answer(false);
+    opener->deleteLater();
+  });
+  QTimer::singleShot(patienceMs, opener, [answer] { answer(true); });
+  opener->start(QStringLiteral("xdg-open"), {QUrl::fromUserInput(target).toString()});
 }
 
 std::string HyperlinkErrorText(int nResult) {

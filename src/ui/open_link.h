@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +41,12 @@ std::optional<std::string> HtmlHandlerOpenCommand();
 // Splits the command line into words as a desktop file's Exec line is split (double quotes and
 // backslashes, never a shell) and starts it without waiting. kOpenOk or the reason it failed.
 int RunCommandLine(const std::string& commandLine);
+
+// Opens the target with the desktop's opener (xdg-open, as QDesktopServices does) and calls done
+// once with whether it took it: its exit status where it gives one (xdg-open starts, finds nothing
+// and exits 3 or 4), else true once it has run patienceMs without failing (an opener that stays until
+// the browser ends). Never waits: done comes from the event loop.
+void OpenWithDesktopOpener(const QString& target, std::function<void(bool)> done, int patienceMs = 3000);
 
 // The text of the hyperlink's error message for a failed result code.
 std::string HyperlinkErrorText(int nResult);

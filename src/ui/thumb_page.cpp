@@ -13,8 +13,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
+#include "base/file_system.h"
 #include "base/paths.h"
 #include "document/folioweave_doc.h"
 #include "image/metadata_caption.h"
@@ -241,8 +243,19 @@ void CThumbPage::RebuildList() {
   m_bRebuilding = true;
   m_pList->clear();
   QList<QTreeWidgetItem*> items;
+  // A photo whose file is not there (deleted, or on a drive not mounted) stays in the gallery, marked:
+  // builds leave it out until it is back.
+  const std::string imageDir = ImageDirectory();
+  const QIcon missing = style()->standardIcon(QStyle::SP_MessageBoxWarning);
   for (const ImageEntry& entry : Host().WorkList()) {
-    items << new QTreeWidgetItem(QStringList{Q(entry.m_strPath), Q(entry.m_strGroup)});
+    auto* item = new QTreeWidgetItem(QStringList{Q(entry.m_strPath), Q(entry.m_strGroup)});
+    if (!ImageFileExists(entry.m_strPath, IsAbsolutePath(entry.m_strPath) ? std::string() : imageDir)) {
+      item->setIcon(0, missing);
+      item->setData(0, kMissingRole, true);
+      item->setToolTip(0, tr("The file of this photo is missing. Builds leave the photo out until the file is "
+                             "back; Remove takes it out of the gallery."));
+    }
+    items << item;
   }
   m_pList->addTopLevelItems(items);
   m_pList->clearSelection();

@@ -30,6 +30,9 @@ inline constexpr int kIdRemove = 1003;
 inline constexpr int kIdGroup = 1100;
 // Where Add takes the captions of the photos it adds from (their metadata, or none).
 inline constexpr int kIdCaptionsFrom = 2002;
+
+// The list rows' item data role that marks a photo whose file is missing.
+inline constexpr int kMissingRole = Qt::UserRole + 1;
 inline constexpr int kIdCaption = 1053;
 inline constexpr int kIdBelowThumbnail = 1085;
 inline constexpr int kIdBesideThumbnail = 1086;

@@ -7,6 +7,7 @@
 
 #include "ui/hyperlink_static.h"
 #include "ui/open_link.h"
+#include "ui_test_support.h"
 
 using namespace fw;
 
@@ -27,6 +28,8 @@ class HyperlinkTest : public QObject {
   void openOrder();
   void failedClickBeepsAndExplains();
   void successfulClickShowsVisited();
+  void openerExitStatusCounts_data();
+  void openerExitStatusCounts();
   void attachTakesTextAsTarget();
   void setTargetUpdatesToolTip();
   void fitRectToText_data();
@@ -169,9 +172,9 @@ void HyperlinkTest::openOrder() {
   QFETCH(int, nExpected);
   HyperlinkStatic link("https://x.org/");
   QStringList calls;
-  link.m_openWithDesktop = [&](const QString& target) {
+  link.m_openWithDesktop = [&](const QString& target, std::function<void(bool)> done) {
     calls << "desktop " + target;
-    return bDesktopOpens;
+    done(bDesktopOpens);
   };
   link.m_htmlOpenCommand = [&] {
     calls << "query";
@@ -181,7 +184,9 @@ void HyperlinkTest::openOrder() {
     calls << "run " + QString::fromStdString(line);
     return nRunResult;
   };
-  QCOMPARE(link.OpenLink("https://x.org/"), nExpected);
+  int nResult = -1;
+  link.OpenLink("https://x.org/", [&](int n) { nResult = n; });
+  QCOMPARE(nResult, nExpected);
   QCOMPARE(calls.value(0), QString("desktop https://x.org/"));
   QCOMPARE(calls.contains("query"), !bDesktopOpens);
   QCOMPARE(calls.value(2), expectedRun.isEmpty() ? QString() : "run " + expectedRun);
@@ -191,7 +196,7 @@ void HyperlinkTest::failedClickBeepsAndExplains() {
   QWidget parent;
   HyperlinkStatic link("https://folioweave.org/", &parent);
   link.AttachToText();
-  link.m_openWithDesktop = [](const QString&) { return false; };
+  link.m_openWithDesktop = [](const QString&, std::function<void(bool)> done) { done(false); };
   link.m_htmlOpenCommand = [] { return std::optional<std::string>("b %u"); };
   link.m_runCommand = [](const std::string&) { return 31; };
   QStringList messages;
@@ -211,9 +216,9 @@ void HyperlinkTest::successfulClickShowsVisited() {
   HyperlinkStatic link("https://folioweave.org/", &parent);
   link.AttachToText();
   QStringList opened;
-  link.m_openWithDesktop = [&](const QString& target) {
+  link.m_openWithDesktop = [&](const QString& target, std::function<void(bool)> done) {
     opened << target;
-    return true;
+    done(true);
   };
   link.m_showError = [](const QString&) { QFAIL("no error expected"); };
   parent.show();
@@ -233,6 +238,50 @@ void HyperlinkTest::successfulClickShowsVisited() {
   // A right click opens nothing.
   QTest::mouseClick(&link, Qt::RightButton, {}, QPoint(2, 2));
   QCOMPARE(opened.size(), 1);
+}
+
+void HyperlinkTest::openerExitStatusCounts_data() {
+  QTest::addColumn<QString>("script");  // the xdg-open on the PATH
+  QTest::addColumn<bool>("bVisited");
+  QTest::newRow("opens") << "exit 0" << true;
+  QTest::newRow("starts, finds no application") << "exit 3" << false;
+  QTest::newRow("starts, the action fails") << "exit 4" << false;
+  // An opener that stays while the browser runs has taken the link.
+  QTest::newRow("stays running") << "exec sleep 30" << true;
+}
+
+// The desktop's opener starts and then says it opened nothing: the click is a failure, with its
+// message, not a visited link.
+void HyperlinkTest::openerExitStatusCounts() {
+  QFETCH(QString, script);
+  QFETCH(bool, bVisited);
+  QTemporaryDir bin;
+  QFile opener(bin.path() + "/xdg-open");
+  QVERIFY(opener.open(QIODevice::WriteOnly));
+  opener.write(("#!/bin/sh\n" + script + "\n").toUtf8());
+  opener.close();
+  opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", bin.path().toUtf8() + ":" + path);
+  QWidget parent;
+  HyperlinkStatic link("https://folioweave.org/", &parent);
+  link.AttachToText();
+  link.m_htmlOpenCommand = [] { return std::optional<std::string>(); };
+  QStringList messages;
+  link.m_showError = [&](const QString& m) { messages << m; };
+  link.m_openWithDesktop = [&](const QString& target, std::function<void(bool)> done) {
+    OpenWithDesktopOpener(target, std::move(done), 500);
+  };
+  parent.show();
+  if (!bVisited) link.MarkVisited(true);
+  QTest::mouseClick(&link, Qt::LeftButton, {}, QPoint(2, 2));
+  const bool bAnswered =
+      fw::test::WaitFor([&] { return link.m_bVisited == bVisited && messages.size() == (bVisited ? 0 : 1); });
+  qputenv("PATH", path);
+  QVERIFY(bAnswered);
+  if (!bVisited)
+    QCOMPARE(messages.value(0), QString("Error occurred while opening hyperlink:\n\n"
+                                        "Unable to find an application to open the hyperlink."));
 }
 
 void HyperlinkTest::attachTakesTextAsTarget() {

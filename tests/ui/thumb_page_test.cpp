@@ -19,6 +19,7 @@ class ThumbPageTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void missingPhotoIsMarked();
   void selectingLoadsCaptionWithoutModifying();
   void typingModifies();
   void captionGoesToTheImageItBelongsTo();
@@ -224,6 +225,24 @@ void ThumbPageTest::helpTopicsPerControl() {
   ViewFixture f;
   QCOMPARE(f.m_pView->m_pThumbPage->HelpTopic(nId), nTopic);
   QVERIFY(!f.m_pView->m_pThumbPage->Control(nId)->whatsThis().isEmpty());
+}
+
+// A photo whose file is gone stays listed, marked with a reason, and loses the mark when it is back.
+void ThumbPageTest::missingPhotoIsMarked() {
+  ViewFixture f;
+  f.UseGallery({"a.jpg", "sub/b.jpg"});
+  std::remove((f.dir() + "sub/b.jpg").c_str());
+  f.m_pView->RefreshImageList();
+  DragListCtrl* list = f.m_pView->m_pThumbPage->List();
+  QCOMPARE(f.Rows(), (QStringList{"a.jpg|", "sub/b.jpg|"}));
+  QVERIFY(!list->topLevelItem(0)->data(0, kMissingRole).toBool());
+  QVERIFY(list->topLevelItem(0)->toolTip(0).isEmpty());
+  QVERIFY(list->topLevelItem(1)->data(0, kMissingRole).toBool());
+  QVERIFY(!list->topLevelItem(1)->icon(0).isNull());
+  QVERIFY(list->topLevelItem(1)->toolTip(0).startsWith("The file of this photo is missing."));
+  f.MakePhoto("sub/b.jpg");
+  f.m_pView->RefreshImageList();
+  QVERIFY(!list->topLevelItem(1)->data(0, kMissingRole).toBool());
 }
 
 QTEST_MAIN(ThumbPageTest)
