@@ -17,6 +17,8 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DFOLIOWEAVE_FUZZ=ON 
 cmake --build "$build" --target "${targets[@]}"
 
 mkdir -p "$build/artifacts"
+# Leaks inside Debian's codec libraries are theirs; fuzz/lsan.supp names them.
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 status=0
 for target in "${targets[@]}"; do
   corpus=$build/corpus/$target

@@ -33,11 +33,9 @@ bool Failed(const heif_error& result, const char* what, std::string* error) {
   return true;
 }
 
-bool Open(const uint8_t* data, size_t size, Opened* opened, std::string* error) {
-  if (!IsHeif(data, size)) {
-    *error = "Not a HEIF or AVIF file";
-    return false;
-  }
+// Reads the container with read (from memory or from a file) and finds its primary picture.
+template <typename Read>
+bool OpenWith(Read&& read, Opened* opened, std::string* error) {
   opened->m_context.reset(heif_context_alloc());
   if (!opened->m_context) {
     *error = "Not enough memory to read the file";
@@ -45,15 +43,25 @@ bool Open(const uint8_t* data, size_t size, Opened* opened, std::string* error) 
   }
   // No side may pass 2^16 pixels (the budget limits the area below).
   heif_context_set_maximum_image_size_limit(opened->m_context.get(), 65536);
-  if (Failed(heif_context_read_from_memory_without_copy(opened->m_context.get(), data, size, nullptr),
-             "The HEIF file cannot be read", error))
-    return false;
+  if (Failed(read(opened->m_context.get()), "The HEIF file cannot be read", error)) return false;
   heif_image_handle* handle = nullptr;
   if (Failed(heif_context_get_primary_image_handle(opened->m_context.get(), &handle),
              "The HEIF file has no picture", error))
     return false;
   opened->m_handle.reset(handle);
   return true;
+}
+
+bool Open(const uint8_t* data, size_t size, Opened* opened, std::string* error) {
+  if (!IsHeif(data, size)) {
+    *error = "Not a HEIF or AVIF file";
+    return false;
+  }
+  return OpenWith(
+      [&](heif_context* context) {
+        return heif_context_read_from_memory_without_copy(context, data, size, nullptr);
+      },
+      opened, error);
 }
 
 // A sample of the given bit depth reduced to 8 bits, rounded.
@@ -142,13 +150,9 @@ std::unique_ptr<RasterImage> DecodeHeif(const uint8_t* data, size_t size, const 
   return image;
 }
 
-bool ReadHeifSize(const uint8_t* data, size_t size, PictureSize* shown, std::string* error) {
-  Opened opened;
-  std::string why;
-  if (!Open(data, size, &opened, &why)) {
-    if (error) *error = why;
-    return false;
-  }
+namespace {
+
+bool SizeOf(const Opened& opened, PictureSize* shown, std::string* error) {
   // libheif gives the size after the file's turns.
   const int width = heif_image_handle_get_width(opened.m_handle.get());
   const int height = heif_image_handle_get_height(opened.m_handle.get());
@@ -158,6 +162,18 @@ bool ReadHeifSize(const uint8_t* data, size_t size, PictureSize* shown, std::str
   }
   *shown = {width, height};
   return true;
+}
+
+}  // namespace
+
+bool ReadHeifSize(const uint8_t* data, size_t size, PictureSize* shown, std::string* error) {
+  Opened opened;
+  std::string why;
+  if (!Open(data, size, &opened, &why)) {
+    if (error) *error = why;
+    return false;
+  }
+  return SizeOf(opened, shown, error);
 }
 
 }  // namespace fw

@@ -14,6 +14,8 @@
 #include "image/jpeg_reader.h"
 #include "image/jpeg_writer.h"
 #include "image/picture_formats.h"
+#include "image/png_reader.h"
+#include "image/tiff_reader.h"
 
 namespace fw {
 
@@ -141,9 +143,25 @@ bool NeedsWebCopy(ImageFormat format) { return format == ImageFormat::kTiff || f
 
 ImageError ReadPictureFileSize(const std::string& path, PictureSize* size) {
   ImageError error;
+  std::string why;
+  // A kept thumbnail needs only the size, so a large TIFF or PNG is not read whole for it: libtiff
+  // seeks to the directory it needs, and a PNG's chunks before its pixels come first. (libheif reads
+  // a whole HEIF file even for its boxes, so that is read from memory.)
+  if (std::FILE* file = OpenFileForReading(path)) {
+    std::string start(1 << 20, '\0');
+    start.resize(std::fread(start.data(), 1, start.size(), file));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(start.data());
+    bool done = false;
+    if (IsTiff(bytes, start.size()))
+      done = ReadTiffFileSize(file, size, &why);
+    else if (IsPng(bytes, start.size()))
+      done = ReadPngSize(bytes, start.size(), size, &why);
+    std::fclose(file);
+    if (done) return error;
+  }
+  // Otherwise (a WebP, a HEIF, or a file the short reads could not settle) the whole file says.
   std::string bytes;
   if (!ReadPictureBytes(path, &bytes, &error)) return error;
-  std::string why;
   if (!ReadPictureSize(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), size, &why))
     SetError(&error, kImageUndecodable, why);
   return error;

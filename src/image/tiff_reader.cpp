@@ -15,9 +15,12 @@ namespace fw {
 namespace {
 
 // The file's bytes, read by libtiff through these callbacks.
+// The file's bytes, in memory or in an open file, read by libtiff through these callbacks.
 struct Source {
   Source(const uint8_t* data, size_t size) : m_data(data), m_nSize(size) {}
-  const uint8_t* m_data;
+  Source(std::FILE* file, toff_t size) : m_file(file), m_nSize(size) {}
+  const uint8_t* m_data = nullptr;
+  std::FILE* m_file = nullptr;
   toff_t m_nSize;
   toff_t m_nAt = 0;
   std::string m_strError;  // libtiff's first error message
@@ -27,8 +30,13 @@ tmsize_t OnRead(thandle_t handle, void* out, tmsize_t length) {
   auto* source = static_cast<Source*>(handle);
   if (length < 0) return 0;
   const toff_t left = source->m_nAt < source->m_nSize ? source->m_nSize - source->m_nAt : 0;
-  const toff_t n = std::min<toff_t>(left, static_cast<toff_t>(length));
-  std::memcpy(out, source->m_data + source->m_nAt, n);
+  toff_t n = std::min<toff_t>(left, static_cast<toff_t>(length));
+  if (source->m_file) {
+    if (fseeko(source->m_file, static_cast<off_t>(source->m_nAt), SEEK_SET) != 0) return 0;
+    n = std::fread(out, 1, n, source->m_file);
+  } else {
+    std::memcpy(out, source->m_data + source->m_nAt, n);
+  }
   source->m_nAt += n;
   return static_cast<tmsize_t>(n);
 }
@@ -64,7 +72,12 @@ struct TiffCloser {
 using Tiff = std::unique_ptr<TIFF, TiffCloser>;
 
 Tiff Open(Source& source, const DecodeOptions& options, std::string* error) {
-  if (!IsTiff(source.m_data, source.m_nSize)) {
+  uint8_t start[4] = {};
+  const bool isTiff =
+      source.m_file ? OnRead(&source, start, sizeof start) == sizeof start && IsTiff(start, sizeof start)
+                    : IsTiff(source.m_data, source.m_nSize);
+  source.m_nAt = 0;
+  if (!isTiff) {
     *error = "Not a TIFF file";
     return nullptr;
   }
@@ -161,8 +174,9 @@ std::unique_ptr<RasterImage> DecodeTiff(const uint8_t* data, size_t size, const 
   return image;
 }
 
-bool ReadTiffSize(const uint8_t* data, size_t size, PictureSize* shown, std::string* error) {
-  Source source(data, size);
+namespace {
+
+bool SizeOf(Source& source, PictureSize* shown, std::string* error) {
   std::string why;
   Tiff tiff = Open(source, DecodeOptions{}, &why);
   if (!tiff) {
@@ -179,6 +193,22 @@ bool ReadTiffSize(const uint8_t* data, size_t size, PictureSize* shown, std::str
   const bool swap = ExifOrientation::SwapsAxes(OrientationOf(tiff.get()));
   *shown = swap ? PictureSize{int(height), int(width)} : PictureSize{int(width), int(height)};
   return true;
+}
+
+}  // namespace
+
+bool ReadTiffSize(const uint8_t* data, size_t size, PictureSize* shown, std::string* error) {
+  Source source(data, size);
+  return SizeOf(source, shown, error);
+}
+
+bool ReadTiffFileSize(std::FILE* file, PictureSize* shown, std::string* error) {
+  if (fseeko(file, 0, SEEK_END) != 0 || ftello(file) < 0) {
+    if (error) *error = "The TIFF file cannot be read";
+    return false;
+  }
+  Source source(file, static_cast<toff_t>(ftello(file)));
+  return SizeOf(source, shown, error);
 }
 
 }  // namespace fw

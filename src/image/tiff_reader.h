@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -20,5 +21,7 @@ std::unique_ptr<RasterImage> DecodeTiff(const uint8_t* data, size_t size, const 
                                         std::string* error);
 
 bool ReadTiffSize(const uint8_t* data, size_t size, PictureSize* shown, std::string* error);
+// The same from an open file, reading the first directory only.
+bool ReadTiffFileSize(std::FILE* file, PictureSize* shown, std::string* error);
 
 }  // namespace fw

@@ -48,6 +48,9 @@ ProgressDialog::ProgressDialog(CFolioweaveView& view)
   m_pProblemList = new QListWidget(this);
   m_pProblemList->setObjectName(QStringLiteral("problems"));
   m_pProblemList->setMinimumHeight(100);
+  // Long paths wrap rather than hide behind a scroll bar.
+  m_pProblemList->setWordWrap(true);
+  m_pProblemList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_pProblemList->hide();
   layout->addWidget(m_pProblemList, 1);
   m_pStopAtFirst = new QCheckBox(tr("&Stop at the first problem"), this);

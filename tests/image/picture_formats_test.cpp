@@ -239,6 +239,10 @@ TEST(ImagePictureFormats, ThumbnailsMatchTheSamePictureAsBmp) {
     test::TempDir dir;
     const std::string fixture = dir / (std::string("fixture.") + c.m_szExt);
     ASSERT_TRUE(Shell(c.m_strMake, dir.path(), fixture)) << c.m_strMake;
+    ImageSize header;
+    ASSERT_TRUE(ThumbnailReader().ReadSize(fixture, ImageFormatOf(fixture), &header).IsOk());
+    EXPECT_EQ(header.m_nWidth, kW);
+    EXPECT_EQ(header.m_nHeight, kH);
     Thumb got, want;
     std::string why;
     ASSERT_TRUE(MakeThumb(fixture, &got, &why)) << why;
@@ -347,6 +351,39 @@ TEST(ImagePictureFormats, BudgetRefusesLargePictures) {
     options.m_nMaxImageBytes = int64_t{kW} * kH * 16;
     EXPECT_NE(DecodePicture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), options, &why),
               nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace fw
+
+namespace fw {
+namespace {
+
+// A kept thumbnail asks only for the picture's size: a PNG whose pixels are cut off still tells it,
+// though it no longer decodes.
+TEST(ImagePictureFormats, SizeReadNeedsOnlyTheHeader) {
+  if (!Have("convert")) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  test::TempDir dir;
+  struct Row {
+    const char* name;
+    const char* tool;
+    std::string make;
+  } rows[] = {
+      {"x.png", "convert", "convert -size 300x200 plasma: -seed 1 $F"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!Have(row.tool)) continue;
+    const std::string path = dir / row.name;
+    ASSERT_TRUE(Shell(row.make, dir.path(), path));
+    const std::string whole = test::ReadFile(path);
+    test::WriteFile(path, whole.substr(0, whole.size() * 3 / 4));
+    ImageSize size;
+    ASSERT_TRUE(ThumbnailReader().ReadSize(path, ImageFormatOf(path), &size).IsOk());
+    EXPECT_EQ(size.m_nWidth, 300);
+    EXPECT_EQ(size.m_nHeight, 200);
+    EXPECT_EQ(ReadColourImageFile(path, ImageFormatOf(path)), nullptr);
   }
 }
 

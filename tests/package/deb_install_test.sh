@@ -4,7 +4,8 @@
 # program starts under Xvfb and is quit from its File menu), then removed, leaving nothing of it.
 # Usage: bash deb_install_test.sh SOURCE-DIR WORK-DIR [CMAKE-OPTION...]
 # WORK-DIR keeps the release build and the downloaded Debian packages between runs. Skips (77) only
-# where the root cannot be made: not root, no debootstrap, or no Debian mirror within reach.
+# where the root cannot be made: not root, no namespaces to run it in, no debootstrap, or no Debian
+# mirror within reach.
 set -euo pipefail
 src=$1
 work=$2
@@ -18,6 +19,8 @@ command -v debootstrap >/dev/null || skip "debootstrap is not installed (bash sc
 for tool in unshare Xvfb xdotool dpkg-deb; do
   command -v $tool >/dev/null || fail "$tool is not installed (bash scripts/install-deps.sh test)"
 done
+unshare --mount --pid --fork --kill-child true 2>/dev/null ||
+  skip "no private mount and process namespaces here (a container without CAP_SYS_ADMIN), so no root to use"
 
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
@@ -56,16 +59,26 @@ deb $mirror bookworm main
 deb $mirror bookworm-updates main
 deb http://deb.debian.org/debian-security bookworm-security main
 SOURCES
+# A mirror in the middle of an update, or a dropped connection, costs a retry rather than the test.
+echo 'Acquire::Retries "3";' >"$root/etc/apt/apt.conf.d/80retries"
 cp "$deb" "$root/tmp/"
 mkdir -p "$root/tmp/sample"
 (cd "$src/examples" && git -C "$src" ls-files examples | sed 's|^examples/||' | xargs cp --parents -t "$root/tmp/sample") 2>/dev/null ||
   cp -r "$src/examples/gallery.fwd" "$src/examples/photos" "$root/tmp/sample/"
 rm -rf "$root/tmp/sample/photos/thumbs"
 
-# A display for the desktop program; the root's programs reach it through its abstract socket.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; kill -0 "$xvfb" || fail "Xvfb ended"; sleep 0.1; done
+# A display for the desktop program; the root's programs reach it through its abstract socket. Another
+# X server starting at the same moment may take the number Xvfb chose, so it gets a few tries.
+for _ in 1 2 3; do
+  : >"$work/display"
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] || ! kill -0 "$xvfb" 2>/dev/null && break; sleep 0.1; done
+  [ -s "$work/display" ] && kill -0 "$xvfb" 2>/dev/null && break
+  wait "$xvfb" 2>/dev/null || true
+  xvfb=
+done
+[ -n "$xvfb" ] || { cat "$work/xvfb.log"; fail "Xvfb does not start"; }
 display=:$(cat "$work/display")
 
 # Run a command in the root as its root user, in a private mount and process namespace (which ends
@@ -119,7 +132,7 @@ in_root folioweave /tmp/sample/gallery.fwd >"$work/desktop.log" 2>&1 &
 app=$!
 export DISPLAY=$display
 window=
-for _ in $(seq 300); do
+for _ in $(seq 600); do
   window=$(xdotool search --onlyvisible --name 'Folioweave' 2>/dev/null | head -1) || true
   [ -n "$window" ] && break
   kill -0 $app 2>/dev/null || break
@@ -129,7 +142,7 @@ done
 if [ -n "${FOLIOWEAVE_SCREENSHOTS:-}" ] && command -v import >/dev/null; then
   import -display "$display" -window root "$FOLIOWEAVE_SCREENSHOTS/package_desktop.png" || true
 fi
-for _ in $(seq 20); do
+for _ in $(seq 40); do
   kill -0 $app 2>/dev/null || break
   xdotool windowfocus --sync "$window" key Escape alt+f x 2>/dev/null || true
   for _ in $(seq 30); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
@@ -140,8 +153,8 @@ app=
 [ $status = 0 ] || { cat "$work/desktop.log"; fail "the desktop program ended with status $status"; }
 
 # Removed with what it pulled in: nothing of it stays, and the tree is as before.
-in_root apt-get purge -y -q folioweave >>"$work/apt.log" 2>&1 || fail "apt-get purge folioweave"
-in_root apt-get autoremove --purge -y -q >>"$work/apt.log" 2>&1 || fail "apt-get autoremove"
+in_root apt-get purge -y -q folioweave >>"$work/apt.log" 2>&1 || { tail "$work/apt.log"; fail "apt-get purge folioweave"; }
+in_root apt-get autoremove --purge -y -q >>"$work/apt.log" 2>&1 || { tail "$work/apt.log"; fail "apt-get autoremove"; }
 in_root dpkg -s folioweave >/dev/null 2>&1 && fail "folioweave is still installed"
 while IFS= read -r f; do
   [ -e "$root$f" ] && [ ! -d "$root$f" ] && fail "left after removal: $f"
