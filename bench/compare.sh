@@ -82,6 +82,9 @@ single_project() {  # NAME SOURCE-FILE -> prints the project path
   echo "$dir/gallery.fwd"
 }
 "$cli" new "$photos" -o "$work/gallery.fwd" --force >/dev/null
+# The same photos in the modern page style (same thumbnail size), written to a folder of its own.
+"$cli" new "$photos" -o "$work/modern.fwd" --force >/dev/null
+"$cli" set "$work/modern.fwd" m_nPageStyle=modern m_bLinkOriginals=on "m_strThumbDir=$work/modern-thumbs/" >/dev/null
 convert -size 32x24 gradient:red-blue "$work/tiny.jpg"
 tiny_project=$(single_project tiny "$work/tiny.jpg")
 large_project=$(single_project large "$largest")
@@ -107,6 +110,8 @@ printf '%s\n' "${files[@]}" >"$list"
 fw_one() { "$cli" build "$work/gallery.fwd" --overwrite=all "${one_job[@]}" >/dev/null; }
 fw_all() { "$cli" build "$work/gallery.fwd" --overwrite=all "${all_jobs[@]}" >/dev/null; }
 fw_fast() { "$cli" build "$work/gallery.fwd" --overwrite=all "${all_jobs[@]}" $fast >/dev/null; }
+fw_modern_one() { "$cli" build "$work/modern.fwd" --overwrite=all "${one_job[@]}" >/dev/null; }
+fw_modern_all() { "$cli" build "$work/modern.fwd" --overwrite=all "${all_jobs[@]}" >/dev/null; }
 fw_keep() { "$cli" build "$work/gallery.fwd" --overwrite=none "${one_job[@]}" >/dev/null; }
 fw_tiny() { "$cli" build "$tiny_project" --overwrite=all >/dev/null; }
 djpeg_one() { xargs -P 1 -I{} djpeg -dct int -outfile /dev/null {} <"$list"; }
@@ -124,9 +129,9 @@ im_all() { xargs -P "$jobs" -I{} sh -c "$im_cmd" sh {} "$out" <"$list" 2>/dev/nu
 imhint_one() { xargs -P 1 -I{} sh -c "$imhint_cmd" sh {} "$out" <"$list" 2>/dev/null; }
 imhint_all() { xargs -P "$jobs" -I{} sh -c "$imhint_cmd" sh {} "$out" <"$list" 2>/dev/null; }
 
-variants=(fw_one djpeg_one stream_one vips_one im_one imhint_one fw_keep fw_tiny djpeg_all vips_all im_all
+variants=(fw_one fw_modern_one djpeg_one stream_one vips_one im_one imhint_one fw_keep fw_tiny djpeg_all vips_all im_all
           imhint_all)
-[ ${#all_jobs[@]} -gt 0 ] && variants+=(fw_all)
+[ ${#all_jobs[@]} -gt 0 ] && variants+=(fw_all fw_modern_all)
 [ ${#all_jobs[@]} -gt 0 ] && [ -n "$fast" ] && variants+=(fw_fast)
 
 cat "${files[@]}" >/dev/null  # warm the page cache
@@ -169,12 +174,16 @@ echo
 row "whole corpus, median of $rounds" "wall"
 row "---" "---:"
 row "folioweave-cli, one job" "$(ms fw_one)"
+row "folioweave-cli, modern style (2x thumbnails, web pictures), one job" "$(ms fw_modern_one)"
 row "djpeg, one process per file, one at a time" "$(ms djpeg_one)"
 row "libjpeg streaming decode of every file in one process" "$(ms stream_one)"
 row "vipsthumbnail, one process" "$(ms vips_one)"
 row "ImageMagick, one at a time" "$(ms im_one)"
 row "ImageMagick with jpeg:size hint, one at a time" "$(ms imhint_one)"
-if [ ${#all_jobs[@]} -gt 0 ]; then row "folioweave-cli --jobs $jobs" "$(ms fw_all)"; else
+if [ ${#all_jobs[@]} -gt 0 ]; then
+  row "folioweave-cli --jobs $jobs" "$(ms fw_all)"
+  row "folioweave-cli, modern style, --jobs $jobs" "$(ms fw_modern_all)"
+else
   row "folioweave-cli --jobs $jobs" "no --jobs"; fi
 if [ -n "$fast" ] && [ ${#all_jobs[@]} -gt 0 ]; then row "folioweave-cli --fast --jobs $jobs" "$(ms fw_fast)"; else
   row "folioweave-cli --fast --jobs $jobs" "no --fast"; fi
@@ -221,5 +230,15 @@ else
 fi
 goal "peak memory, largest baseline / djpeg's" "$(ratio "$mem_fw" "$mem_djpeg")" 2
 goal "  the photo's own share (over the 32x24 build) / djpeg's whole" "$(ratio "$((mem_fw - mem_fw_tiny))" "$mem_djpeg")" 2
+goal "modern style, one job / classic, one job" "$(ratio "${med[fw_modern_one]}" "${med[fw_one]}")" 1.3
+if [ ${#all_jobs[@]} -gt 0 ]; then
+  goal "modern style, $jobs jobs / classic, $jobs jobs" "$(ratio "${med[fw_modern_all]}" "${med[fw_all]}")" 1.3
+fi
 goal "rebuild keeping every thumbnail / full build" "$(ratio "${med[fw_keep]}" "${med[fw_one]}")" 0.05
 echo "load $(cut -d' ' -f1-3 /proc/loadavg) after"
+# The modern pages' weight, at scale 2, as a visitor's browser loads them (when Chromium is here).
+if command -v chromium >/dev/null && command -v chromedriver >/dev/null; then
+  echo
+  /usr/bin/python3 "$root/tests/e2e/check_modern.py" "$work" "$work/modern-thumbs" "$work/modern-shots" \
+    --max-first-page-kb 300 --max-picture-share 0.2 2>&1 | grep -E "page weight|FAIL: .*(weigh|loads)" || true
+fi

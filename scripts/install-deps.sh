@@ -21,7 +21,7 @@ packages+=(libpng-dev libwebp-dev libtiff-dev libheif-dev liblcms2-dev libexiv2-
 case "$profile" in
   build) ;;
   test) packages+=(googletest libgtest-dev libgmock-dev imagemagick tidy chromium chromium-driver
-                   webp libtiff-tools libheif-examples exiv2
+                   webp libtiff-tools libheif-examples exiv2 libimage-exiftool-perl
                    python3 python3-selenium groff-base bsdextrautils desktop-file-utils
                    xvfb xauth xdotool appstream dpkg-dev fakeroot file debootstrap) ;;
   package) packages+=(dpkg-dev fakeroot file) ;;

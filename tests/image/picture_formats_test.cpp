@@ -193,6 +193,19 @@ TEST(ImagePictureFormats, ThumbnailsMatchTheSamePictureAsBmp) {
            "convert $D/p.png" +
            flatten + "BMP3:" + ref,
        "webp", 1, 0.5},
+      {"animated WebP: its first frame", "img2webp",
+       "convert " + picture +
+           " PNG24:$D/p.png && convert -size 96x64 xc:black PNG24:$D/black.png && "
+           "img2webp -lossless $D/p.png $D/black.png -o $F && convert $D/p.png BMP3:" +
+           ref,
+       "webp", 0, 0},
+      {"WebP turned by its EXIF Orientation", "exiftool",
+       "convert " + picture +
+           " -rotate -90 -quality 95 $D/p.jpg && exiftool -q -overwrite_original -n "
+           "-Orientation=6 $D/p.jpg && cwebp -quiet -lossless -metadata exif $D/p.jpg -o $F && "
+           "convert $D/p.jpg -rotate 90 BMP3:" +
+           ref,
+       "webp", 1, 0.5},
       {"AVIF", "heif-enc",
        "convert " + picture +
            " -quality 98 $D/p.jpg && heif-enc -q 90 -A $D/p.jpg -o $F && convert $D/p.jpg BMP3:" + ref,

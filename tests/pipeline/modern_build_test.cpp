@@ -156,5 +156,26 @@ TEST(ModernBuild, AnOutputNamedLikeAGalleryPhotoIsRefused) {
             1);
 }
 
+TEST(ModernBuild, AFileTheGalleryDidNotWriteIsReplacedOnlyWhenThePersonSaysSo) {
+  ModernBuild b;
+  test::MakeJpeg(b.Thumbs("a_th_w1024.jpg"), 7, 7);  // the person's own, where a web picture goes
+  const std::string mine = test::ReadFile(b.Thumbs("a_th_w1024.jpg"));
+  b.Run(1, {kOverwriteNo});
+  EXPECT_EQ(test::ReadFile(b.Thumbs("a_th_w1024.jpg")), mine);
+  EXPECT_EQ(test::ImageSize(b.Thumbs("a_th_w2048.jpg")), (std::pair<int, int>{2048, 1365}));
+  EXPECT_EQ(
+      std::count_if(b.events.begin(), b.events.end(),
+                    [&](const std::string& e) { return e.find("a_th_w1024.jpg") != std::string::npos; }),
+      2);                                    // asked, then named as left as it was
+  b.Run(1, {kOverwriteYes, kOverwriteYes});  // a_th.jpg, then the person's file
+  EXPECT_EQ(test::ImageSize(b.Thumbs("a_th_w1024.jpg")), (std::pair<int, int>{1024, 683}));
+  // Written by the gallery now: no question the next time.
+  b.Run(1);
+  EXPECT_EQ(
+      std::count_if(b.events.begin(), b.events.end(),
+                    [&](const std::string& e) { return e.find("a_th_w1024.jpg") != std::string::npos; }),
+      0);
+}
+
 }  // namespace
 }  // namespace fw
