@@ -1,13 +1,17 @@
 #include "base/system_resources.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysinfo.h>
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace fw {
 
@@ -79,6 +83,46 @@ std::optional<DiskSpace> FreeDiskSpace(const std::string& dir) {
   }
   space.m_strMountPoint = path;
   return space;
+}
+
+int ParseCgroupCpuLimit(std::string_view quota, std::string_view period) {
+  auto number = [](std::string_view text) -> long long {
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() ? value : -1;
+  };
+  const long long q = number(quota), p = number(period);
+  if (q <= 0 || p <= 0) return 0;
+  return static_cast<int>(std::min<long long>(q / p + (q % p != 0), 1 << 20));
+}
+
+int ParseCgroupCpuMax(std::string_view cpuMax) {
+  while (!cpuMax.empty() && (cpuMax.back() == '\n' || cpuMax.back() == ' ')) cpuMax.remove_suffix(1);
+  const std::size_t space = cpuMax.find(' ');
+  if (space == std::string_view::npos) return 0;
+  return ParseCgroupCpuLimit(cpuMax.substr(0, space), cpuMax.substr(space + 1));
+}
+
+int UsableCoreCount() {
+  // A build started under taskset, or in a container with a CPU quota, gets fewer cores than the
+  // machine has, and every thread beyond them only waits.
+  int cores = 0;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) cores = CPU_COUNT(&set);
+  if (cores <= 0) cores = static_cast<int>(std::thread::hardware_concurrency());
+  auto firstLine = [](const char* path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+  };
+  int limit = ParseCgroupCpuMax(firstLine("/sys/fs/cgroup/cpu.max"));
+  if (limit == 0)
+    limit = ParseCgroupCpuLimit(firstLine("/sys/fs/cgroup/cpu/cpu.cfs_quota_us"),
+                                firstLine("/sys/fs/cgroup/cpu/cpu.cfs_period_us"));
+  if (limit > 0 && limit < cores) cores = limit;
+  return cores < 1 ? 1 : cores;
 }
 
 }  // namespace fw

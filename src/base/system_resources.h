@@ -7,7 +7,8 @@
 
 namespace fw {
 
-// The two live figures of the About box. Each is nothing when it cannot be read.
+// What the machine offers this process: the About box's two live figures (each nothing when it
+// cannot be read) and the cores a build may use.
 
 // The machine's available memory in KB: MemAvailable of /proc/meminfo, else sysinfo's free memory.
 std::optional<uint64_t> FreeMemoryKb();
@@ -22,5 +23,12 @@ struct DiskSpace {
 std::optional<DiskSpace> FreeDiskSpace(const std::string& dir);
 // blocks × block size / 1024, rounded down, without overflowing on the way.
 uint64_t FreeKb(uint64_t nBlocks, uint64_t nBlockSize);
+
+// The cores this process may run on: its CPU affinity, lowered to its cgroup's CPU quota; at least 1.
+int UsableCoreCount();
+// A cgroup CPU limit in whole cores, rounded up, or 0 for none: the text of cgroup v2's cpu.max
+// ("max 100000", "150000 100000"), or v1's quota and period.
+int ParseCgroupCpuLimit(std::string_view quota, std::string_view period);
+int ParseCgroupCpuMax(std::string_view cpuMax);
 
 }  // namespace fw

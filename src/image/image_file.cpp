@@ -234,11 +234,8 @@ std::unique_ptr<RasterImage> ReadWholeImageFile(const std::string& path, ImageFo
   return reader.ReadMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
-ImageError WriteThumbnailFile(const RasterImage& image, const std::string& path, ImageFormat format,
-                              int jpegQuality, const std::string& root) {
+ImageError EncodeThumbnail(const RasterImage& image, ImageFormat format, int jpegQuality, std::string* out) {
   ImageError error;
-  // Encoded in memory and then written beside the target and renamed, so that a killed build or a
-  // full disk never leaves a cut-short thumbnail that a later build would keep.
   std::string bytes;
   if (format == ImageFormat::kJpeg) {
     JpegWriter writer(jpegQuality);
@@ -274,11 +271,27 @@ ImageError WriteThumbnailFile(const RasterImage& image, const std::string& path,
     SetError(&error, kImageUnsupported, "Thumbnails are written as JPEG or BMP only");
     return error;
   }
+  *out = std::move(bytes);
+  return error;
+}
+
+ImageError WriteEncodedFile(const std::string& bytes, const std::string& path, const std::string& root) {
+  ImageError error;
   std::string why;
   const bool ok = root.empty() ? WriteFileAtomically(path, bytes, &why, WriteSync::kNoSync)
                                : WriteFileBelow(root, path, bytes, &why);
   if (!ok) SetError(&error, kImageCannotOpen, why);
   return error;
+}
+
+ImageError WriteThumbnailFile(const RasterImage& image, const std::string& path, ImageFormat format,
+                              int jpegQuality, const std::string& root) {
+  // Encoded in memory and then written beside the target and renamed, so that a killed build or a
+  // full disk never leaves a cut-short thumbnail that a later build would keep.
+  std::string bytes;
+  ImageError error = EncodeThumbnail(image, format, jpegQuality, &bytes);
+  if (!error.IsOk()) return error;
+  return WriteEncodedFile(bytes, path, root);
 }
 
 }  // namespace fw

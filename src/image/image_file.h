@@ -77,4 +77,9 @@ std::unique_ptr<RasterImage> ReadWholeImageFile(const std::string& path, ImageFo
 ImageError WriteThumbnailFile(const RasterImage& image, const std::string& path, ImageFormat format,
                               int jpegQuality, const std::string& root = "");
 
+// The two halves of WriteThumbnailFile, so that the encoding can run on another thread than the
+// write: the file's bytes, and their write in one step (below root as above).
+ImageError EncodeThumbnail(const RasterImage& image, ImageFormat format, int jpegQuality, std::string* bytes);
+ImageError WriteEncodedFile(const std::string& bytes, const std::string& path, const std::string& root = "");
+
 }  // namespace fw

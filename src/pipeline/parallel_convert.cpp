@@ -11,6 +11,8 @@
 #include <thread>
 #include <utility>
 
+#include "base/system_resources.h"
+
 namespace fw {
 
 namespace {
@@ -40,7 +42,7 @@ class ConvertRun {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_bStop = true;
     }
-    m_changed.notify_all();
+    m_workReady.notify_all();
     for (std::thread& worker : m_workers) worker.join();
   }
 
@@ -51,12 +53,13 @@ class ConvertRun {
         if (Cancelled()) return false;
       }
       m_stages.Begin(k);
+      int readmitted = 0;
       {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_nBegun = k;
-        ReadmitDeferred();
+        readmitted = ReadmitDeferred();
       }
-      m_changed.notify_all();
+      WakeWorkers(readmitted);
       // The first answer (Yes To All, No To All) may already tell Work what to do for every image.
       if (k == 0) StartWorkers(workers);
       AwaitWork(k);
@@ -65,7 +68,8 @@ class ConvertRun {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_nNext = k + 1;
       }
-      m_changed.notify_all();
+      // The window moved by one image, which one worker can take.
+      WakeWorkers(1);
     }
     return true;
   }
@@ -101,6 +105,7 @@ class ConvertRun {
   }
 
   void WaitingForMemory(int k) {
+    m_bMemoryWaited = true;
     if (m_memoryWait) m_memoryWait(k);
   }
 
@@ -131,27 +136,50 @@ class ConvertRun {
     lock.lock();
     m_nInUse -= MemoryOf(k);
     --m_nRunning;
+    // Memory given back may let an image start that waited for it.
+    const bool unblocks = m_nBudget > 0 && m_bMemoryWaited;
     if (!settled) {
       // A Begin that ran meanwhile may already settle it (and if it was its own, it must be taken).
       m_slots[static_cast<size_t>(k)] = Slot::kDeferred;
       m_deferred.push_back(k);
-      if (m_nBegun != begunBefore) ReadmitDeferred();
-      m_changed.notify_all();
+      const int readmitted = m_nBegun != begunBefore ? ReadmitDeferred() : 0;
+      if (readmitted > 0 || unblocks) {
+        WakeBuildThread();
+        WakeWorkers(unblocks ? m_nIdleWorkers : readmitted);
+      }
       return;
     }
     m_slots[static_cast<size_t>(k)] = Slot::kDone;
     m_errors[static_cast<size_t>(k)] = error;
-    m_changed.notify_all();
+    // Only the image whose turn it is holds the build thread up; other ends matter to it, and to the
+    // idle workers, only when they free memory.
+    if (k == m_nNext || unblocks) WakeBuildThread();
+    if (unblocks) {
+      m_bMemoryWaited = false;
+      WakeWorkers(m_nIdleWorkers);
+    }
   }
 
+  // Under the lock or not: one wake per image that became available, never every thread for each.
+  void WakeWorkers(int images) {
+    if (images <= 0) return;
+    if (images == 1)
+      m_workReady.notify_one();
+    else
+      m_workReady.notify_all();
+  }
+  void WakeBuildThread() { m_buildWake.notify_one(); }
+
   // Under the lock: a Begin has run, which may settle what deferred Work could not guess.
-  void ReadmitDeferred() {
+  int ReadmitDeferred() {
+    const int count = static_cast<int>(m_deferred.size());
     for (int k : m_deferred) {
       m_slots[static_cast<size_t>(k)] = Slot::kWaiting;
       m_queue.push(k);
       m_nLowest = std::min(m_nLowest, k);
     }
     m_deferred.clear();
+    return count;
   }
 
   // Under the lock: the costliest waiting image inside the window that fits beside those running,
@@ -201,7 +229,9 @@ class ConvertRun {
       }
       // Nothing left to take (deferred images come back through the queue).
       if (!starved && m_nAdmitted == m_nCount && m_queue.empty() && m_deferred.empty()) return;
-      m_changed.wait(lock);
+      ++m_nIdleWorkers;
+      m_workReady.wait(lock);
+      --m_nIdleWorkers;
     }
   }
 
@@ -219,14 +249,14 @@ class ConvertRun {
         // Its turn has come: let what runs finish, and start nothing else meanwhile.
         m_nStarved = k;
         WaitingForMemory(k);
-        m_changed.wait(lock);
+        m_buildWake.wait(lock);
         continue;
       }
       const int j = Cancelled() ? -1 : TakeEarliest();
       if (j >= 0)
         RunWork(lock, j);
       else
-        m_changed.wait(lock);
+        m_buildWake.wait(lock);
     }
     if (std::exception_ptr error = m_errors[static_cast<size_t>(k)]) {
       lock.unlock();
@@ -244,7 +274,13 @@ class ConvertRun {
   const std::function<void(int)>& m_memoryWait;
 
   std::mutex m_mutex;
-  std::condition_variable m_changed;  // an image's Work ended, the first unfinished image moved, or stop
+  // Two conditions, so that a hand-off wakes the one thread it concerns: the workers wait for an image
+  // to take (the window moved, a deferred image came back, memory was freed, or stop); the build
+  // thread for its turn's Work to end or come back, or for memory.
+  std::condition_variable m_workReady;
+  std::condition_variable m_buildWake;
+  int m_nIdleWorkers = 0;
+  bool m_bMemoryWaited = false;  // an image had to wait for memory since memory was last freed
   std::vector<Slot> m_slots;
   std::vector<std::exception_ptr> m_errors;
   std::priority_queue<int, std::vector<int>, ByCost> m_queue{ByCost{&m_costs}};
@@ -275,10 +311,7 @@ int64_t ParallelConvert::DefaultMemoryBudget() {
   return int64_t{pages} * pageSize / 4;
 }
 
-int ParallelConvert::CoreCount() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : static_cast<int>(cores);
-}
+int ParallelConvert::CoreCount() { return UsableCoreCount(); }
 
 bool ParallelConvert::Run(ConvertStages& stages, const std::vector<int64_t>& costs,
                           const std::function<bool()>& cancelled, const std::vector<int64_t>& memory) {

@@ -44,9 +44,10 @@ std::string PictureCopyPath(const CFolioweaveDoc& doc, const std::string& thumbP
 std::vector<ModernOutput> PlanOutputs(const ThumbnailTask& task, const CFolioweaveDoc& doc, ImageSize thumb,
                                       ImageSize picture) {
   std::vector<ModernOutput> outputs = PlanModernOutputs(doc, task.m_strThumbPath, thumb, picture);
-  if (NeedsPictureCopy(doc, task.m_sourceFormat) && picture.m_nWidth > 0 && picture.m_nHeight > 0)
+  if (NeedsPictureCopy(doc, task.m_sourceFormat) && picture.m_nWidth > 0 && picture.m_nHeight > 0) {
     outputs.push_back({PictureCopyPath(doc, task.m_strThumbPath, picture), ImageFormat::kJpeg,
                        doc.m_nWebQuality, picture.m_nWidth, picture.m_nHeight, nullptr});
+  }
   return outputs;
 }
 
@@ -88,11 +89,23 @@ void ReadPixels(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast
   }
   std::unique_ptr<RasterImage> largest = std::move(pixels.m_pThumbnail);
   if (!largest) return;
+  // Every output is made, so that each is resampled from the same ones whatever is kept; those
+  // kept as they are are then let go unwritten.
+  std::vector<std::unique_ptr<RasterImage>*> images;
+  std::vector<ImageSize> sizes;
   for (ModernOutput& output : outputs) {
-    if (bThumbnail || !IsCurrentOutput(output, task.m_strSourcePath, task.m_bRemakeIfChanged))
-      output.m_pImage = ResampledCopy(*largest, output.m_nCx, output.m_nCy);
+    images.push_back(&output.m_pImage);
+    sizes.push_back({output.m_nCx, output.m_nCy});
   }
-  if (bThumbnail) read.m_pThumbnail = ResampledCopy(*largest, thumb.m_nWidth, thumb.m_nHeight);
+  std::unique_ptr<RasterImage> thumbnail;
+  images.push_back(&thumbnail);
+  sizes.push_back(thumb);
+  MakeFromOneDecode(*largest, sizes, images);
+  for (ModernOutput& output : outputs) {
+    if (!bThumbnail && IsCurrentOutput(output, task.m_strSourcePath, task.m_bRemakeIfChanged))
+      output.m_pImage.reset();
+  }
+  if (bThumbnail) read.m_pThumbnail = std::move(thumbnail);
   if (doc.m_bConvertToSrgb) {
     if (read.m_pThumbnail) ConvertToSrgb(*read.m_pThumbnail);
     for (ModernOutput& output : outputs)
@@ -160,7 +173,27 @@ ThumbnailSize ComputeThumbnailSize(int width, int height, const CFolioweaveDoc& 
   return {width, height};
 }
 
-SourceRead ReadSource(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast) {
+namespace {
+
+// The new thumbnail and outputs as their files' bytes.
+void EncodeMade(SourceRead& read, const CFolioweaveDoc& doc) {
+  if (read.m_pThumbnail) {
+    read.m_thumbEncodeError = EncodeThumbnail(*read.m_pThumbnail, ThumbnailFormatOf(doc), doc.m_nJpegQuality,
+                                              &read.m_strThumbBytes);
+    read.m_bThumbEncoded = true;
+  }
+  read.m_encodedOutputs.resize(read.m_outputs.size());
+  for (std::size_t i = 0; i < read.m_outputs.size(); ++i) {
+    ModernOutput& output = read.m_outputs[i];
+    if (!output.m_pImage) continue;
+    EncodedFile& file = read.m_encodedOutputs[i];
+    file.m_error = EncodeThumbnail(*output.m_pImage, output.m_format, output.m_nQuality, &file.m_strBytes);
+    file.m_bEncoded = true;
+    output.m_pImage.reset();
+  }
+}
+
+SourceRead ReadUnencoded(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast) {
   SourceRead read;
   read.m_bWrite = task.m_bWrite;
   read.m_bRemakeIfChanged = task.m_bRemakeIfChanged;
@@ -200,6 +233,14 @@ SourceRead ReadSource(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool
   return read;
 }
 
+}  // namespace
+
+SourceRead ReadSource(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast) {
+  SourceRead read = ReadUnencoded(task, doc, bFast);
+  EncodeMade(read, doc);
+  return read;
+}
+
 ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const CFolioweaveDoc& doc,
                                const SavePageFn& save, bool bFast) {
   if (!read.IsFor(task)) read = ReadSource(task, doc, bFast);
@@ -222,8 +263,11 @@ ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const
   if (task.m_bRefused) return result;
   result.m_bLeft = read.m_bLeft;
   if (read.m_bLeft && !read.m_bKept) return result;
-  for (ModernOutput& output : read.m_outputs) {
-    if (!output.m_pImage) continue;
+  read.m_encodedOutputs.resize(read.m_outputs.size());
+  for (std::size_t i = 0; i < read.m_outputs.size(); ++i) {
+    const ModernOutput& output = read.m_outputs[i];
+    const EncodedFile& file = read.m_encodedOutputs[i];
+    if (!file.m_bEncoded) continue;
     if (task.m_pSources && task.m_pSources->Contains(output.m_strPath)) {
       result.m_outputErrors.emplace_back(output.m_strPath, kIsGalleryImage);
       continue;
@@ -233,8 +277,9 @@ ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const
       result.m_leftOutputs.push_back(output.m_strPath);
       continue;
     }
-    const ImageError error = WriteThumbnailFile(*output.m_pImage, output.m_strPath, output.m_format,
-                                                output.m_nQuality, doc.m_strThumbDir);
+    const ImageError error = file.m_error.IsOk()
+                                 ? WriteEncodedFile(file.m_strBytes, output.m_strPath, doc.m_strThumbDir)
+                                 : file.m_error;
     if (!error.IsOk())
       result.m_outputErrors.emplace_back(output.m_strPath, error.m_strText);
     else
@@ -250,8 +295,11 @@ ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const
   const RasterImage& image = *read.m_pThumbnail;
   record.m_nThumbCx = image.m_nWidth;
   record.m_nThumbCy = image.m_nHeight;
-  result.m_thumbError = WriteThumbnailFile(image, task.m_strThumbPath, ThumbnailFormatOf(doc),
-                                           doc.m_nJpegQuality, doc.m_strThumbDir);
+  result.m_thumbError = !read.m_bThumbEncoded ? EncodeThumbnail(image, ThumbnailFormatOf(doc),
+                                                                doc.m_nJpegQuality, &read.m_strThumbBytes)
+                                              : read.m_thumbEncodeError;
+  if (result.m_thumbError.IsOk())
+    result.m_thumbError = WriteEncodedFile(read.m_strThumbBytes, task.m_strThumbPath, doc.m_strThumbDir);
   result.m_bWritten = result.m_thumbError.IsOk();
   return result;
 }

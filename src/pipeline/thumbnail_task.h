@@ -34,7 +34,7 @@ struct ThumbnailTask {
   // With m_bWrite false: the file there is not the gallery's, so it is never made again, only kept
   // when it reads back whole.
   bool m_bForeign = false;
-  PictureRecord m_record;   // names and group filled in, sizes -1
+  PictureRecord m_record;  // names and group filled in, sizes -1
   // The gallery's pictures, which no output may replace; null: not checked.
   const SourceFiles* m_pSources = nullptr;
   // Asked before an output replaces a file the gallery did not write; null: not asked.
@@ -52,8 +52,15 @@ struct ThumbnailResult {
   std::vector<std::pair<std::string, std::string>> m_outputErrors;
   std::vector<std::string> m_writtenOutputs;  // and those that were
   std::vector<std::string> m_leftOutputs;     // not written: a file the gallery did not write is there
-  ImageError m_sourceError;  // why the source could not be decoded
-  std::string m_strDamage;   // empty, or the damage the decode met (the thumbnail was made all the same)
+  ImageError m_sourceError;                   // why the source could not be decoded
+  std::string m_strDamage;  // empty, or the damage the decode met (the thumbnail was made all the same)
+};
+
+// A file's bytes, encoded off the build thread, or why they could not be.
+struct EncodedFile {
+  bool m_bEncoded = false;
+  std::string m_strBytes;
+  ImageError m_error;
 };
 
 // What converting one image reads before anything is written. ReadSource makes it on any thread: it
@@ -75,6 +82,12 @@ struct SourceRead {
   int m_nKeptCx = -1;
   int m_nKeptCy = -1;
   std::unique_ptr<RasterImage> m_pThumbnail;  // the new thumbnail; null when none is to be made
+  // The new thumbnail's file, encoded where it was read so that the build thread only writes it.
+  bool m_bThumbEncoded = false;
+  std::string m_strThumbBytes;
+  ImageError m_thumbEncodeError;
+  // The outputs' files, one per output; an output's picture is let go once it is encoded.
+  std::vector<EncodedFile> m_encodedOutputs;
   // The modern style's files beside the thumbnail, from the same decode; those with no image stay
   // as they are.
   std::vector<ModernOutput> m_outputs;
@@ -89,6 +102,9 @@ struct SourceRead {
 // thumbnail that is kept, or refused, needs only the picture's size: a JPEG source is read up to its
 // first scan and no further, so a source whose header reads but whose pixels are damaged counts as
 // read (a BMP source is read whole, its checks being all through the file).
+//
+// What is to be written is encoded here too, off the build thread, and an output's picture is let go
+// once encoded.
 //
 // In the modern style the one decode is resampled to the largest of the thumbnail and its outputs
 // (modern_outputs.h), and each of them is resampled from that. Kept outputs are checked by their
