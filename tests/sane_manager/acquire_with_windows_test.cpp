@@ -68,6 +68,7 @@ class FrameHost : public TwainHost {
     auto image = AcquiredRasterImage(m_dib, dib);
     if (!image) return;
     m_sizes.emplace_back(image->m_nWidth, image->m_nHeight);
+    m_nLastChannels = image->m_nChannels;
     auto name = SaveAcquiredImage(*image, m_strImageDir, [](AcquiredImageForm& form) {
       std::string height;
       form.WidthTextChanged("100", [&](const std::string& text) { height = text; });
@@ -86,6 +87,7 @@ class FrameHost : public TwainHost {
   std::vector<bool> m_availability;
   std::vector<std::pair<int, int>> m_sizes;  // of each acquired image, before the dialog's scaling
   int m_nNotices = 0;
+  int m_nLastChannels = 0;  // of the last acquired image
   bool m_bClosedAtNotice = false;
 };
 
@@ -242,7 +244,8 @@ TEST_F(AcquireWithWindowsTest, AcquireAgainWhileTheWindowIsUpKeepsItScanning) {
   window->findChild<QComboBox*>("mode")->setCurrentText("Gray");
   window->findChild<QPushButton*>("scan")->click();
   ASSERT_TRUE(WaitFor([&] { return m_host.m_nNotices > 0; }));
-  EXPECT_EQ(m_host.m_dib.m_nBitsPerPixel, 24);  // the grey DIB, converted to colour for the JPEG
+  EXPECT_EQ(m_host.m_dib.m_nBitsPerPixel, 8);  // the grey DIB as it came
+  EXPECT_EQ(m_host.m_nLastChannels, 3);        // expanded to colour for the JPEG
   EXPECT_EQ(m_host.m_list.size(), 1u);
 }
 
@@ -274,6 +277,29 @@ TEST_F(AcquireWithWindowsTest, AHungScanLetsTheWindowCloseAtOnceAndTheProgramGoO
   EXPECT_TRUE(WaitFor([&] { return m_host.m_nNotices == 1; }));
   EXPECT_EQ(m_host.m_list.size(), 1u);
   EXPECT_TRUE(m_host.m_boxes.empty()) << m_host.m_boxes.front();
+}
+
+TEST_F(AcquireWithWindowsTest, EscapeStopsAHungScanKeepingTheWindowAndEscapeAgainCloses) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Choose("fwfake:hang"));
+  QWidget* window = AcquireWindow();
+  ASSERT_TRUE(window);
+  auto* scan = window->findChild<QPushButton*>("scan");
+  auto* status = window->findChild<QLabel*>("status");
+  scan->click();
+  ASSERT_FALSE(scan->isEnabled());
+  Key(window, Qt::Key_Escape);
+  // The helper does not stop, so it is ended; the window stays for the next try.
+  ASSERT_TRUE(WaitFor([&] { return scan->isEnabled(); }, 5000));
+  EXPECT_EQ(status->text(), "The scanner stopped answering; the scan was abandoned.");
+  EXPECT_TRUE(TopLevel<QWidget>("SourceWindow"));
+  Screenshot(window, "source_window_hung_scan");
+  // A second press while the first still waits for the helper closes at once.
+  scan->click();
+  Key(window, Qt::Key_Escape);
+  Key(window, Qt::Key_Escape);
+  EXPECT_TRUE(WaitFor([&] { return !TopLevel<QWidget>("SourceWindow") && !m_session.m_bManagerOpen; }, 1000));
+  EXPECT_EQ(m_host.m_nNotices, 0);
 }
 
 TEST_F(AcquireWithWindowsTest, ARefusingSourceSaysWhyAndChoosingAnotherEnablesAcquire) {
