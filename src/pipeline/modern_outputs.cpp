@@ -1,6 +1,8 @@
 #include "pipeline/modern_outputs.h"
 
+#include <algorithm>
 #include <cstring>
+#include <numeric>
 
 #include "base/file_system.h"
 #include "base/paths.h"
@@ -57,6 +59,28 @@ std::unique_ptr<RasterImage> ResampledCopy(const RasterImage& image, int cx, int
   copy->ScaleHeight(cy);
   if (copy->m_nWidth != cx || copy->m_nHeight != cy) return nullptr;
   return copy;
+}
+
+void MakeFromOneDecode(const RasterImage& decoded, const std::vector<ImageSize>& sizes,
+                       const std::vector<std::unique_ptr<RasterImage>*>& images) {
+  auto area = [](int cx, int cy) { return static_cast<int64_t>(cx) * cy; };
+  std::vector<std::size_t> order(sizes.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return area(sizes[a].m_nWidth, sizes[a].m_nHeight) > area(sizes[b].m_nWidth, sizes[b].m_nHeight);
+  });
+  std::vector<const RasterImage*> made{&decoded};
+  for (std::size_t i : order) {
+    const ImageSize size = sizes[i];
+    const RasterImage* from = &decoded;
+    for (const RasterImage* image : made) {
+      if (image->m_nWidth >= size.m_nWidth && image->m_nHeight >= size.m_nHeight &&
+          area(image->m_nWidth, image->m_nHeight) < area(from->m_nWidth, from->m_nHeight))
+        from = image;
+    }
+    *images[i] = ResampledCopy(*from, size.m_nWidth, size.m_nHeight);
+    if (*images[i]) made.push_back(images[i]->get());
+  }
 }
 
 }  // namespace fw

@@ -39,4 +39,10 @@ bool IsCurrentOutput(const ModernOutput& output, const std::string& sourcePath, 
 // A copy of a colour image resampled to cx x cy, width then height.
 std::unique_ptr<RasterImage> ResampledCopy(const RasterImage& image, int cx, int cy);
 
+// Makes *images[i] at sizes[i], all from the one decoded image: the largest first, each from the
+// smallest one made so far that covers it, so the passes work on what is already small (the web
+// pictures' halves cost a quarter of the one above them, the thumbnails next to nothing).
+void MakeFromOneDecode(const RasterImage& decoded, const std::vector<ImageSize>& sizes,
+                       const std::vector<std::unique_ptr<RasterImage>*>& images);
+
 }  // namespace fw

@@ -89,11 +89,23 @@ void ReadPixels(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast
   }
   std::unique_ptr<RasterImage> largest = std::move(pixels.m_pThumbnail);
   if (!largest) return;
+  // Every output is made, so that each is resampled from the same ones whatever is kept; those
+  // kept as they are are then let go unwritten.
+  std::vector<std::unique_ptr<RasterImage>*> images;
+  std::vector<ImageSize> sizes;
   for (ModernOutput& output : outputs) {
-    if (bThumbnail || !IsCurrentOutput(output, task.m_strSourcePath, task.m_bRemakeIfChanged))
-      output.m_pImage = ResampledCopy(*largest, output.m_nCx, output.m_nCy);
+    images.push_back(&output.m_pImage);
+    sizes.push_back({output.m_nCx, output.m_nCy});
   }
-  if (bThumbnail) read.m_pThumbnail = ResampledCopy(*largest, thumb.m_nWidth, thumb.m_nHeight);
+  std::unique_ptr<RasterImage> thumbnail;
+  images.push_back(&thumbnail);
+  sizes.push_back(thumb);
+  MakeFromOneDecode(*largest, sizes, images);
+  for (ModernOutput& output : outputs) {
+    if (!bThumbnail && IsCurrentOutput(output, task.m_strSourcePath, task.m_bRemakeIfChanged))
+      output.m_pImage.reset();
+  }
+  if (bThumbnail) read.m_pThumbnail = std::move(thumbnail);
   if (doc.m_bConvertToSrgb) {
     if (read.m_pThumbnail) ConvertToSrgb(*read.m_pThumbnail);
     for (ModernOutput& output : outputs)

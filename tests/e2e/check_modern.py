@@ -287,6 +287,7 @@ def main():
         if args.max_first_page_kb and first > args.max_first_page_kb * 1024:
             problem(f"the first gallery page loads {first / 1024:.0f} KB before scrolling")
         worst = 0.0
+        shares = []
         for page in picture_pages:
             weight = page_weight(driver, base + urllib.parse.quote(page))
             source = driver.execute_script(
@@ -298,8 +299,11 @@ def main():
                     urllib.parse.urlsplit(source).path).lstrip("/")))
             if original:
                 worst = max(worst, weight / original)
+                shares.append(weight / original)
         if worst:
-            print(f"page weight at 1440x900@2: the heaviest picture page is {worst:.2f} of its original")
+            shares.sort()
+            print(f"page weight at 1440x900@2: picture pages weigh {shares[len(shares) // 2]:.2f} of their original"
+                  f" (median), {worst:.2f} at most")
             if args.max_picture_share and worst > args.max_picture_share:
                 problem(f"a picture page weighs {worst:.2f} of its original")
     finally:
