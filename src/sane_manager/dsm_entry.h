@@ -13,8 +13,9 @@
 // - So the application must offer every event to the source: an event filter on the QApplication passes
 //   each QEvent* as TW_EVENT.pEvent of MSG_PROCESSEVENT, and drops the event when the answer is
 //   TWRC_DSEVENT. Nested loops (modal dialogs) see the events too, since the filter is application-wide.
-// - Everything, DSM_Entry included, runs on the user-interface thread; only the SANE scan itself runs on
-//   a worker of the source's window.
+// - Everything, DSM_Entry included, runs on the user-interface thread; SANE runs in the manager's helper
+//   process (folioweave-sane-helper, beside the library), whose answers a timer of the application's
+//   loop takes in, so nothing here waits for SANE without a bound.
 // - The library stays loaded once loaded (linked with -z nodelete): Qt keeps references to its code (the
 //   registered event type, deferred deletes) that must outlive a dlclose.
 //

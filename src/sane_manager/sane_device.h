@@ -12,8 +12,8 @@ namespace fw {
 // One open SANE device with the options the source's window offers (scan mode and resolution) and a
 // page scan.
 //
-// Thread contract: everything on the user-interface thread except Scan, which may run on a worker while
-// the UI thread calls nothing but Cancel.
+// Thread contract: one thread (the helper's) for everything; Cancel may also come from another thread
+// while Scan runs. The helper calls it from Scan's progress callback.
 class SaneDevice {
  public:
   // The resolutions a device accepts: a range (m_nStep 0 means any value) or a list.

@@ -394,7 +394,8 @@ void SourceWindow::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (event->key() == Qt::Key_Escape) {
-    if (m_nJob != kIdle) {
+    // The first press stops a scan; one more, or one with nothing to stop, closes.
+    if (m_nJob != kIdle && m_pCancel->isEnabled()) {
       m_pCancel->click();
     } else {
       AskToClose();

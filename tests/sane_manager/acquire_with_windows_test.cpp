@@ -276,6 +276,29 @@ TEST_F(AcquireWithWindowsTest, AHungScanLetsTheWindowCloseAtOnceAndTheProgramGoO
   EXPECT_TRUE(m_host.m_boxes.empty()) << m_host.m_boxes.front();
 }
 
+TEST_F(AcquireWithWindowsTest, EscapeStopsAHungScanKeepingTheWindowAndEscapeAgainCloses) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Choose("fwfake:hang"));
+  QWidget* window = AcquireWindow();
+  ASSERT_TRUE(window);
+  auto* scan = window->findChild<QPushButton*>("scan");
+  auto* status = window->findChild<QLabel*>("status");
+  scan->click();
+  ASSERT_FALSE(scan->isEnabled());
+  Key(window, Qt::Key_Escape);
+  // The helper does not stop, so it is ended; the window stays for the next try.
+  ASSERT_TRUE(WaitFor([&] { return scan->isEnabled(); }, 5000));
+  EXPECT_EQ(status->text(), "The scanner stopped answering; the scan was abandoned.");
+  EXPECT_TRUE(TopLevel<QWidget>("SourceWindow"));
+  Screenshot(window, "source_window_hung_scan");
+  // A second press while the first still waits for the helper closes at once.
+  scan->click();
+  Key(window, Qt::Key_Escape);
+  Key(window, Qt::Key_Escape);
+  EXPECT_TRUE(WaitFor([&] { return !TopLevel<QWidget>("SourceWindow") && !m_session.m_bManagerOpen; }, 1000));
+  EXPECT_EQ(m_host.m_nNotices, 0);
+}
+
 TEST_F(AcquireWithWindowsTest, ARefusingSourceSaysWhyAndChoosingAnotherEnablesAcquire) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Choose("fwfake:denied"));

@@ -132,16 +132,16 @@ TEST_F(SaneManagerTest, AFeederOfThreeSheetsGivesThreePagesThenSaysItIsEmpty) {
 
 // scanimage's size for the test backend with the same area, from its PNM header.
 bool ScanimageSize(const std::string& args, int* width, int* height) {
-  FILE* pipe = ::popen(("scanimage -d test:0 --format=pnm " + args + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return false;
-  char line[256];
-  int found = 0;
-  for (int n = 0; found == 0 && n < 4 && std::fgets(line, sizeof(line), pipe); ++n) {
-    if (line[0] != 'P' && line[0] != '#') found = std::sscanf(line, "%d %d", width, height);
+  std::string pnm;
+  if (!test::RunScanimage(args, &pnm)) return false;
+  std::size_t at = 0;
+  for (int line = 0; line < 4 && at < pnm.size(); ++line) {
+    const std::size_t end = pnm.find('\n', at);
+    const std::string text = pnm.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (text[0] != 'P' && text[0] != '#') return std::sscanf(text.c_str(), "%d %d", width, height) == 2;
+    at = end == std::string::npos ? pnm.size() : end + 1;
   }
-  while (std::fgets(line, sizeof(line), pipe)) {
-  }
-  return ::pclose(pipe) == 0 && found == 2;
+  return false;
 }
 
 TEST_F(SaneManagerTest, TheScanAreaIsHonoured) {

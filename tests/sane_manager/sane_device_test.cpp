@@ -74,12 +74,8 @@ bool ReadPnm(const std::string& bytes, Picture* picture) {
 }
 
 bool Scanimage(const std::string& args, Picture* picture) {
-  FILE* pipe = ::popen(("scanimage -d test:0 --format=pnm " + args + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return false;
   std::string bytes;
-  char buffer[65536];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) bytes.append(buffer, n);
-  return ::pclose(pipe) == 0 && ReadPnm(bytes, picture);
+  return test::RunScanimage(args, &bytes) && ReadPnm(bytes, picture);
 }
 
 // Our side: the device's scan, through the native transfer's DIB, to the RGB picture the Acquire steps

@@ -2,8 +2,10 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 // SANE's test backend now and then loses the buffer of its reader thread, and holds strings that become
@@ -29,6 +31,21 @@ SaneTestConfig::SaneTestConfig() {
       (std::string(FAKE_BACKEND_DIR) + (path && *path ? std::string(":") + path : std::string())).c_str(), 1);
   ::setenv("FOLIOWEAVE_SANE_HELPER", SANE_HELPER_PATH, 1);
   ::dlopen(SANE_BACKEND_DIR "/libsane-test.so.1", RTLD_NOW | RTLD_NODELETE);
+}
+
+bool RunScanimage(const std::string& args, std::string* pnm) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    FILE* pipe =
+        ::popen(("timeout 10 scanimage -d test:0 --format=pnm " + args + " 2>/dev/null").c_str(), "r");
+    if (!pipe) return false;
+    pnm->clear();
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) pnm->append(buffer, n);
+    const int status = ::pclose(pipe);
+    if (status == 0) return true;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 124) return false;  // failed, not hung
+  }
+  return false;
 }
 
 const SaneTestConfig& SaneTestConfig::Use() {

@@ -11,6 +11,11 @@ namespace fw::test {
 // mechanism, and a private configuration home for the manager's default source and remembered
 // settings, set in the environment. One for the whole process (SANE reads its configuration once), and
 // inherited by the manager's helper processes.
+// SANE's own front end on the test backend: `scanimage -d test:0 --format=pnm ARGS`, its output, and
+// false when it failed. scanimage itself now and then hangs in the test backend (its reader thread), so
+// each run has a time limit (10 s; a run takes milliseconds) and a hung run is made again, up to three times.
+bool RunScanimage(const std::string& args, std::string* pnm);
+
 class SaneTestConfig {
  public:
   // Sets the environment on the first call; every call forgets the manager's saved default source and
