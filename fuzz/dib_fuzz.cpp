@@ -17,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   fw::GlobalHandle h = block();
   fw::DibImage::CreateDibPalette(h);
-  for (int bits : {0, 1, 4, 8, 24}) fw::GlobalFree(fw::DibImage::ChangeDibFormat(h, bits, 0));
   fw::GlobalFree(h);
   fw::DibImage dib;
   fw::AcquiredRasterImage(dib, block());

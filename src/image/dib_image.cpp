@@ -118,85 +118,6 @@ class Locked {
   uint8_t* m_p;
 };
 
-// The nearest palette entry to a colour, by squared distance; the first of equals.
-int NearestEntry(const DibImage::LogicalPalette& palette, int count, uint32_t rgb) {
-  const int r = rgb >> 16 & 0xff, g = rgb >> 8 & 0xff, b = rgb & 0xff;
-  int best = 0;
-  int bestDistance = std::numeric_limits<int>::max();
-  for (int i = 0; i < count; ++i) {
-    const auto& e = palette.m_entries[i];
-    const int d =
-        (e.peRed - r) * (e.peRed - r) + (e.peGreen - g) * (e.peGreen - g) + (e.peBlue - b) * (e.peBlue - b);
-    if (d < bestDistance) {
-      best = i;
-      bestDistance = d;
-    }
-  }
-  return best;
-}
-
-// The screen's copy of a DIB with a colour table: every pixel its table colour (an index beyond the
-// table gives black).
-DibImage::DeviceBitmap CreateDeviceBitmap(const uint8_t* p, const Layout& l) {
-  DibImage::DeviceBitmap bitmap;
-  bitmap.m_nWidth = l.m_nWidth;
-  bitmap.m_nHeight = l.m_nHeight;
-  bitmap.m_pixels.resize(static_cast<std::size_t>(l.m_nWidth) * l.m_nHeight);
-  const uint8_t* table = p + l.m_nTableOffset;
-  for (int y = 0; y < l.m_nHeight; ++y) {
-    const uint8_t* row = p + l.m_nBitsOffset + (l.m_nHeight - 1 - y) * l.m_nStride;
-    for (int x = 0; x < l.m_nWidth; ++x) {
-      const int i = IndexAt(row, x, l.m_nBits);
-      uint32_t rgb = 0;
-      if (i < l.m_nEntries) {
-        const uint8_t* e = table + i * l.m_nEntrySize;
-        rgb = uint32_t{e[2]} << 16 | uint32_t{e[1]} << 8 | e[0];
-      }
-      bitmap.m_pixels[static_cast<std::size_t>(y) * l.m_nWidth + x] = rgb;
-    }
-  }
-  return bitmap;
-}
-
-// Reads a device bitmap's pixels into a block made by BitmapToDib, filling its colour table from the
-// palette for depths of 8 bits and below. Only uncompressed results are written.
-bool ReadBitmapBits(const DibImage::DeviceBitmap& bitmap, GlobalHandle dib,
-                    const DibImage::LogicalPalette& palette) {
-  Locked block(dib);
-  uint8_t* p = block.get();
-  if (!p) return false;
-  const Layout l = ReadLayout(p, block.size());
-  if (!l.m_bValid || l.m_nWidth != bitmap.m_nWidth || l.m_nHeight != bitmap.m_nHeight) return false;
-  const int count = std::min<int>(l.m_nEntries, static_cast<int>(palette.m_entries.size()));
-  for (int i = 0; i < count; ++i) {
-    uint8_t* e = p + l.m_nTableOffset + i * 4;
-    e[0] = palette.m_entries[i].peBlue;
-    e[1] = palette.m_entries[i].peGreen;
-    e[2] = palette.m_entries[i].peRed;
-  }
-  for (int y = 0; y < l.m_nHeight; ++y) {
-    uint8_t* row = p + l.m_nBitsOffset + (l.m_nHeight - 1 - y) * l.m_nStride;
-    const uint32_t* src = bitmap.m_pixels.data() + static_cast<std::size_t>(y) * l.m_nWidth;
-    for (int x = 0; x < l.m_nWidth; ++x) {
-      if (l.m_nBits == 24) {
-        row[3 * x] = static_cast<uint8_t>(src[x]);
-        row[3 * x + 1] = static_cast<uint8_t>(src[x] >> 8);
-        row[3 * x + 2] = static_cast<uint8_t>(src[x] >> 16);
-        continue;
-      }
-      const int i = NearestEntry(palette, count, src[x]);
-      if (l.m_nBits == 8) {
-        row[x] = static_cast<uint8_t>(i);
-      } else if (l.m_nBits == 4) {
-        row[x >> 1] |= static_cast<uint8_t>((x & 1) ? i : i << 4);
-      } else {
-        row[x >> 3] |= static_cast<uint8_t>(i << (7 - (x & 7)));
-      }
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 DibImage::DibImage() = default;
@@ -227,13 +148,6 @@ bool DibImage::Attach(GlobalHandle dib) {
   m_nBitsPerPixel = l.m_nBits;
   m_nStride = static_cast<int>(l.m_nStride);
   return true;
-}
-
-bool DibImage::ConvertTo24Bit() {
-  if (!m_hDib) return false;
-  GlobalHandle converted = ChangeDibFormat(m_hDib, 24, 0);
-  if (!converted) return false;
-  return Attach(converted);
 }
 
 std::unique_ptr<RasterImage> DibImage::ToRasterImage(std::vector<uint8_t>* palette, bool flip) {
@@ -303,52 +217,7 @@ std::unique_ptr<DibImage::LogicalPalette> DibImage::CreateDibPalette(GlobalHandl
   return palette;
 }
 
-// Accepted requests (bits, compression) and the depth they give; anything else is refused:
-//   (0, 0) the block's own depth; (0, 1) own depth when 8; (0, 2) own depth when 4;
-//   (1, 0) 1; (4, 0) and (4, 2) 4; (8, 0) and (8, 1) 8; (24, 0) 24.
-// Run-length encoding (compressions 1 and 2) is not written here, so those requests give null too.
-GlobalHandle DibImage::ChangeDibFormat(GlobalHandle dib, int bits, int compression) {
-  Layout source;
-  {
-    Locked block(dib);
-    if (!block.get()) return nullptr;
-    source = ReadLayout(block.get(), block.size());
-  }
-  if (!source.m_bValid) return nullptr;
-  int depth = 0;
-  if (bits == 0 && (compression == 0 || (compression == 1 && source.m_nBits == 8) ||
-                    (compression == 2 && source.m_nBits == 4))) {
-    depth = source.m_nBits;
-  } else if ((bits == 1 && compression == 0) || (bits == 4 && (compression == 0 || compression == 2)) ||
-             (bits == 8 && (compression == 0 || compression == 1)) || (bits == 24 && compression == 0)) {
-    depth = bits;
-  } else {
-    return nullptr;
-  }
-  if (compression != 0) return nullptr;
-
-  std::unique_ptr<LogicalPalette> palette = CreateDibPalette(dib);
-  if (!palette) return nullptr;
-  DeviceBitmap bitmap;
-  {
-    Locked block(dib);
-    bitmap = CreateDeviceBitmap(block.get(), source);
-  }
-  BitmapInfoHeader header;
-  header.biWidth = bitmap.m_nWidth;
-  header.biHeight = bitmap.m_nHeight;
-  header.biBitCount = static_cast<uint16_t>(depth);
-  header.biCompression = static_cast<uint32_t>(compression);
-  GlobalHandle converted = BitmapToDib(header, bitmap);
-  if (!converted) return nullptr;
-  if (!ReadBitmapBits(bitmap, converted, *palette)) {
-    GlobalFree(converted);
-    return nullptr;
-  }
-  return converted;
-}
-
-GlobalHandle DibImage::BitmapToDib(const BitmapInfoHeader& header, const DeviceBitmap& bitmap) {
+GlobalHandle DibImage::AllocateDib(const BitmapInfoHeader& header) {
   const int entries = header.biClrUsed ? static_cast<int>(std::min<uint32_t>(header.biClrUsed, 1u << 16))
                                        : EntriesForDepth(header.biBitCount);
   const std::size_t headerBytes = 40 + static_cast<std::size_t>(entries) * 4;
@@ -359,7 +228,7 @@ GlobalHandle DibImage::BitmapToDib(const BitmapInfoHeader& header, const DeviceB
     return nullptr;
   }
   int64_t imageSize = header.biSizeImage;
-  if (imageSize == 0) imageSize = StrideFor(header.biBitCount, bitmap.m_nWidth) * bitmap.m_nHeight;
+  if (imageSize == 0) imageSize = StrideFor(header.biBitCount, header.biWidth) * header.biHeight;
   Write32(p, 40);
   Write32(p + 4, static_cast<uint32_t>(header.biWidth));
   Write32(p + 8, static_cast<uint32_t>(header.biHeight));

@@ -14,8 +14,8 @@ namespace fw {
 // first, 3-byte B, G, R after the second), then the pixel rows bottom row first, each padded to 4 bytes.
 //
 // Uncompressed DIBs of 1, 4, 8, 16 (5-5-5), 24 and 32 bits are read; top-down (negative height) and
-// compressed DIBs are refused by Attach. The bitmap services of a windowing system are done directly, as
-// a true-colour screen would do them: a "device bitmap" is a plain 0xRRGGBB pixel array.
+// compressed DIBs are refused by Attach. An indexed DIB's colours come from RasterImage::FromIndexed over
+// ToRasterImage's indices and palette.
 //
 // User-interface thread only, like the acquisition it serves.
 class DibImage {
@@ -42,13 +42,6 @@ class DibImage {
     std::vector<PaletteEntry> m_entries;
   };
 
-  // What a true-colour screen holds for a bitmap: rows top-down, one 0xRRGGBB value per pixel.
-  struct DeviceBitmap {
-    int m_nWidth = 0;
-    int m_nHeight = 0;
-    std::vector<uint32_t> m_pixels;
-  };
-
   DibImage();
   virtual ~DibImage();
   DibImage(const DibImage&) = delete;
@@ -57,9 +50,6 @@ class DibImage {
   // Frees the held block and takes ownership of the new one. False, holding nothing, for no handle or for a
   // block whose header, colour table or rows do not fit it or that this class cannot read (it is freed).
   bool Attach(GlobalHandle dib);
-  // Replaces the held block by a 24-bit copy; false, keeping the block, when there is none or the block has
-  // no colour table (16, 24 and 32 bits).
-  bool ConvertTo24Bit();
   // A new image of the held block, rows top-down when `flip` is set (a DIB is stored bottom-up). 24, 16 and
   // 32 bits give 3 channels of R, G, B and 24 bits per pixel; 1, 4 and 8 bits give one index byte per pixel
   // and, when `palette` is given, the colour table as R, G, B triplets. Null when nothing is held.
@@ -67,12 +57,9 @@ class DibImage {
 
   // The block's colour table as a palette; null for a block without one.
   static std::unique_ptr<LogicalPalette> CreateDibPalette(GlobalHandle dib);
-  // A new block of the same picture at another depth (see the request table in the .cpp); null for a request
-  // that is not accepted or cannot be done here. The source block is not changed.
-  static GlobalHandle ChangeDibFormat(GlobalHandle dib, int bits, int compression);
-  // A new block with `header`, its colour table left zero, and room for the bitmap's rows; null when the
-  // memory cannot be had.
-  static GlobalHandle BitmapToDib(const BitmapInfoHeader& header, const DeviceBitmap& bitmap);
+  // A new block with `header` (its image size filled in when 0), the colour table left zero and the rows
+  // left for the caller; null when the memory cannot be had.
+  static GlobalHandle AllocateDib(const BitmapInfoHeader& header);
 
   GlobalHandle m_hDib = nullptr;
   int m_nWidth = 0;

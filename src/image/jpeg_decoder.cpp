@@ -152,10 +152,10 @@ bool JpegDecoder::Run(FILE* file, JpegHeader* header, JpegRowSink* sink) {
     const int64_t height = cinfo.output_height;
     const int components = cinfo.output_components;
     const int channels = cmyk ? 3 : components;
-    if (channels != 1 && channels != 3) throw JPEGException(1, "Unsupported JPEG colour space\n");
+    if (channels != 1 && channels != 3) throw JPEGException("Unsupported JPEG colour space\n");
     const int64_t bytes = width * height * channels;
     if (bytes > m_nMaxImageBytes || bytes > RasterImage::kMaxBytes)
-      throw JPEGException(1, "Image is too large to decode\n");
+      throw JPEGException("Image is too large to decode\n");
     if (!sink) {
       m_nWarnings = err.m_mgr.num_warnings;
       jpeg_destroy_decompress(&cinfo);
@@ -166,8 +166,8 @@ bool JpegDecoder::Run(FILE* file, JpegHeader* header, JpegRowSink* sink) {
         codec + sink->BytesNeeded(static_cast<int>(width), static_cast<int>(height), channels);
     if (needed > m_nMemoryBudget) {
       m_bOverBudget = true;
-      throw JPEGException(
-          1, OverBudgetText(header->m_nWidth, header->m_nHeight, needed, m_nMemoryBudget) + "\n");
+      throw JPEGException(OverBudgetText(header->m_nWidth, header->m_nHeight, needed, m_nMemoryBudget) +
+                          "\n");
     }
     // libjpeg's own accounting holds its whole-image buffers to what is left: past it, it fails
     // rather than allocate.
@@ -177,7 +177,7 @@ bool JpegDecoder::Run(FILE* file, JpegHeader* header, JpegRowSink* sink) {
     cinfo.mem->max_memory_to_use = static_cast<long>(libraryLimit);
     std::string refusal;
     if (!sink->Begin(static_cast<int>(width), static_cast<int>(height), channels, &refusal))
-      throw JPEGException(1, refusal);
+      throw JPEGException(refusal);
     CallJpeg(err, [&] { jpeg_start_decompress(&cinfo); });
 
     std::vector<uint8_t> line(static_cast<size_t>(width * components));

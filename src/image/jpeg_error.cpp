@@ -9,9 +9,8 @@
 
 namespace fw {
 
-JPEGException::JPEGException(int code, std::string text) : m_nCode(code), m_strText(std::move(text)) {}
+JPEGException::JPEGException(std::string text) : m_strText(std::move(text)) {}
 JPEGException::~JPEGException() = default;
-int JPEGException::Code() const { return m_nCode; }
 std::string JPEGException::Text() const { return m_strText; }
 
 namespace {
@@ -48,7 +47,7 @@ namespace {
 [[noreturn]] void Jump(JpegErrorManager* err) {
   // Every library call is made through CallJpeg; should one ever not be, throwing is the only way left
   // not to return.
-  if (!err->m_bArmed) throw JPEGException(1, err->m_szMessage);
+  if (!err->m_bArmed) throw JPEGException(err->m_szMessage);
   err->m_bArmed = false;
   std::longjmp(err->m_jump, 1);
 }

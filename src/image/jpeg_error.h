@@ -23,15 +23,13 @@ namespace fw {
 // The image code's one exception type, thrown and caught inside the JPEG reader and writer.
 class JPEGException {
  public:
-  JPEGException(int code, std::string text);
+  explicit JPEGException(std::string text);
   JPEGException(const JPEGException&) = default;
   JPEGException& operator=(const JPEGException&) = default;
   virtual ~JPEGException();
-  virtual int Code() const;
   virtual std::string Text() const;
 
  private:
-  int m_nCode;
   std::string m_strText;
 };
 
@@ -51,7 +49,7 @@ struct JpegErrorManager {
 // manager for cinfo.err.
 jpeg_error_mgr* InitJpegErrorManager(JpegErrorManager* err);
 
-// The replacement error_exit: the library's message followed by "\n" becomes a JPEGException with code 1.
+// The replacement error_exit: the library's message followed by "\n" becomes a JPEGException.
 void ThrowJpegError(j_common_ptr cinfo);
 
 // Fails the call in progress with our own message; for callbacks (such as a progress monitor) that run
@@ -64,7 +62,7 @@ template <typename Call>
 void CallJpeg(JpegErrorManager& err, Call&& call) {
   if (setjmp(err.m_jump)) {
     err.m_bArmed = false;
-    throw JPEGException(1, err.m_szMessage);
+    throw JPEGException(err.m_szMessage);
   }
   err.m_bArmed = true;
   call();

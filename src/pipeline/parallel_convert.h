@@ -28,7 +28,6 @@ class ParallelConvert {
   // Work may run ahead of the first unfinished image by at most this many images (at least 1), so
   // that a build thread held by a question does not let finished but undelivered results pile up.
   void SetWindow(int images) { m_nWindow = images < 1 ? 1 : images; }
-  int Window() const { return m_nWindow; }
 
   // The memory all Work running at once may take together, by the images' estimates; 0 or less means
   // no limit. An image is admitted when its estimate fits beside those running, or when nothing else

@@ -116,12 +116,6 @@ SourceRead ReadSource(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool
 ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const CFolioweaveDoc& doc,
                                const SavePageFn& save, bool bFast);
 
-// Both in one go.
-inline ThumbnailResult ConvertImage(const ThumbnailTask& task, const CFolioweaveDoc& doc,
-                                    const SavePageFn& save = SavePageQuietly, bool bFast = false) {
-  return WriteThumbnail(task, ReadSource(task, doc, bFast), doc, save, bFast);
-}
-
 // What reading the source to its thumbnail would allocate, from its header alone (see
 // ThumbnailReader::EstimateMemory).
 int64_t EstimateSourceMemory(const std::string& sourcePath, const CFolioweaveDoc& doc);

@@ -26,7 +26,7 @@ GlobalHandle ScannedImage::ToDib() const {
   header.biBitCount = static_cast<uint16_t>(bits);
   header.biSizeImage = static_cast<uint32_t>(stride * m_nHeight);
   header.biXPelsPerMeter = header.biYPelsPerMeter = static_cast<int32_t>(m_nDpi * 10000 / 254);
-  GlobalHandle dib = DibImage::BitmapToDib(header, DibImage::DeviceBitmap{});
+  GlobalHandle dib = DibImage::AllocateDib(header);
   uint8_t* p = static_cast<uint8_t*>(GlobalLock(dib));
   if (!p) {
     GlobalFree(dib);

@@ -12,7 +12,6 @@ std::unique_ptr<RasterImage> AcquiredRasterImage(DibImage& dib, GlobalHandle han
   if (!handle || !dib.Attach(handle)) return nullptr;
   std::vector<uint8_t> palette;
   if (dib.m_nBitsPerPixel >= 16) return dib.ToRasterImage(&palette, true);
-  if (dib.ConvertTo24Bit()) return dib.ToRasterImage(&palette, true);
   std::unique_ptr<RasterImage> indexed = dib.ToRasterImage(&palette, true);
   if (!indexed) return nullptr;
   return RasterImage::FromIndexed(*indexed, palette.data(), static_cast<int>(palette.size() / 3));

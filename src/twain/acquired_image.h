@@ -15,8 +15,8 @@ namespace fw {
 // The main frame's handling of one transferred image, without its windows.
 //
 // Takes the DIB into `dib` (which keeps it until the next one) and makes a 24-bit image of it: 24, 16 and
-// 32 bits directly; 1, 4 and 8 bits through ConvertTo24Bit, or by expanding the indices with the colour
-// table when that fails. Null for no handle or a DIB that cannot be read.
+// 32 bits directly; 1, 4 and 8 bits by expanding the indices with the colour table (an index beyond it
+// is black). Null for no handle or a DIB that cannot be read.
 std::unique_ptr<RasterImage> AcquiredRasterImage(DibImage& dib, GlobalHandle handle);
 
 // JPEG's largest side.

@@ -111,9 +111,8 @@ TEST(ImageDib, CoreHeaderFourBitsHasItsBitsAfterA48ByteTable) {
   ASSERT_TRUE(raster);
   EXPECT_EQ(Pixels(*raster), (Bytes{2, 15, 1}));
   EXPECT_EQ(palette.size(), 48u);
-  ASSERT_TRUE(image.ConvertTo24Bit());
-  EXPECT_EQ(image.m_nBitsPerPixel, 24);
-  EXPECT_EQ(Pixels(*image.ToRasterImage(nullptr, true)), (Bytes{253, 0, 2, 240, 0, 15, 254, 0, 1}));
+  EXPECT_EQ(Pixels(*RasterImage::FromIndexed(*raster, palette.data(), 16)),
+            (Bytes{253, 0, 2, 240, 0, 15, 254, 0, 1}));
 }
 
 TEST(ImageDib, LineArtUnpacksMostSignificantBitFirst) {
@@ -133,56 +132,8 @@ TEST(ImageDib, PaletteOfADibWithoutTableIsNoneAndTheDibStaysUsable) {
   DibImage image;
   ASSERT_TRUE(image.Attach(ToHandle(dib)));
   EXPECT_EQ(DibImage::CreateDibPalette(image.m_hDib), nullptr);
-  EXPECT_FALSE(image.ConvertTo24Bit());  // no colour table to convert through; the block is kept
   ASSERT_NE(image.m_hDib, nullptr);
   EXPECT_EQ(Pixels(*image.ToRasterImage(nullptr, true)), (Bytes{3, 2, 1}));
-}
-
-TEST(ImageDib, ChangeFormatAcceptsOnlyTheListedRequests) {
-  struct Case {
-    int bits, compression;
-    bool accepted;
-    int depth;
-    const char* why;
-  } cases[] = {
-      {16, 0, false, 0, "16 bits is not a target"},
-      {32, 0, false, 0, "nor 32"},
-      {24, 1, false, 0, "24 bits cannot be compressed"},
-      {1, 2, false, 0, "nor 1 bit"},
-      {0, 2, false, 0, "RLE4 of an 8-bit block"},
-      {0, 1, false, 0, "RLE8 is accepted for an 8-bit block but not encoded here"},
-      {0, 0, true, 8, "own depth"},
-      {24, 0, true, 24, "true colour"},
-      {8, 0, true, 8, "8 bits"},
-      {4, 0, true, 4, "4 bits"},
-      {1, 0, true, 1, "1 bit"},
-  };
-  GlobalHandle source = ToHandle(Grey8());
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.why);
-    GlobalHandle changed = DibImage::ChangeDibFormat(source, c.bits, c.compression);
-    EXPECT_EQ(changed != nullptr, c.accepted);
-    if (!changed) continue;
-    DibImage image;
-    ASSERT_TRUE(image.Attach(changed));
-    EXPECT_EQ(image.m_nBitsPerPixel, c.depth);
-    EXPECT_EQ(image.m_nWidth, 2);
-    EXPECT_EQ(image.m_nHeight, 2);
-    if (c.depth == 24) {
-      EXPECT_EQ(Pixels(*image.ToRasterImage(nullptr, true)),
-                (Bytes{160, 160, 160, 240, 240, 240, 0, 0, 0, 80, 80, 80}));
-    } else {
-      std::vector<uint8_t> palette;
-      auto raster = image.ToRasterImage(&palette, true);
-      auto colours = RasterImage::FromIndexed(*raster, palette.data(), static_cast<int>(palette.size() / 3));
-      const Bytes exact{160, 160, 160, 240, 240, 240, 0, 0, 0, 80, 80, 80};
-      // 1 bit keeps the first two entries only: 0 and 80 are the nearest of 160 and 240.
-      const Bytes oneBit{80, 80, 80, 80, 80, 80, 0, 0, 0, 80, 80, 80};
-      EXPECT_EQ(Pixels(*colours), c.depth == 1 ? oneBit : exact);
-    }
-  }
-  EXPECT_EQ(DibImage::ChangeDibFormat(nullptr, 24, 0), nullptr);
-  GlobalFree(source);
 }
 
 TEST(ImageDib, SixteenAndThirtyTwoBitsConvertDirectly) {
@@ -220,10 +171,6 @@ TEST(ImageDib, AttachRefusesWhatItCannotRead) {
     EXPECT_FALSE(image.Attach(ToHandle(c.dib))) << c.why;
     EXPECT_EQ(image.m_hDib, nullptr) << c.why;
     EXPECT_EQ(image.ToRasterImage(nullptr, true), nullptr) << c.why;
-    EXPECT_FALSE(image.ConvertTo24Bit()) << c.why;
-    GlobalHandle h = ToHandle(c.dib);
-    EXPECT_EQ(DibImage::ChangeDibFormat(h, 0, 0), nullptr) << c.why;
-    GlobalFree(h);
   }
   DibImage image;
   EXPECT_FALSE(image.Attach(nullptr));
@@ -239,18 +186,16 @@ TEST(ImageDib, EveryTruncationIsRefusedOrReadSafely) {
     image.ToRasterImage(&palette, true);
     GlobalHandle h = ToHandle(Prefix(whole, n));
     DibImage::CreateDibPalette(h);
-    GlobalFree(DibImage::ChangeDibFormat(h, 24, 0));
     GlobalFree(h);
   }
 }
 
-TEST(ImageDib, BitmapToDibSizesTheBlockForItsRows) {
+TEST(ImageDib, AllocateDibSizesTheBlockForItsRows) {
   DibImage::BitmapInfoHeader header;
   header.biWidth = 5;
   header.biHeight = 3;
   header.biBitCount = 8;
-  DibImage::DeviceBitmap bitmap{5, 3, std::vector<uint32_t>(15)};
-  GlobalHandle dib = DibImage::BitmapToDib(header, bitmap);
+  GlobalHandle dib = DibImage::AllocateDib(header);
   ASSERT_NE(dib, nullptr);
   EXPECT_EQ(GlobalSize(dib), 40u + 256 * 4 + 8 * 3);
   const uint8_t* p = static_cast<uint8_t*>(GlobalLock(dib));

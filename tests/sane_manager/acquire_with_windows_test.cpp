@@ -68,6 +68,7 @@ class FrameHost : public TwainHost {
     auto image = AcquiredRasterImage(m_dib, dib);
     if (!image) return;
     m_sizes.emplace_back(image->m_nWidth, image->m_nHeight);
+    m_nLastChannels = image->m_nChannels;
     auto name = SaveAcquiredImage(*image, m_strImageDir, [](AcquiredImageForm& form) {
       std::string height;
       form.WidthTextChanged("100", [&](const std::string& text) { height = text; });
@@ -86,6 +87,7 @@ class FrameHost : public TwainHost {
   std::vector<bool> m_availability;
   std::vector<std::pair<int, int>> m_sizes;  // of each acquired image, before the dialog's scaling
   int m_nNotices = 0;
+  int m_nLastChannels = 0;  // of the last acquired image
   bool m_bClosedAtNotice = false;
 };
 
@@ -242,7 +244,8 @@ TEST_F(AcquireWithWindowsTest, AcquireAgainWhileTheWindowIsUpKeepsItScanning) {
   window->findChild<QComboBox*>("mode")->setCurrentText("Gray");
   window->findChild<QPushButton*>("scan")->click();
   ASSERT_TRUE(WaitFor([&] { return m_host.m_nNotices > 0; }));
-  EXPECT_EQ(m_host.m_dib.m_nBitsPerPixel, 24);  // the grey DIB, converted to colour for the JPEG
+  EXPECT_EQ(m_host.m_dib.m_nBitsPerPixel, 8);  // the grey DIB as it came
+  EXPECT_EQ(m_host.m_nLastChannels, 3);        // expanded to colour for the JPEG
   EXPECT_EQ(m_host.m_list.size(), 1u);
 }
 

@@ -106,6 +106,39 @@ TEST(AcquiredImage, IndexedDibBecomesColour) {
   EXPECT_EQ(AcquiredRasterImage(dib, nullptr), nullptr);
 }
 
+TEST(AcquiredImage, IndexedDibsTakeTheirTableColours) {
+  using Bytes = std::vector<uint8_t>;
+  struct Case {
+    Bytes dib;
+    Bytes rgb;  // top row first
+    const char* why;
+  } cases[] = {
+      {{40, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1,   0,   0,   0, 0,  0,  0,  0, 0,    0, 0, 0,
+        0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 0, 10, 20, 30, 0, 0xa0, 0, 0, 0},
+       {30, 20, 10, 255, 255, 255, 30, 20, 10},
+       "1 bit, most significant first"},
+      {{12, 0,  0,  0,  2,  0,  1,  0,  1,  0,  4,  0,  1,  2,  3,  4,  5,    6,  7,  8,  9,  10,
+        11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,   28, 29, 30, 31, 32,
+        33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 0xf2, 0,  0,  0},
+       {48, 47, 46, 9, 8, 7},
+       "4 bits after a core header's 3-byte entries"},
+      {{40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0,  0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 0, 0, 7, 0, 0},
+       {3, 2, 1, 0, 0, 0},
+       "an index beyond the table is black"},
+  };
+  for (const Case& c : cases) {
+    GlobalHandle h = GlobalAlloc(c.dib.size());
+    std::memcpy(GlobalLock(h), c.dib.data(), c.dib.size());
+    GlobalUnlock(h);
+    DibImage dib;
+    auto image = AcquiredRasterImage(dib, h);
+    ASSERT_TRUE(image) << c.why;
+    EXPECT_EQ(image->m_nChannels, 3) << c.why;
+    EXPECT_EQ(Bytes(image->m_pBits.get(), image->m_pBits.get() + image->m_nSize), c.rgb) << c.why;
+  }
+}
+
 TEST(AcquiredImage, OkWritesTheChosenSizeAndTheSameNameIsListedOnce) {
   test::TempDir dir;
   ImageList list;
