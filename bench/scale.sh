@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # How the cost of each command grows with the gallery: generated galleries of 1,000, 10,000 and
 # 100,000 photos (300,000 on request), the per-image cost of every command, and the ratio of each size's
-# per-image cost to the 10,000 gallery's (linear scaling keeps it near 1).
+# per-image cost to the 10,000 gallery's (linear scaling keeps it near 1); then the desktop program's
+# UI-thread time to open the list, select all and drag a row five places (bench/list_bench.cpp).
 #
 # The photos are hard links to a few generated 640x480 JPEGs, so 100,000 of them take no disk space;
 # they live in build-bench/scale and are never committed. Usage:
@@ -21,7 +22,7 @@ build_max=${SCALE_BUILD_MAX:-100000}
 bash "$root/scripts/install-deps.sh" compare >/dev/null
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFOLIOWEAVE_BENCH=ON \
   -DFOLIOWEAVE_TESTS=OFF >/dev/null
-cmake --build "$build" --target folioweave-cli -j 8 >/dev/null
+cmake --build "$build" --target folioweave-cli list_bench -j 8 >/dev/null
 cli=$build/folioweave-cli
 work=$build/scale
 mkdir -p "$work/seed"
@@ -46,7 +47,7 @@ make_photos() {  # N -> prints the folder
   echo "$dir"
 }
 
-declare -A seconds
+declare -A seconds desktop
 time_it() {  # KEY COMMAND... : wall time of one run, in seconds
   local key=$1 start
   shift
@@ -60,6 +61,7 @@ for n in "${sizes[@]}"; do
   dir=$(make_photos "$n")
   g=$dir/gallery.fwd
   rm -rf "$dir/photos/thumbs" "$dir/list.fwd"
+  while read -r what size ms; do desktop["$what $size"]=$ms; done < <("$build/bench/list_bench" "$n" "$dir" 2>/dev/null)
   time_it "new $n" "$cli" new "$dir/photos" -o "$g" --force
   # add: the whole folder into an empty gallery, as a person adds a card's photos.
   mkdir -p "$dir/empty"
@@ -100,5 +102,15 @@ for c in "${commands[@]}"; do
       printf '%18.1f' "$us"
     fi
   done
+  printf '\n'
+done
+
+echo "desktop list, UI-thread milliseconds (offscreen)"
+printf '%-20s' action
+for n in "${sizes[@]}"; do printf '%18s' "$n"; done
+printf '\n'
+for a in open select-all drag; do
+  printf '%-20s' "$a"
+  for n in "${sizes[@]}"; do printf '%18s' "${desktop["$a $n"]:--}"; done
   printf '\n'
 done

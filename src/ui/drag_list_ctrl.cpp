@@ -244,24 +244,39 @@ void DragListCtrl::MoveRows() {
   RestoreHighlight();
   int nRows = topLevelItemCount();
   int nColumns = std::max(1, columnCount());
-  std::vector<int> order = DropOrder(nRows, m_dragItems, m_nDropIndex);
+  m_lastOrder = DropOrder(nRows, m_dragItems, m_nDropIndex);
+  const std::vector<int>& order = m_lastOrder;
+  // Only the rows between the first and the last that change place are touched, so a short drag in
+  // a long list costs little.
+  int nFirst = 0;
+  while (nFirst < nRows && order[nFirst] == nFirst) ++nFirst;
+  int nEnd = nRows;
+  while (nEnd > nFirst && order[nEnd - 1] == nEnd - 1) --nEnd;
   struct Row {
-    QStringList m_texts;
+    std::vector<QMap<int, QVariant>> m_columns;  // every role of every column: texts, marks, tips
     bool m_bSelected;
   };
   std::vector<Row> rows;
-  rows.reserve(nRows);
-  for (int i = 0; i < nRows; ++i) {
+  rows.reserve(nEnd - nFirst);
+  for (int i = nFirst; i < nEnd; ++i) {
     Row row{{}, IsRowSelected(i)};
-    for (int c = 0; c < nColumns; ++c) row.m_texts << topLevelItem(i)->text(c);
+    for (int c = 0; c < nColumns; ++c) row.m_columns.push_back(model()->itemData(model()->index(i, c)));
     rows.push_back(std::move(row));
   }
-  // Rows keep their items; their texts and selected states take the new order.
-  for (int i = 0; i < nRows; ++i) {
-    const Row& row = rows[order[i]];
-    for (int c = 0; c < nColumns; ++c) topLevelItem(i)->setText(c, row.m_texts[c]);
+  // Rows keep their items; their data and selected states take the new order.
+  for (int i = nFirst; i < nEnd; ++i) {
+    const Row& now = rows[i - nFirst];
+    const Row& row = rows[order[i] - nFirst];
+    for (int c = 0; c < nColumns; ++c) {
+      QTreeWidgetItem* item = topLevelItem(i);
+      for (auto it = now.m_columns[c].cbegin(); it != now.m_columns[c].cend(); ++it) {
+        if (!row.m_columns[c].contains(it.key())) item->setData(c, it.key(), QVariant());
+      }
+      for (auto it = row.m_columns[c].cbegin(); it != row.m_columns[c].cend(); ++it)
+        item->setData(c, it.key(), it.value());
+    }
   }
-  for (int i = 0; i < nRows; ++i) SetRowSelected(i, rows[order[i]].m_bSelected);
+  for (int i = nFirst; i < nEnd; ++i) SetRowSelected(i, rows[order[i] - nFirst].m_bSelected);
   if (m_bSavedSingle) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     m_bSavedSingle = false;

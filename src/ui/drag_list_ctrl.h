@@ -35,6 +35,8 @@ class DragListCtrl : public QTreeWidget {
   // Highlights row i as drop target; nothing when there is no such row.
   void HighlightRow(int i);
   int DropIndex() const { return m_nDropIndex; }
+  // The order the last drop gave the rows, as their old indices (DropOrder's result).
+  const std::vector<int>& LastDropOrder() const { return m_lastOrder; }
   int ScrollDirection() const { return m_nScrollDir; }
 
  signals:
@@ -61,6 +63,7 @@ class DragListCtrl : public QTreeWidget {
   void SetRowSelected(int i, bool bSelected);
 
   std::vector<int> m_dragItems;
+  std::vector<int> m_lastOrder;
   int m_nDropIndex = -1;
   QLabel* m_pDragImage = nullptr;  // the drag picture, non-null exactly while dragging
   QPoint m_hotSpot;

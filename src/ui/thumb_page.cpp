@@ -267,16 +267,21 @@ void CThumbPage::RebuildList() {
 void CThumbPage::OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
   if (m_bRebuilding) return;
   // Rows leaving the selection first: the field's text goes into the image it belongs to.
-  for (const QModelIndex& index : deselected.indexes()) {
-    if (index.column() != 0) continue;
+  for (const QItemSelectionRange& range : deselected) {
+    if (range.left() != 0) continue;
     if (m_pCaption->isEnabled() && !m_pList->IsDragging()) {
       if (Host().SetImageCaption(m_strCaptionImage, S(m_pCaption->toPlainText()))) Host().MarkModified();
       m_pCaption->setEnabled(false);
     }
   }
-  for (const QModelIndex& index : selected.indexes()) {
-    if (index.column() != 0) continue;
-    m_strCaptionImage = RowPath(index.row());
+  // The field shows the caption of the last row selected. Only that row is looked up: a select-all
+  // of a large gallery would otherwise search the list once per row.
+  int nLast = -1;
+  for (const QItemSelectionRange& range : selected) {
+    if (range.left() == 0) nLast = range.bottom();
+  }
+  if (nLast >= 0) {
+    m_strCaptionImage = RowPath(nLast);
     SetCaptionText(Host().GetImageCaption(m_strCaptionImage));
     m_pCaption->setEnabled(true);
   }
@@ -286,14 +291,20 @@ void CThumbPage::OnSelectionChanged(const QItemSelection& selected, const QItemS
 }
 
 void CThumbPage::OnReorderDone() {
-  ImageList list;
-  for (int i = 0; i < m_pList->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = m_pList->topLevelItem(i);
-    std::string path = S(item->text(0));
-    list.push_back({path, Host().GetImageCaption(path), S(item->text(1))});
+  // The rows took the drop's order as one block; the working list takes the same order, so each
+  // entry keeps its caption without being looked up by its path.
+  const std::vector<int>& order = m_pList->LastDropOrder();
+  ImageList& work = Host().WorkList();
+  if (order.size() == work.size()) {
+    ImageList list;
+    list.reserve(work.size());
+    for (int from : order) list.push_back(std::move(work[from]));
+    Host().ReplaceImages(list);
+    // The rows are in that order already, with their marks.
+    m_pList->clearSelection();
+  } else {
+    Host().RefreshImageList();
   }
-  Host().ReplaceImages(list);
-  Host().RefreshImageList();
   OnChange();
 }
 

@@ -20,6 +20,9 @@ class ThumbPageTest : public QObject {
 
  private slots:
   void missingPhotoIsMarked();
+  void selectAllShowsTheLastCaption();
+  void dragInALongListKeepsEveryEntry();
+  void dragCarriesTheMissingMark();
   void selectingLoadsCaptionWithoutModifying();
   void typingModifies();
   void captionGoesToTheImageItBelongsTo();
@@ -243,6 +246,70 @@ void ThumbPageTest::missingPhotoIsMarked() {
   f.MakePhoto("sub/b.jpg");
   f.m_pView->RefreshImageList();
   QVERIFY(!list->topLevelItem(1)->data(0, kMissingRole).toBool());
+}
+
+// Ctrl+A selects every row at once: the field shows the last row's caption, as a click on it would.
+void ThumbPageTest::selectAllShowsTheLastCaption() {
+  ViewFixture f;
+  Fill(f);
+  DragListCtrl* list = f.m_pView->m_pThumbPage->List();
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+  QCOMPARE(list->selectedItems().size(), 4);
+  QVERIFY(Caption(f)->isEnabled());
+  QCOMPARE(Caption(f)->toPlainText(), QString("cap D"));
+  QVERIFY(!f.m_pView->IsSheetModified());
+  // Typed now, it belongs to the last row, and deselecting all stores it there.
+  Caption(f)->setPlainText("last");
+  list->clearSelection();
+  QCOMPARE(f.m_pView->m_workList[3].m_strCaption, std::string("last"));
+  QCOMPARE(f.m_pView->m_workList[0].m_strCaption, std::string("cap A"));
+}
+
+// The drop moves the working list as one block: every entry keeps its caption and group, rows far
+// from the drop are untouched, and the rows show the list's new order.
+void ThumbPageTest::dragInALongListKeepsEveryEntry() {
+  ViewFixture f;
+  const int n = 600;
+  for (int i = 0; i < n; ++i) {
+    std::string name = std::to_string(i);
+    f.m_doc.m_images.push_back({"p" + name + ".jpg", "cap " + name, i % 7 ? "" : "G"});
+  }
+  f.m_pView->OnInitialUpdate();
+  ImageList expected = f.m_doc.m_images;
+  MoveImagesBelow(expected, {3, 5, 6}, 9);
+  DragListCtrl* list = f.m_pView->m_pThumbPage->List();
+  f.SelectRows({3, 5, 6});
+  QVERIFY(list->BeginDrag(list->visualItemRect(list->topLevelItem(5)).center()));
+  list->HighlightRow(9);
+  list->Drop();
+  QVERIFY(WaitFor([&] { return f.m_pView->IsSheetModified(); }));
+  QVERIFY(f.m_pView->m_workList == expected);
+  QStringList rows = f.Rows();
+  QCOMPARE(rows.size(), n);
+  for (int i = 0; i < n; ++i)
+    QCOMPARE(rows[i], QString::fromStdString(expected[i].m_strPath + "|" + expected[i].m_strGroup));
+  QVERIFY(list->selectedItems().isEmpty());
+}
+
+// A row's mark that its file is missing moves with the row, and a row that takes its place loses it.
+void ThumbPageTest::dragCarriesTheMissingMark() {
+  ViewFixture f;
+  f.UseGallery({"a.jpg", "gone.jpg", "b.jpg", "c.jpg"});
+  std::remove((f.dir() + "gone.jpg").c_str());
+  f.m_pView->RefreshImageList();
+  DragListCtrl* list = f.m_pView->m_pThumbPage->List();
+  f.SelectRows({1});
+  QVERIFY(list->BeginDrag(list->visualItemRect(list->topLevelItem(1)).center()));
+  list->HighlightRow(2);
+  list->Drop();
+  QVERIFY(WaitFor([&] { return f.m_pView->IsSheetModified(); }));
+  QCOMPARE(f.Rows(), (QStringList{"a.jpg|", "b.jpg|", "gone.jpg|", "c.jpg|"}));
+  QVERIFY(!list->topLevelItem(1)->data(0, kMissingRole).toBool());
+  QVERIFY(list->topLevelItem(1)->icon(0).isNull());
+  QVERIFY(list->topLevelItem(1)->toolTip(0).isEmpty());
+  QVERIFY(list->topLevelItem(2)->data(0, kMissingRole).toBool());
+  QVERIFY(!list->topLevelItem(2)->icon(0).isNull());
 }
 
 QTEST_MAIN(ThumbPageTest)

@@ -1,0 +1,79 @@
+// The desktop program's image list at scale: the UI-thread time of opening N photos, of a select-all
+// (Ctrl+A) and of dragging one row five places, on the offscreen platform. bench/scale.sh prints it.
+//   list_bench N [IMAGE_DIR]   (the photos are IMAGE_DIR/photos/img000000.jpg ...; without IMAGE_DIR they
+//                              are missing files, which the list marks)
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTreeWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "document/folioweave_doc.h"
+#include "ui/drag_list_ctrl.h"
+#include "ui/folioweave_view.h"
+#include "ui/thumb_page.h"
+
+using namespace fw;
+
+namespace {
+
+double Ms(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+  std::string dir = argc > 2 ? std::string(argv[2]) + "/" : std::string("/nonexistent-folioweave-bench/");
+  CFolioweaveDoc doc;
+  doc.m_strImageDir = dir;
+  doc.m_strThumbDir = dir + "thumbs/";
+  char name[64];
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(name, sizeof name, "photos/img%06d.jpg", i);
+    doc.m_images.push_back({name, "caption " + std::to_string(i), ""});
+  }
+  CFolioweaveView view(doc);
+  view.resize(900, 700);
+  view.show();
+  QElapsedTimer timer;
+  timer.start();
+  view.OnInitialUpdate();
+  QApplication::processEvents();
+  const double openMs = Ms(timer);
+
+  DragListCtrl* list = view.m_pThumbPage->List();
+  timer.restart();
+  list->selectAll();
+  QApplication::processEvents();
+  const double selectMs = Ms(timer);
+  list->clearSelection();
+  QApplication::processEvents();
+
+  // One row picked up and dropped five rows further down.
+  const int row = 2;
+  list->scrollToTop();
+  list->setCurrentItem(list->topLevelItem(row), 0,
+                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  QApplication::processEvents();
+  const std::string moved = view.m_workList[row].m_strPath;
+  timer.restart();
+  if (!list->BeginDrag(list->visualItemRect(list->topLevelItem(row)).center())) {
+    std::fprintf(stderr, "list_bench: the drag did not start\n");
+    return 1;
+  }
+  list->HighlightRow(row + 5);
+  list->Drop();
+  // ReorderDone is queued: the drag is over once the working list has taken the new order.
+  while (view.m_workList[row + 5].m_strPath != moved) QApplication::processEvents();
+  QApplication::processEvents();
+  const double dragMs = Ms(timer);
+  if (view.m_workList[row + 5].m_strCaption != "caption " + std::to_string(row)) {
+    std::fprintf(stderr, "list_bench: the moved photo lost its caption\n");
+    return 1;
+  }
+  std::printf("open %d %.1f\nselect-all %d %.1f\ndrag %d %.1f\n", n, openMs, n, selectMs, n, dragMs);
+  return 0;
+}
