@@ -1,6 +1,8 @@
 #include "pipeline/convert_thumbnails.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -217,6 +219,42 @@ TEST_F(ConvertThumbnailsTest, AKeptThumbnailThatIsNotWholeIsMadeAgain) {
   }
 }
 
+// A rebuild that keeps everything reads a kept thumbnail's header only when the gallery's record says
+// the file is just as a build wrote it; shown by damage that only a whole decode would see, made
+// behind the record's back (size and time as recorded).
+TEST_F(ConvertThumbnailsTest, AThumbnailAsTheRecordSaysIsKeptByItsHeader) {
+  test::MakeJpeg(Photo("a.jpg"), 200, 100);
+  test::MakeJpeg(Photo("b.jpg"), 200, 100);
+  doc.m_images = {{"a.jpg", "", ""}, {"b.jpg", "", ""}};
+  EXPECT_TRUE(Run());
+  for (const char* name : {"a_th.jpg", "b_th.jpg"}) {
+    std::string bytes = test::ReadFile(Thumb(name));
+    // The second half of the pixels (after the start-of-scan marker and its header), not the header.
+    const std::size_t scan = bytes.find("\xFF\xDA");
+    ASSERT_NE(scan, std::string::npos);
+    const std::size_t data =
+        scan + 2 +
+        (static_cast<unsigned char>(bytes[scan + 2]) << 8 | static_cast<unsigned char>(bytes[scan + 3]));
+    for (std::size_t i = (data + bytes.size()) / 2; i < bytes.size() - 2; ++i) bytes[i] = '\xFF';
+    struct stat before {};
+    ASSERT_EQ(::stat(Thumb(name).c_str(), &before), 0);
+    test::WriteFile(Thumb(name), bytes);
+    if (std::string(name) == "a_th.jpg") {
+      const struct timespec times[2] = {before.st_atim, before.st_mtim};
+      ASSERT_EQ(::utimensat(AT_FDCWD, Thumb(name).c_str(), times, 0), 0);
+    }
+  }
+  const std::string keptA = test::ReadFile(Thumb("a_th.jpg"));
+  const std::string damagedB = test::ReadFile(Thumb("b_th.jpg"));
+  host = test::FakeHost();
+  host.m_answers = {kOverwriteNoToAll};
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(test::ReadFile(Thumb("a_th.jpg")), keptA);     // as recorded: trusted, by its header
+  EXPECT_NE(test::ReadFile(Thumb("b_th.jpg")), damagedB);  // changed since: decoded, found cut, remade
+  EXPECT_EQ(std::make_pair(doc.m_pictures[0].m_nThumbCx, doc.m_pictures[0].m_nThumbCy),
+            std::make_pair(64, 32));
+}
+
 TEST(ThumbnailSize, FollowsTheFlagsInUnsignedArithmetic) {
   struct Row {
     int useWidth, useHeight, width, height;  // settings
@@ -242,6 +280,44 @@ TEST(ThumbnailSize, FollowsTheFlagsInUnsignedArithmetic) {
     doc.m_nThumbHeight = r.height;
     ThumbnailSize size = ComputeThumbnailSize(r.w, r.h, doc);
     EXPECT_EQ(std::make_pair(size.m_nWidth, size.m_nHeight), std::make_pair(r.tw, r.th)) << r.w << "x" << r.h;
+  }
+}
+
+// Fit inside the box: the picture is scaled, up or down, until one side meets the box and the other
+// lies within it; Use Width and Use Height are set aside.
+TEST(ThumbnailSize, FitsInsideTheBoxKeepingTheShape) {
+  struct Row {
+    const char* what;
+    int useWidth, useHeight, boxW, boxH;  // settings
+    int w, h;                             // picture
+    int tw, th;                           // thumbnail
+  } rows[] = {
+      {"landscape", 1, 1, 200, 200, 1024, 768, 200, 150},
+      {"portrait", 1, 1, 200, 200, 768, 1024, 150, 200},
+      {"square", 1, 1, 200, 200, 500, 500, 200, 200},
+      {"truncated like the other sides", 1, 1, 200, 200, 800, 533, 200, 133},
+      {"wide box, wider photo: the width meets it", 1, 1, 200, 100, 1000, 400, 200, 80},
+      {"wide box, squarer photo: the height meets it", 1, 1, 200, 100, 1000, 600, 166, 100},
+      {"tall sliver", 1, 1, 200, 200, 1, 170000, 1, 200},
+      {"wide sliver", 1, 1, 200, 200, 170000, 1, 200, 1},
+      {"a side below 1 becomes 1", 1, 1, 200, 200, 5000, 20, 200, 1},
+      {"a small photo is enlarged, as Use Width does", 1, 1, 200, 200, 50, 40, 200, 160},
+      {"a photo of the box's size stays", 1, 1, 200, 150, 200, 150, 200, 150},
+      {"neither Use flag: still the box", 0, 0, 100, 100, 400, 200, 100, 50},
+      {"only Use Width: still the box", 1, 0, 100, 100, 200, 400, 50, 100},
+      {"past 32 bits the wide side still wins", 1, 1, 10000, 10000, 429497, 1, 10000, 1},
+      {"a box side of 0 from a hand-written file counts as 1", 1, 1, 0, 64, 1000, 500, 1, 1},
+      {"a box side past the range counts as its largest", 1, 1, 64, 2000000, 100, 100000, 10, 10000},
+  };
+  for (const Row& r : rows) {
+    CFolioweaveDoc doc;
+    doc.m_bFitInBox = 1;
+    doc.m_bUseWidth = r.useWidth;
+    doc.m_bUseHeight = r.useHeight;
+    doc.m_nThumbWidth = r.boxW;
+    doc.m_nThumbHeight = r.boxH;
+    ThumbnailSize size = ComputeThumbnailSize(r.w, r.h, doc);
+    EXPECT_EQ(std::make_pair(size.m_nWidth, size.m_nHeight), std::make_pair(r.tw, r.th)) << r.what;
   }
 }
 
