@@ -151,6 +151,12 @@ int DerivedSide(uint32_t value, const char* rule) {
   return static_cast<int>(value == 0 ? 1 : std::min<long long>(value, most));
 }
 
+// A side of the box, within its setting's range.
+int BoxSide(int value, const char* rule) {
+  const SettingRule* found = FindSettingRule(rule);
+  return static_cast<int>(std::clamp<long long>(value, found->m_nMin, found->m_nMax));
+}
+
 }  // namespace
 
 int64_t EstimateSourceMemory(const std::string& sourcePath, const CFolioweaveDoc& doc) {
@@ -167,6 +173,16 @@ ThumbnailSize ComputeThumbnailSize(int width, int height, const CFolioweaveDoc& 
   uint32_t tw = static_cast<uint32_t>(doc.m_nThumbWidth);
   uint32_t th = static_cast<uint32_t>(doc.m_nThumbHeight);
   if (w == 0 || h == 0) return {width, height};
+  if (doc.m_bFitInBox) {
+    // The side that meets the box first is the box's; the other follows the shape, so it is never
+    // larger than the box. In 64 bits, since a sliver's side times the box's may pass 32; a box
+    // from a hand-written file is held to the sides' ranges first.
+    const uint64_t bw = static_cast<uint64_t>(BoxSide(doc.m_nThumbWidth, "m_nThumbWidth"));
+    const uint64_t bh = static_cast<uint64_t>(BoxSide(doc.m_nThumbHeight, "m_nThumbHeight"));
+    if (w * bh <= h * bw)
+      return {DerivedSide(static_cast<uint32_t>(w * bh / h), "m_nThumbWidth"), static_cast<int>(bh)};
+    return {static_cast<int>(bw), DerivedSide(static_cast<uint32_t>(h * bw / w), "m_nThumbHeight")};
+  }
   if (doc.m_bUseWidth && doc.m_bUseHeight) return {static_cast<int>(tw), static_cast<int>(th)};
   if (doc.m_bUseWidth) return {static_cast<int>(tw), DerivedSide(h * tw / w, "m_nThumbHeight")};
   if (doc.m_bUseHeight) return {DerivedSide(w * th / h, "m_nThumbWidth"), static_cast<int>(th)};

@@ -245,6 +245,44 @@ TEST(ThumbnailSize, FollowsTheFlagsInUnsignedArithmetic) {
   }
 }
 
+// Fit inside the box: the picture is scaled, up or down, until one side meets the box and the other
+// lies within it; Use Width and Use Height are set aside.
+TEST(ThumbnailSize, FitsInsideTheBoxKeepingTheShape) {
+  struct Row {
+    const char* what;
+    int useWidth, useHeight, boxW, boxH;  // settings
+    int w, h;                             // picture
+    int tw, th;                           // thumbnail
+  } rows[] = {
+      {"landscape", 1, 1, 200, 200, 1024, 768, 200, 150},
+      {"portrait", 1, 1, 200, 200, 768, 1024, 150, 200},
+      {"square", 1, 1, 200, 200, 500, 500, 200, 200},
+      {"truncated like the other sides", 1, 1, 200, 200, 800, 533, 200, 133},
+      {"wide box, wider photo: the width meets it", 1, 1, 200, 100, 1000, 400, 200, 80},
+      {"wide box, squarer photo: the height meets it", 1, 1, 200, 100, 1000, 600, 166, 100},
+      {"tall sliver", 1, 1, 200, 200, 1, 170000, 1, 200},
+      {"wide sliver", 1, 1, 200, 200, 170000, 1, 200, 1},
+      {"a side below 1 becomes 1", 1, 1, 200, 200, 5000, 20, 200, 1},
+      {"a small photo is enlarged, as Use Width does", 1, 1, 200, 200, 50, 40, 200, 160},
+      {"a photo of the box's size stays", 1, 1, 200, 150, 200, 150, 200, 150},
+      {"neither Use flag: still the box", 0, 0, 100, 100, 400, 200, 100, 50},
+      {"only Use Width: still the box", 1, 0, 100, 100, 200, 400, 50, 100},
+      {"past 32 bits the wide side still wins", 1, 1, 10000, 10000, 429497, 1, 10000, 1},
+      {"a box side of 0 from a hand-written file counts as 1", 1, 1, 0, 64, 1000, 500, 1, 1},
+      {"a box side past the range counts as its largest", 1, 1, 64, 2000000, 100, 100000, 10, 10000},
+  };
+  for (const Row& r : rows) {
+    CFolioweaveDoc doc;
+    doc.m_bFitInBox = 1;
+    doc.m_bUseWidth = r.useWidth;
+    doc.m_bUseHeight = r.useHeight;
+    doc.m_nThumbWidth = r.boxW;
+    doc.m_nThumbHeight = r.boxH;
+    ThumbnailSize size = ComputeThumbnailSize(r.w, r.h, doc);
+    EXPECT_EQ(std::make_pair(size.m_nWidth, size.m_nHeight), std::make_pair(r.tw, r.th)) << r.what;
+  }
+}
+
 TEST_F(ConvertThumbnailsTest, OverwriteAnswersLastForThePass) {
   struct Row {
     const char* name;
