@@ -87,6 +87,14 @@ bool BuildOutputs::IsForeign(const std::string& path) const {
   return !BeginsAsOurPages(path);
 }
 
+bool BuildOutputs::IsAsWritten(const std::string& path) const {
+  const std::string name = NameOf(path);
+  if (name.empty()) return false;
+  auto it = m_old.find(name);
+  FileStamp stamp;
+  return it != m_old.end() && StampRegularFile(path, &stamp) && stamp == it->second;
+}
+
 bool BuildOutputs::MayReplaceForeign(const std::string& path) {
   switch (m_foreign.load()) {
     case Answer::kAll:

@@ -209,6 +209,23 @@ void EncodeMade(SourceRead& read, const CFolioweaveDoc& doc) {
   }
 }
 
+// The size of the existing thumbnail, when it is whole. A file just as an earlier build wrote it (its
+// record's size and time) is whole, so its header is enough; any other is decoded to the end, so that
+// one cut short by a killed build or a full disk is made again.
+bool KeptThumbnailSize(const ThumbnailTask& task, const CFolioweaveDoc& doc, ImageSize* size) {
+  const ImageFormat format = ThumbnailFormatOf(doc);
+  if (task.m_pOutputs && task.m_pOutputs->IsAsWritten(task.m_strThumbPath)) {
+    ThumbnailReader reader;
+    if (reader.ReadSize(task.m_strThumbPath, format, size).IsOk() && size->m_nWidth > 0 &&
+        size->m_nHeight > 0)
+      return true;
+  }
+  std::unique_ptr<RasterImage> whole = ReadWholeImageFile(task.m_strThumbPath, format);
+  if (!whole) return false;
+  *size = {whole->m_nWidth, whole->m_nHeight};
+  return true;
+}
+
 SourceRead ReadUnencoded(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast) {
   SourceRead read;
   read.m_bWrite = task.m_bWrite;
@@ -224,15 +241,16 @@ SourceRead ReadUnencoded(const ThumbnailTask& task, const CFolioweaveDoc& doc, b
 
   // The existing thumbnail is kept when it is whole and, if asked, still what the settings make;
   // otherwise it is made again.
-  if (std::unique_ptr<RasterImage> kept = ReadWholeImageFile(task.m_strThumbPath, ThumbnailFormatOf(doc))) {
+  ImageSize kept;
+  if (KeptThumbnailSize(task, doc, &kept)) {
     const ThumbnailSize size = ComputeThumbnailSize(read.m_nPictureCx, read.m_nPictureCy, doc);
-    const bool stale = kept->m_nWidth != size.m_nWidth || kept->m_nHeight != size.m_nHeight ||
+    const bool stale = kept.m_nWidth != size.m_nWidth || kept.m_nHeight != size.m_nHeight ||
                        IsModifiedAfter(task.m_strSourcePath, task.m_strThumbPath);
     if (!task.m_bRemakeIfChanged || !stale || task.m_bForeign) {
       read.m_bKept = true;
       read.m_bLeft = task.m_bRemakeIfChanged && stale;
-      read.m_nKeptCx = kept->m_nWidth;
-      read.m_nKeptCy = kept->m_nHeight;
+      read.m_nKeptCx = kept.m_nWidth;
+      read.m_nKeptCy = kept.m_nHeight;
       // A missing or stale output beside a kept thumbnail needs the decode after all.
       if (!OutputsCurrent(task, doc, read)) {
         ReadPixels(task, doc, bFast, read, false);

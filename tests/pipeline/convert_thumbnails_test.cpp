@@ -1,6 +1,8 @@
 #include "pipeline/convert_thumbnails.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -215,6 +217,42 @@ TEST_F(ConvertThumbnailsTest, AKeptThumbnailThatIsNotWholeIsMadeAgain) {
     EXPECT_EQ(std::make_pair(doc.m_pictures[1].m_nThumbCx, doc.m_pictures[1].m_nThumbCy),
               std::make_pair(10, 7));
   }
+}
+
+// A rebuild that keeps everything reads a kept thumbnail's header only when the gallery's record says
+// the file is just as a build wrote it; shown by damage that only a whole decode would see, made
+// behind the record's back (size and time as recorded).
+TEST_F(ConvertThumbnailsTest, AThumbnailAsTheRecordSaysIsKeptByItsHeader) {
+  test::MakeJpeg(Photo("a.jpg"), 200, 100);
+  test::MakeJpeg(Photo("b.jpg"), 200, 100);
+  doc.m_images = {{"a.jpg", "", ""}, {"b.jpg", "", ""}};
+  EXPECT_TRUE(Run());
+  for (const char* name : {"a_th.jpg", "b_th.jpg"}) {
+    std::string bytes = test::ReadFile(Thumb(name));
+    // The second half of the pixels (after the start-of-scan marker and its header), not the header.
+    const std::size_t scan = bytes.find("\xFF\xDA");
+    ASSERT_NE(scan, std::string::npos);
+    const std::size_t data =
+        scan + 2 +
+        (static_cast<unsigned char>(bytes[scan + 2]) << 8 | static_cast<unsigned char>(bytes[scan + 3]));
+    for (std::size_t i = (data + bytes.size()) / 2; i < bytes.size() - 2; ++i) bytes[i] = '\xFF';
+    struct stat before {};
+    ASSERT_EQ(::stat(Thumb(name).c_str(), &before), 0);
+    test::WriteFile(Thumb(name), bytes);
+    if (std::string(name) == "a_th.jpg") {
+      const struct timespec times[2] = {before.st_atim, before.st_mtim};
+      ASSERT_EQ(::utimensat(AT_FDCWD, Thumb(name).c_str(), times, 0), 0);
+    }
+  }
+  const std::string keptA = test::ReadFile(Thumb("a_th.jpg"));
+  const std::string damagedB = test::ReadFile(Thumb("b_th.jpg"));
+  host = test::FakeHost();
+  host.m_answers = {kOverwriteNoToAll};
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(test::ReadFile(Thumb("a_th.jpg")), keptA);     // as recorded: trusted, by its header
+  EXPECT_NE(test::ReadFile(Thumb("b_th.jpg")), damagedB);  // changed since: decoded, found cut, remade
+  EXPECT_EQ(std::make_pair(doc.m_pictures[0].m_nThumbCx, doc.m_pictures[0].m_nThumbCy),
+            std::make_pair(64, 32));
 }
 
 TEST(ThumbnailSize, FollowsTheFlagsInUnsignedArithmetic) {
