@@ -54,6 +54,7 @@ struct GallerySettings {
   int m_nWebQuality = 85;    // JPEG quality of the web pictures
   int m_bLinkOriginals = 0;  // modern picture pages link the original file
   int m_bConvertToSrgb = 0;  // thumbnails and web pictures converted to sRGB, without a profile
+  int m_bFitInBox = 0;       // thumbnails keep their shape inside m_nThumbWidth x m_nThumbHeight
 
   // Names in the settings block that this program does not know, with their values as stored:
   // written back unchanged so that a newer program's settings survive a save here.

@@ -25,13 +25,13 @@ const std::vector<SettingRule>& SettingRules() {
       {"m_strThumbSuffix", &S::m_strThumbSuffix, K::kText, P::kImageOptions, "thumbnail name suffix",
        "Added to a photo's name to name its thumbnail (beach.jpg gets beach_th.jpg)."},
       {"m_nThumbHeight", &S::m_nThumbHeight, K::kNumber, P::kImageOptions, "thumbnail height",
-       "Height of the thumbnails in pixels, when m_bUseHeight is on.", 1, kMaxPixels},
+       "Height of the thumbnails in pixels, when m_bUseHeight or m_bFitInBox is on.", 1, kMaxPixels},
       {"m_bUseHeight", &S::m_bUseHeight, K::kFlag, P::kImageOptions, "fit to height",
        "Make every thumbnail m_nThumbHeight pixels high (with both sizes on, thumbnails are stretched to "
-       "both; with neither, they keep the photo's size).",
+       "both, m_bFitInBox keeps their shape; with neither, they keep the photo's size).",
        0, 1},
       {"m_nThumbWidth", &S::m_nThumbWidth, K::kNumber, P::kImageOptions, "thumbnail width",
-       "Width of the thumbnails in pixels, when m_bUseWidth is on.", 1, kMaxPixels},
+       "Width of the thumbnails in pixels, when m_bUseWidth or m_bFitInBox is on.", 1, kMaxPixels},
       {"m_bUseWidth", &S::m_bUseWidth, K::kFlag, P::kImageOptions, "fit to width",
        "Make every thumbnail m_nThumbWidth pixels wide, its height following the photo's shape.", 0, 1},
       {"m_nJpegQuality", &S::m_nJpegQuality, K::kNumber, P::kImageOptions, "JPEG quality",
@@ -156,6 +156,11 @@ const std::vector<SettingRule>& SettingRules() {
       StoredByName({"m_bConvertToSrgb", &S::m_bConvertToSrgb, K::kFlag, P::kImageOptions, "convert to sRGB",
                     "Thumbnails and web pictures are converted to sRGB and carry no colour profile; off, "
                     "they keep the photo's own profile (Display P3 and others).",
+                    0, 1}),
+      StoredByName({"m_bFitInBox", &S::m_bFitInBox, K::kFlag, P::kImageOptions, "fit inside the box",
+                    "Fit every thumbnail inside m_nThumbWidth x m_nThumbHeight pixels, keeping the photo's "
+                    "shape (small photos are enlarged until one side meets the box); m_bUseWidth and "
+                    "m_bUseHeight are then not used.",
                     0, 1}),
   };
   return rules;

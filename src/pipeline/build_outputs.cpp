@@ -87,6 +87,14 @@ bool BuildOutputs::IsForeign(const std::string& path) const {
   return !BeginsAsOurPages(path);
 }
 
+bool BuildOutputs::IsAsWritten(const std::string& path) const {
+  const std::string name = NameOf(path);
+  if (name.empty()) return false;
+  auto it = m_old.find(name);
+  FileStamp stamp;
+  return it != m_old.end() && StampRegularFile(path, &stamp) && stamp == it->second;
+}
+
 bool BuildOutputs::MayReplaceForeign(const std::string& path) {
   switch (m_foreign.load()) {
     case Answer::kAll:
@@ -97,12 +105,12 @@ bool BuildOutputs::MayReplaceForeign(const std::string& path) {
       break;
   }
   switch (m_job.m_pProgress->AskOverwrite("Warning", ForeignOverwriteText(path))) {
-    case kOverwriteYes:
+    case OverwriteAnswer::kYes:
       return true;
-    case kOverwriteYesToAll:
+    case OverwriteAnswer::kYesToAll:
       m_foreign.store(Answer::kAll);
       return true;
-    case kOverwriteNoToAll:
+    case OverwriteAnswer::kNoToAll:
       m_foreign.store(Answer::kNone);
       return false;
     default:

@@ -19,7 +19,8 @@ class SourceFiles;
 // A file counts as the gallery's own when the record names it, or when it is a page that begins
 // with the very comment lines our pages begin with (galleries built before the record existed).
 //
-// Threads: everything runs on the build thread, except ForeignAnswer, which Work reads anywhere.
+// Threads: everything runs on the build thread, except ForeignAnswer and IsAsWritten, which Work
+// calls anywhere.
 class BuildOutputs {
  public:
   enum class Answer { kAsk, kAll, kNone };
@@ -29,6 +30,9 @@ class BuildOutputs {
 
   // Something is at the path (a link too) that this gallery did not write.
   bool IsForeign(const std::string& path) const;
+  // The file is exactly as an earlier build of this gallery wrote it: the record names it with the
+  // size and time it has now. Safe on any thread (the old record is not changed during the build).
+  bool IsAsWritten(const std::string& path) const;
   // For a foreign file the build would replace: the overwrite question, saying so, with its own
   // Yes To All and No To All, which last for the build.
   bool MayReplaceForeign(const std::string& path);

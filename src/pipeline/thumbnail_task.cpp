@@ -151,6 +151,12 @@ int DerivedSide(uint32_t value, const char* rule) {
   return static_cast<int>(value == 0 ? 1 : std::min<long long>(value, most));
 }
 
+// A side of the box, within its setting's range.
+int BoxSide(int value, const char* rule) {
+  const SettingRule* found = FindSettingRule(rule);
+  return static_cast<int>(std::clamp<long long>(value, found->m_nMin, found->m_nMax));
+}
+
 }  // namespace
 
 int64_t EstimateSourceMemory(const std::string& sourcePath, const CFolioweaveDoc& doc) {
@@ -167,6 +173,16 @@ ThumbnailSize ComputeThumbnailSize(int width, int height, const CFolioweaveDoc& 
   uint32_t tw = static_cast<uint32_t>(doc.m_nThumbWidth);
   uint32_t th = static_cast<uint32_t>(doc.m_nThumbHeight);
   if (w == 0 || h == 0) return {width, height};
+  if (doc.m_bFitInBox) {
+    // The side that meets the box first is the box's; the other follows the shape, so it is never
+    // larger than the box. In 64 bits, since a sliver's side times the box's may pass 32; a box
+    // from a hand-written file is held to the sides' ranges first.
+    const uint64_t bw = static_cast<uint64_t>(BoxSide(doc.m_nThumbWidth, "m_nThumbWidth"));
+    const uint64_t bh = static_cast<uint64_t>(BoxSide(doc.m_nThumbHeight, "m_nThumbHeight"));
+    if (w * bh <= h * bw)
+      return {DerivedSide(static_cast<uint32_t>(w * bh / h), "m_nThumbWidth"), static_cast<int>(bh)};
+    return {static_cast<int>(bw), DerivedSide(static_cast<uint32_t>(h * bw / w), "m_nThumbHeight")};
+  }
   if (doc.m_bUseWidth && doc.m_bUseHeight) return {static_cast<int>(tw), static_cast<int>(th)};
   if (doc.m_bUseWidth) return {static_cast<int>(tw), DerivedSide(h * tw / w, "m_nThumbHeight")};
   if (doc.m_bUseHeight) return {DerivedSide(w * th / h, "m_nThumbWidth"), static_cast<int>(th)};
@@ -193,6 +209,23 @@ void EncodeMade(SourceRead& read, const CFolioweaveDoc& doc) {
   }
 }
 
+// The size of the existing thumbnail, when it is whole. A file just as an earlier build wrote it (its
+// record's size and time) is whole, so its header is enough; any other is decoded to the end, so that
+// one cut short by a killed build or a full disk is made again.
+bool KeptThumbnailSize(const ThumbnailTask& task, const CFolioweaveDoc& doc, ImageSize* size) {
+  const ImageFormat format = ThumbnailFormatOf(doc);
+  if (task.m_pOutputs && task.m_pOutputs->IsAsWritten(task.m_strThumbPath)) {
+    ThumbnailReader reader;
+    if (reader.ReadSize(task.m_strThumbPath, format, size).IsOk() && size->m_nWidth > 0 &&
+        size->m_nHeight > 0)
+      return true;
+  }
+  std::unique_ptr<RasterImage> whole = ReadWholeImageFile(task.m_strThumbPath, format);
+  if (!whole) return false;
+  *size = {whole->m_nWidth, whole->m_nHeight};
+  return true;
+}
+
 SourceRead ReadUnencoded(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast) {
   SourceRead read;
   read.m_bWrite = task.m_bWrite;
@@ -208,15 +241,16 @@ SourceRead ReadUnencoded(const ThumbnailTask& task, const CFolioweaveDoc& doc, b
 
   // The existing thumbnail is kept when it is whole and, if asked, still what the settings make;
   // otherwise it is made again.
-  if (std::unique_ptr<RasterImage> kept = ReadWholeImageFile(task.m_strThumbPath, ThumbnailFormatOf(doc))) {
+  ImageSize kept;
+  if (KeptThumbnailSize(task, doc, &kept)) {
     const ThumbnailSize size = ComputeThumbnailSize(read.m_nPictureCx, read.m_nPictureCy, doc);
-    const bool stale = kept->m_nWidth != size.m_nWidth || kept->m_nHeight != size.m_nHeight ||
+    const bool stale = kept.m_nWidth != size.m_nWidth || kept.m_nHeight != size.m_nHeight ||
                        IsModifiedAfter(task.m_strSourcePath, task.m_strThumbPath);
     if (!task.m_bRemakeIfChanged || !stale || task.m_bForeign) {
       read.m_bKept = true;
       read.m_bLeft = task.m_bRemakeIfChanged && stale;
-      read.m_nKeptCx = kept->m_nWidth;
-      read.m_nKeptCy = kept->m_nHeight;
+      read.m_nKeptCx = kept.m_nWidth;
+      read.m_nKeptCy = kept.m_nHeight;
       // A missing or stale output beside a kept thumbnail needs the decode after all.
       if (!OutputsCurrent(task, doc, read)) {
         ReadPixels(task, doc, bFast, read, false);

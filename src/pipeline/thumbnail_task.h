@@ -129,7 +129,9 @@ struct ThumbnailSize {
 };
 
 // The thumbnail's size for a W x H picture, computed in unsigned 32-bit arithmetic; the side that
-// follows the picture's shape is held to 1 to its setting's largest value.
+// follows the picture's shape is held to 1 to its setting's largest value. With m_bFitInBox the
+// picture is scaled, up or down, until it fits inside m_nThumbWidth x m_nThumbHeight with one side
+// meeting the box, whatever m_bUseWidth and m_bUseHeight say.
 ThumbnailSize ComputeThumbnailSize(int width, int height, const CFolioweaveDoc& doc);
 
 }  // namespace fw

@@ -91,6 +91,12 @@ void CHTMLThumbPage::CreateControls() {
   grid->addWidget(m_pUseHeight, 2, 2);
   RegisterControl(m_pHeight, kIdThumbHeight, 0x103);
   RegisterControl(m_pUseHeight, kIdUseHeight, 0x103);
+  // Beside both sizes, since it uses both.
+  m_pFitInBox = new QCheckBox(tr("Fit Inside Width \u00d7 Height"), props);
+  if (const SettingRule* rule = FindSettingRule("m_bFitInBox"))
+    m_pFitInBox->setToolTip(QString::fromUtf8(rule->m_pszHelp));
+  grid->addWidget(m_pFitInBox, 1, 3, 2, 1, Qt::AlignVCenter);
+  RegisterControl(m_pFitInBox, kIdFitInBox, 0x103);
 
   m_pSuffix = new QLineEdit(props);
   label(tr("Extension:"), m_pSuffix, 3, 0);
@@ -185,8 +191,8 @@ void CHTMLThumbPage::CreateControls() {
   page->setRowStretch(2, 1);
 
   const QString helpSize =
-      tr("With both Use Width and Use Height, thumbnails are stretched to both sizes; with "
-         "neither, they keep the photo's size.");
+      tr("With both Use Width and Use Height, thumbnails are stretched to both sizes (Fit Inside "
+         "keeps their shape instead); with neither, they keep the photo's size.");
   const QString helpFormat =
       tr("The file format of the thumbnails. JPEG files are smaller; the slider sets their "
          "quality, higher looking better and making larger files.");
@@ -205,6 +211,9 @@ void CHTMLThumbPage::CreateControls() {
        {kIdThumbHeight, tr("The height of the thumbnails in pixels (1 to 10000), when Use Height is "
                            "ticked.")},
        {kIdUseHeight, tr("Makes every thumbnail as high as Height says. ") + helpSize},
+       {kIdFitInBox, tr("Fits every thumbnail inside Width \u00d7 Height, keeping the photo's shape: the "
+                        "side that meets the box first is the box's, and a photo smaller than the box "
+                        "is enlarged until it meets it. Use Width and Use Height are then set aside.")},
        {kIdThumbSuffix, tr("Added to a photo's name to name its thumbnail: with _th, beach.jpg gets "
                            "beach_th.jpg.")},
        {kIdFormatBmp, helpFormat},
@@ -229,9 +238,9 @@ void CHTMLThumbPage::CreateControls() {
        {m_pThumbDir, m_pSuffix, m_pWidth, m_pHeight, m_pVertSpacing, m_pHorzSpacing, m_pBorder}) {
     connect(field, &QLineEdit::textChanged, this, [this] { OnChange(); });
   }
-  for (QAbstractButton* b :
-       std::initializer_list<QAbstractButton*>{m_pUseWidth, m_pUseHeight, m_pBmp, m_pJpeg, m_pTop, m_pBottom,
-                                               m_pMiddle, m_pLeft, m_pRight, m_pCenter, m_pConvertToSrgb}) {
+  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+           m_pUseWidth, m_pUseHeight, m_pFitInBox, m_pBmp, m_pJpeg, m_pTop, m_pBottom, m_pMiddle, m_pLeft,
+           m_pRight, m_pCenter, m_pConvertToSrgb}) {
     connect(b, &QAbstractButton::clicked, this, [this] { OnChange(); });
   }
   connect(browse, &QPushButton::clicked, this, &CHTMLThumbPage::OnBrowse);
@@ -274,6 +283,7 @@ void CHTMLThumbPage::DoLoadFromDocument() {
   m_pUseHeight->setChecked(doc.m_bUseHeight != 0);
   m_pWidth->setText(UnsignedText(doc.m_nThumbWidth));
   m_pUseWidth->setChecked(doc.m_bUseWidth != 0);
+  m_pFitInBox->setChecked(doc.m_bFitInBox != 0);
   m_pQuality->setValue(doc.m_nJpegQuality);
   m_pConvertToSrgb->setChecked(doc.m_bConvertToSrgb != 0);
 }
@@ -292,6 +302,7 @@ void CHTMLThumbPage::DoSaveToDocument() {
   doc.m_bUseHeight = m_pUseHeight->isChecked() ? 1 : 0;
   doc.m_nThumbWidth = AtoiText(m_pWidth->text());
   doc.m_bUseWidth = m_pUseWidth->isChecked() ? 1 : 0;
+  doc.m_bFitInBox = m_pFitInBox->isChecked() ? 1 : 0;
   doc.m_nJpegQuality = m_pQuality->value();
   doc.m_bConvertToSrgb = m_pConvertToSrgb->isChecked() ? 1 : 0;
 }
@@ -307,8 +318,13 @@ CGalleryPage::Problem CHTMLThumbPage::DoFindProblem() const {
 }
 
 void CHTMLThumbPage::DoUpdateControls() {
-  m_pWidth->setEnabled(m_pUseWidth->isChecked());
-  m_pHeight->setEnabled(m_pUseHeight->isChecked());
+  // The box uses both sizes and sets the Use check boxes aside, which keep their state for when it
+  // is unticked.
+  const bool bBox = m_pFitInBox->isChecked();
+  m_pUseWidth->setEnabled(!bBox);
+  m_pUseHeight->setEnabled(!bBox);
+  m_pWidth->setEnabled(bBox || m_pUseWidth->isChecked());
+  m_pHeight->setEnabled(bBox || m_pUseHeight->isChecked());
   bool bJpeg = !m_pBmp->isChecked();
   m_pQualityLabel->setVisible(bJpeg);
   m_pQuality->setVisible(bJpeg);

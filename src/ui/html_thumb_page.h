@@ -30,6 +30,8 @@ inline constexpr int kIdQuality = 1015;
 inline constexpr int kIdQualityHigh = 1092;
 // Thumbnails converted to sRGB without the photo's colour profile.
 inline constexpr int kIdConvertToSrgb = 2001;
+// Thumbnails fitted inside Width x Height, keeping their shape.
+inline constexpr int kIdFitInBox = 2010;
 inline constexpr int kIdVertSpacing = 1077;
 inline constexpr int kIdHorzSpacing = 1078;
 inline constexpr int kIdBorder = 1090;
@@ -67,6 +69,7 @@ class CHTMLThumbPage : public CGalleryPage {
   QCheckBox* m_pUseWidth = nullptr;
   QLineEdit* m_pHeight = nullptr;
   QCheckBox* m_pUseHeight = nullptr;
+  QCheckBox* m_pFitInBox = nullptr;
   QCheckBox* m_pConvertToSrgb = nullptr;
   QLineEdit* m_pSuffix = nullptr;
   QRadioButton* m_pBmp = nullptr;

@@ -106,7 +106,7 @@ out=$("$cli" keys)
 for page in Thumbnails "Image Options" "HTML Options"; do
   grep -qx "$page" <<<"$out" || fail "keys lacks the page $page"
 done
-[ "$("$cli" keys --names | wc -l)" = 37 ] || fail "keys --names does not list 37 keys"
+[ "$("$cli" keys --names | wc -l)" = 38 ] || fail "keys --names does not list 38 keys"
 for key in $("$cli" keys --names); do
   [ "$(grep -c "^  $key  (" <<<"$out")" = 1 ] || fail "keys lists $key not once"
 done

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <variant>
+
 #include "base/file_system.h"
 #include "base/paths.h"
 #include "document/folioweave_doc.h"
+#include "document/setting_rules.h"
 #include "test_support.h"
 
 namespace fw {
@@ -436,6 +439,19 @@ TEST(ProjectFile, NewSettingsAtTheirDefaultsSaveAs14ByteForByte) {
   EXPECT_EQ(again.Bytes(), Hand14Stream(s));
 }
 
+TEST(ProjectFile, AnyNamedSettingOffItsDefaultAloneMakesA15File) {
+  test::TempDir dir;
+  for (const SettingRule& rule : SettingRules()) {
+    if (!rule.m_bByName) continue;
+    GallerySettings s = SampleSettings(dir.path());
+    auto* member = std::get_if<int GallerySettings::*>(&rule.m_member);
+    ASSERT_NE(member, nullptr) << rule.m_pszName;
+    int& value = s.*(*member);
+    value = value == rule.m_nMin ? static_cast<int>(rule.m_nMin) + 1 : static_cast<int>(rule.m_nMin);
+    EXPECT_EQ(StoredMinor(s), 5) << rule.m_pszName;
+  }
+}
+
 TEST(ProjectFile, SettingsBlockFollowsThe14FieldsByName) {
   test::TempDir dir;
   GallerySettings s = SampleSettings(dir.path());
@@ -448,9 +464,9 @@ TEST(ProjectFile, SettingsBlockFollowsThe14FieldsByName) {
   std::string expected = Hand14Stream(s);
   expected[4] = 5;
   ArchiveWriter block;
-  block.WriteInt(5);
+  block.WriteInt(6);
   for (const char* text : {"m_nPageStyle", "1", "m_nWebSize", "0", "m_nWebQuality", "85", "m_bLinkOriginals",
-                           "1", "m_bConvertToSrgb", "0"})
+                           "1", "m_bConvertToSrgb", "0", "m_bFitInBox", "0"})
     block.WriteString(text);
   EXPECT_EQ(ar.Bytes(), expected + block.Bytes());
 

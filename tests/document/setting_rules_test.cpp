@@ -25,7 +25,7 @@ TEST(SettingRules, EveryDefaultIsAllowedAndEveryKeyIsListedOnce) {
       EXPECT_EQ(static_cast<long long>(rule.m_choices.size()), rule.m_nMax + 1) << rule.m_pszName;
     }
   }
-  EXPECT_EQ(names.size(), 37u);
+  EXPECT_EQ(names.size(), 38u);
 }
 
 TEST(SettingRules, ValuesAtAndPastTheEdges) {

@@ -1,6 +1,8 @@
 #include "pipeline/convert_thumbnails.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -124,7 +126,7 @@ TEST_F(ConvertThumbnailsTest, NeverWritesOntoOneOfTheGallerysImages) {
     doc.m_strThumbSuffix = r.m_strSuffix;
     doc.m_bFrames = r.m_bFrames;
     host = test::FakeHost();
-    host.m_answers = {kOverwriteYesToAll};  // whatever the answer
+    host.m_answers = {OverwriteAnswer::kYesToAll};  // whatever the answer
     EXPECT_TRUE(Run());
     EXPECT_EQ(test::ReadFile(Photo("a.jpg")), a) << r.m_pszName;
     EXPECT_EQ(test::ReadFile(Photo("sub/b.jpg")), b) << r.m_pszName;
@@ -153,7 +155,7 @@ TEST_F(ConvertThumbnailsTest, NeverWritesOntoOneOfTheGallerysImages) {
   ASSERT_EQ(::symlink((d / "a.jpg").c_str(), (d / "t/a_th.jpg").c_str()), 0);
   doc.m_images = {{"a.jpg", "", ""}, {"b.jpg", "", ""}, {"t/b_th.html", "", ""}};
   host = test::FakeHost();
-  host.m_answers = {kOverwriteYesToAll};
+  host.m_answers = {OverwriteAnswer::kYesToAll};
   EXPECT_TRUE(Run());
   EXPECT_EQ(test::ReadFile(d / "a.jpg"), a);
   EXPECT_EQ(test::ReadFile(d / "t/b_th.html"), page);
@@ -207,7 +209,7 @@ TEST_F(ConvertThumbnailsTest, AKeptThumbnailThatIsNotWholeIsMadeAgain) {
     test::MakeJpeg(Thumb("b_th.jpg"), 10, 7);                                 // an older, whole one
     if (format == 0) test::MakeBmp(Thumb("b_th.bmp"), 10, 7);
     host = test::FakeHost();
-    host.m_answers = {kOverwriteNoToAll};
+    host.m_answers = {OverwriteAnswer::kNoToAll};
     EXPECT_TRUE(Run());
     EXPECT_EQ(test::ReadFile(Thumb("a_th" + ext)), whole) << ext;
     EXPECT_EQ(std::make_pair(doc.m_pictures[0].m_nThumbCx, doc.m_pictures[0].m_nThumbCy),
@@ -215,6 +217,42 @@ TEST_F(ConvertThumbnailsTest, AKeptThumbnailThatIsNotWholeIsMadeAgain) {
     EXPECT_EQ(std::make_pair(doc.m_pictures[1].m_nThumbCx, doc.m_pictures[1].m_nThumbCy),
               std::make_pair(10, 7));
   }
+}
+
+// A rebuild that keeps everything reads a kept thumbnail's header only when the gallery's record says
+// the file is just as a build wrote it; shown by damage that only a whole decode would see, made
+// behind the record's back (size and time as recorded).
+TEST_F(ConvertThumbnailsTest, AThumbnailAsTheRecordSaysIsKeptByItsHeader) {
+  test::MakeJpeg(Photo("a.jpg"), 200, 100);
+  test::MakeJpeg(Photo("b.jpg"), 200, 100);
+  doc.m_images = {{"a.jpg", "", ""}, {"b.jpg", "", ""}};
+  EXPECT_TRUE(Run());
+  for (const char* name : {"a_th.jpg", "b_th.jpg"}) {
+    std::string bytes = test::ReadFile(Thumb(name));
+    // The second half of the pixels (after the start-of-scan marker and its header), not the header.
+    const std::size_t scan = bytes.find("\xFF\xDA");
+    ASSERT_NE(scan, std::string::npos);
+    const std::size_t data =
+        scan + 2 +
+        (static_cast<unsigned char>(bytes[scan + 2]) << 8 | static_cast<unsigned char>(bytes[scan + 3]));
+    for (std::size_t i = (data + bytes.size()) / 2; i < bytes.size() - 2; ++i) bytes[i] = '\xFF';
+    struct stat before {};
+    ASSERT_EQ(::stat(Thumb(name).c_str(), &before), 0);
+    test::WriteFile(Thumb(name), bytes);
+    if (std::string(name) == "a_th.jpg") {
+      const struct timespec times[2] = {before.st_atim, before.st_mtim};
+      ASSERT_EQ(::utimensat(AT_FDCWD, Thumb(name).c_str(), times, 0), 0);
+    }
+  }
+  const std::string keptA = test::ReadFile(Thumb("a_th.jpg"));
+  const std::string damagedB = test::ReadFile(Thumb("b_th.jpg"));
+  host = test::FakeHost();
+  host.m_answers = {kOverwriteNoToAll};
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(test::ReadFile(Thumb("a_th.jpg")), keptA);     // as recorded: trusted, by its header
+  EXPECT_NE(test::ReadFile(Thumb("b_th.jpg")), damagedB);  // changed since: decoded, found cut, remade
+  EXPECT_EQ(std::make_pair(doc.m_pictures[0].m_nThumbCx, doc.m_pictures[0].m_nThumbCy),
+            std::make_pair(64, 32));
 }
 
 TEST(ThumbnailSize, FollowsTheFlagsInUnsignedArithmetic) {
@@ -245,17 +283,54 @@ TEST(ThumbnailSize, FollowsTheFlagsInUnsignedArithmetic) {
   }
 }
 
+// Fit inside the box: the picture is scaled, up or down, until one side meets the box and the other
+// lies within it; Use Width and Use Height are set aside.
+TEST(ThumbnailSize, FitsInsideTheBoxKeepingTheShape) {
+  struct Row {
+    const char* what;
+    int useWidth, useHeight, boxW, boxH;  // settings
+    int w, h;                             // picture
+    int tw, th;                           // thumbnail
+  } rows[] = {
+      {"landscape", 1, 1, 200, 200, 1024, 768, 200, 150},
+      {"portrait", 1, 1, 200, 200, 768, 1024, 150, 200},
+      {"square", 1, 1, 200, 200, 500, 500, 200, 200},
+      {"truncated like the other sides", 1, 1, 200, 200, 800, 533, 200, 133},
+      {"wide box, wider photo: the width meets it", 1, 1, 200, 100, 1000, 400, 200, 80},
+      {"wide box, squarer photo: the height meets it", 1, 1, 200, 100, 1000, 600, 166, 100},
+      {"tall sliver", 1, 1, 200, 200, 1, 170000, 1, 200},
+      {"wide sliver", 1, 1, 200, 200, 170000, 1, 200, 1},
+      {"a side below 1 becomes 1", 1, 1, 200, 200, 5000, 20, 200, 1},
+      {"a small photo is enlarged, as Use Width does", 1, 1, 200, 200, 50, 40, 200, 160},
+      {"a photo of the box's size stays", 1, 1, 200, 150, 200, 150, 200, 150},
+      {"neither Use flag: still the box", 0, 0, 100, 100, 400, 200, 100, 50},
+      {"only Use Width: still the box", 1, 0, 100, 100, 200, 400, 50, 100},
+      {"past 32 bits the wide side still wins", 1, 1, 10000, 10000, 429497, 1, 10000, 1},
+      {"a box side of 0 from a hand-written file counts as 1", 1, 1, 0, 64, 1000, 500, 1, 1},
+      {"a box side past the range counts as its largest", 1, 1, 64, 2000000, 100, 100000, 10, 10000},
+  };
+  for (const Row& r : rows) {
+    CFolioweaveDoc doc;
+    doc.m_bFitInBox = 1;
+    doc.m_bUseWidth = r.useWidth;
+    doc.m_bUseHeight = r.useHeight;
+    doc.m_nThumbWidth = r.boxW;
+    doc.m_nThumbHeight = r.boxH;
+    ThumbnailSize size = ComputeThumbnailSize(r.w, r.h, doc);
+    EXPECT_EQ(std::make_pair(size.m_nWidth, size.m_nHeight), std::make_pair(r.tw, r.th)) << r.what;
+  }
+}
+
 TEST_F(ConvertThumbnailsTest, OverwriteAnswersLastForThePass) {
   struct Row {
     const char* name;
-    std::vector<int> answers;
+    std::vector<OverwriteAnswer> answers;
     int questions;
     std::vector<bool> replaced;  // of the three images; the third has no thumbnail yet
   } rows[] = {
-      {"yes to all", {kOverwriteYesToAll}, 1, {true, true, true}},
-      {"no to all", {kOverwriteNoToAll}, 1, {false, false, true}},
-      {"no, yes", {kOverwriteNo, kOverwriteYes}, 2, {false, true, true}},
-      {"closed", {0, 0}, 2, {false, false, true}},  // any other way of closing counts as No
+      {"yes to all", {OverwriteAnswer::kYesToAll}, 1, {true, true, true}},
+      {"no to all", {OverwriteAnswer::kNoToAll}, 1, {false, false, true}},
+      {"no, yes", {OverwriteAnswer::kNo, OverwriteAnswer::kYes}, 2, {false, true, true}},
   };
   for (const Row& r : rows) {
     test::TempDir d;
@@ -290,7 +365,7 @@ TEST_F(ConvertThumbnailsTest, UndecodableSourceIsReportedAfterTheQuestionAndSkip
   test::WriteFile(Thumb("broken_th.jpg"), "old");
   doc.m_images = {{"PHOTO.BMP", "", ""}, {"broken.jpg", "", ""}, {"ok.jpg", "", ""}};
   doc.m_bFrames = 1;  // would write picture pages
-  host.m_answers = {kOverwriteYes};
+  host.m_answers = {OverwriteAnswer::kYes};
   EXPECT_TRUE(Run());
   // The old thumbnail is a file no build recorded: the question says so.
   std::vector<std::string> expected = {"step",
@@ -339,7 +414,7 @@ TEST_F(ConvertThumbnailsTest, AKeptThumbnailReadsOnlyItsSourcesHeader) {
       std::filesystem::remove(Thumb("p_th.jpg"));
       if (keep) test::MakeJpeg(Thumb("p_th.jpg"), 10, 7);
       host = test::FakeHost();
-      host.m_answers = {kOverwriteNoToAll};
+      host.m_answers = {OverwriteAnswer::kNoToAll};
       EXPECT_TRUE(Run());
       const bool decodes = keep && r.keptDecodes;
       EXPECT_EQ(host.Count("error Cannot open image file " + Photo("p.jpg")), decodes ? 0 : 1)

@@ -41,6 +41,8 @@ class HtmlThumbPageTest : public QObject {
   void radioGroupsLoadAndSave();
   void neverShownWritesNothing();
   void convertToSrgbLoadsAndSaves();
+  void fitInBoxUsesBothSizes_data();
+  void fitInBoxUsesBothSizes();
   void everyValueThroughApplyAndProject();
   void cancelRestores();
   void helpTopics_data();
@@ -298,6 +300,42 @@ void HtmlThumbPageTest::convertToSrgbLoadsAndSaves() {
     f.Click(1, kIdApply);
     QCOMPARE(f.m_doc.m_bConvertToSrgb, 1 - stored);
   }
+}
+
+void HtmlThumbPageTest::fitInBoxUsesBothSizes_data() {
+  QTest::addColumn<int>("nStoredFit");
+  QTest::addColumn<bool>("bUseWidth");
+  QTest::newRow("ticked: Use Width kept aside") << 0 << true;
+  QTest::newRow("ticked with neither Use") << 0 << false;
+  QTest::newRow("unticked: the Use check boxes count again") << 1 << true;
+}
+
+// Fit Inside enables both size fields and sets the Use check boxes aside (they keep their state);
+// it is stored at Apply, and unticking it brings back the enable rules of the Use check boxes.
+void HtmlThumbPageTest::fitInBoxUsesBothSizes() {
+  QFETCH(int, nStoredFit);
+  QFETCH(bool, bUseWidth);
+  ViewFixture f;
+  f.m_doc.m_bFitInBox = nStoredFit;
+  f.m_doc.m_bUseWidth = bUseWidth ? 1 : 0;
+  f.m_doc.m_bUseHeight = 0;
+  f.m_pView->OnInitialUpdate();
+  Show(f);
+  auto* fit = Ctl<QCheckBox>(f, kIdFitInBox);
+  QCOMPARE(fit->isChecked(), nStoredFit == 1);
+  QVERIFY(!fit->toolTip().isEmpty());
+  fit->click();
+  QVERIFY(f.m_pView->IsSheetModified());
+  const bool bBox = nStoredFit == 0;
+  QCOMPARE(Ctl<QLineEdit>(f, kIdThumbWidth)->isEnabled(), bBox || bUseWidth);
+  QCOMPARE(Ctl<QLineEdit>(f, kIdThumbHeight)->isEnabled(), bBox);
+  QCOMPARE(Ctl<QCheckBox>(f, kIdUseWidth)->isEnabled(), !bBox);
+  QCOMPARE(Ctl<QCheckBox>(f, kIdUseHeight)->isEnabled(), !bBox);
+  QCOMPARE(Ctl<QCheckBox>(f, kIdUseWidth)->isChecked(), bUseWidth);
+  f.Click(1, kIdApply);
+  QCOMPARE(f.m_doc.m_bFitInBox, bBox ? 1 : 0);
+  QCOMPARE(f.m_doc.m_bUseWidth, bUseWidth ? 1 : 0);
+  QCOMPARE(f.m_doc.m_bUseHeight, 0);
 }
 
 void HtmlThumbPageTest::neverShownWritesNothing() {
