@@ -247,7 +247,7 @@ TEST_F(ConvertThumbnailsTest, AThumbnailAsTheRecordSaysIsKeptByItsHeader) {
   const std::string keptA = test::ReadFile(Thumb("a_th.jpg"));
   const std::string damagedB = test::ReadFile(Thumb("b_th.jpg"));
   host = test::FakeHost();
-  host.m_answers = {kOverwriteNoToAll};
+  host.m_answers = {OverwriteAnswer::kNoToAll};
   EXPECT_TRUE(Run());
   EXPECT_EQ(test::ReadFile(Thumb("a_th.jpg")), keptA);     // as recorded: trusted, by its header
   EXPECT_NE(test::ReadFile(Thumb("b_th.jpg")), damagedB);  // changed since: decoded, found cut, remade
