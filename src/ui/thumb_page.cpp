@@ -107,6 +107,8 @@ void CThumbPage::CreateControls() {
   // Each row shows its photo small: made off the UI thread, the rows on screen first.
   SetThumbnailLoader(new ThumbnailLoader(kListPictureSide, {}, {}, 2, this));
   m_pList->setIconSize(QSize(kListPictureSide, kListPictureSide));
+  // Room for eight rows with their pictures, so that a gallery can be seen at a glance.
+  m_pList->setMinimumHeight(8 * (kListPictureSide + 4) + m_pList->header()->sizeHint().height() + 4);
   m_pList->setItemDelegateForColumn(
       0, new ThumbnailDelegate(
              *m_pThumbnails, [this](const QModelIndex& index) { return RowPicturePath(index.row()); }, m_pList));

@@ -33,7 +33,7 @@ inline constexpr int kIdGroup = 1100;
 inline constexpr int kIdCaptionsFrom = 2002;
 
 // The side of the rows' pictures, in pixels.
-inline constexpr int kListPictureSide = 48;
+inline constexpr int kListPictureSide = 32;
 // The list rows' item data role that marks a photo whose file is missing.
 inline constexpr int kMissingRole = Qt::UserRole + 1;
 inline constexpr int kIdCaption = 1053;
