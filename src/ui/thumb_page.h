@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "document/image_entry.h"
 #include "ui/gallery_page.h"
 
 class QButtonGroup;
@@ -20,6 +21,10 @@ class QRadioButton;
 namespace fw {
 
 class DragListCtrl;
+class ListEdits;
+
+// The orders Edit > Sort puts the list in.
+enum class ListOrder { kName, kDateTaken, kFileTime };
 
 // Control ids of the Thumbnails page.
 inline constexpr int kIdImageDir = 1017;
@@ -58,6 +63,11 @@ class CThumbPage : public CGalleryPage {
   void OnGroup();
   // Stores a caption still being typed into its image before the rows are rebuilt, which would lose it.
   void StorePendingCaption();
+  // Sorts the working list, as one step of the undo history.
+  void OnSort(ListOrder order);
+  // The working list becomes `list` (an undo or redo step): rows rebuilt, the sheet modified.
+  void ShowList(const ImageList& list);
+  ListEdits& Edits() { return *m_pEdits; }
 
   DragListCtrl* List() const { return m_pList; }
   QPlainTextEdit* CaptionField() const { return m_pCaption; }
@@ -75,8 +85,10 @@ class CThumbPage : public CGalleryPage {
   void DoSaveToDocument() override;
   void DoUpdateControls() override;
   bool HasImages() const override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  friend class ListEdits;
   void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
   void OnReorderDone();
   void OnCaptionEdited();
@@ -84,6 +96,7 @@ class CThumbPage : public CGalleryPage {
   std::string RowPath(int nRow) const;
   void SetCaptionText(const std::string& caption);
 
+  ListEdits* m_pEdits = nullptr;
   QLineEdit* m_pImageDir = nullptr;
   DragListCtrl* m_pList = nullptr;
   QPushButton* m_pRemove = nullptr;
