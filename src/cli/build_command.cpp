@@ -79,10 +79,10 @@ std::string ReadProjectBytes(const std::string& file) {
 }  // namespace
 
 int RunBuild(const BuildOptions& options) {
-  OverwritePolicy policy = options.m_strOverwrite == "all"       ? OverwritePolicy::kAll
-                           : options.m_strOverwrite == "none"    ? OverwritePolicy::kNone
-                           : options.m_strOverwrite == "changed" ? OverwritePolicy::kNone
-                                                                 : OverwritePolicy::kAsk;
+  OverwriteMode policy = options.m_strOverwrite == "all"       ? OverwriteMode::kAll
+                           : options.m_strOverwrite == "none"    ? OverwriteMode::kNone
+                           : options.m_strOverwrite == "changed" ? OverwriteMode::kNone
+                                                                 : OverwriteMode::kAsk;
 
   CFolioweaveDoc doc;
   // --save writes the project back at the end: no other command may change it meanwhile.
@@ -124,7 +124,7 @@ int RunBuild(const BuildOptions& options) {
               << " (no terminal to ask on); --overwrite=changed remakes those that are out of date, "
                  "--overwrite=all remakes all\n";
   }
-  if (!job.m_leftFiles.empty() && policy != OverwritePolicy::kAll)
+  if (!job.m_leftFiles.empty() && policy != OverwriteMode::kAll)
     std::cerr << "--overwrite=all replaces files this gallery did not write\n";
   if (!job.m_removedFiles.empty()) {
     const std::size_t n = job.m_removedFiles.size();

@@ -11,11 +11,11 @@
 
 namespace fw::cli {
 
-TerminalHost::TerminalHost(OverwritePolicy policy, int nSteps)
+TerminalHost::TerminalHost(OverwriteMode policy, int nSteps)
     : m_policy(policy), m_bPromptable(isatty(0) && isatty(2)), m_bBar(isatty(2)), m_nSteps(nSteps) {
   // Without a terminal to answer on, asking means keeping what is there.
-  if (m_policy == OverwritePolicy::kAsk && !m_bPromptable) {
-    m_policy = OverwritePolicy::kNone;
+  if (m_policy == OverwriteMode::kAsk && !m_bPromptable) {
+    m_policy = OverwriteMode::kNone;
     m_bAskWithoutTerminal = true;
   }
 }
@@ -51,8 +51,8 @@ void TerminalHost::EndProgress() {
 
 OverwriteAnswer TerminalHost::AskOverwrite(const std::string& caption, const std::string& text) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_policy == OverwritePolicy::kAll) return OverwriteAnswer::kYesToAll;
-  if (m_policy == OverwritePolicy::kNone) return OverwriteAnswer::kNoToAll;
+  if (m_policy == OverwriteMode::kAll) return OverwriteAnswer::kYesToAll;
+  if (m_policy == OverwriteMode::kNone) return OverwriteAnswer::kNoToAll;
   ClearBar();
   std::cerr << caption << ": " << text << "\n";
   for (;;) {
@@ -61,7 +61,7 @@ OverwriteAnswer TerminalHost::AskOverwrite(const std::string& caption, const std
     if (!std::getline(std::cin, answer)) {
       // End of input answers every question to come, as closing a stream of answers means.
       std::cerr << "\nNo To All\n";
-      m_policy = OverwritePolicy::kNone;
+      m_policy = OverwriteMode::kNone;
       return OverwriteAnswer::kNoToAll;
     }
     for (char& c : answer) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

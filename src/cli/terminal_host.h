@@ -7,15 +7,13 @@
 
 namespace fw::cli {
 
-enum class OverwritePolicy { kAsk, kAll, kNone };
-
 // The build's host on a terminal: messages on stderr, the overwrite question as a prompt, a
 // progress bar on stderr when it is a terminal, pages opened with xdg-open.
 //
 // Called on the build worker; the main thread only waits for signals meanwhile.
 class TerminalHost : public BuildHost {
  public:
-  TerminalHost(OverwritePolicy policy, int nSteps);
+  TerminalHost(OverwriteMode policy, int nSteps);
 
   void Step() override;
   void Done() override;
@@ -35,7 +33,7 @@ class TerminalHost : public BuildHost {
   void DrawBar();
   void ClearBar();
 
-  OverwritePolicy m_policy;
+  OverwriteMode m_policy;
   bool m_bPromptable;  // stdin and stderr are terminals
   bool m_bBar;         // stderr is a terminal
   bool m_bAskWithoutTerminal = false;

@@ -7,6 +7,9 @@ namespace fw {
 // The answers of the overwrite question, as the "Warning" box's buttons end it.
 enum class OverwriteAnswer { kYes, kYesToAll, kNo, kNoToAll };
 
+// Whether the overwrite question is still to be asked, or answered already for every file to come.
+enum class OverwriteMode { kAsk, kAll, kNone };
+
 // Everything a build tells or asks the user goes through its host, which each front end implements.
 //
 // Thread contract: every call comes from the build worker thread. Step() and Done() must return at

@@ -28,8 +28,6 @@ namespace fw {
 
 namespace {
 
-enum class OverwriteMode { kAsk, kAll, kNone };
-
 // A ".." piece would put the thumbnail (and its directories) outside the thumbnail directory.
 bool ClimbsOut(const std::string& relative) {
   std::size_t start = 0;
