@@ -21,6 +21,7 @@ add_library(folioweave_desktop STATIC
   src/ui/html_thumb_page.cpp
   src/ui/hyperlink_static.cpp
   src/ui/image_file_filters.cpp
+  src/ui/list_edits.cpp
   src/ui/message_box.cpp
   src/ui/number_text.cpp
   src/ui/open_link.cpp
@@ -29,6 +30,9 @@ add_library(folioweave_desktop STATIC
   src/ui/resources.cpp
   src/ui/splash_window.cpp
   src/ui/thumb_page.cpp
+  src/ui/thumbnail_cache.cpp
+  src/ui/thumbnail_delegate.cpp
+  src/ui/thumbnail_loader.cpp
   data/folioweave.qrc)
 set_target_properties(folioweave_desktop PROPERTIES AUTOMOC ON AUTORCC ON)
 target_link_libraries(folioweave_desktop PUBLIC folioweave_core Qt6::Widgets PRIVATE folioweave_warnings)

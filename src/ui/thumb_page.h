@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "document/image_entry.h"
 #include "ui/gallery_page.h"
 
 class QButtonGroup;
@@ -20,6 +21,11 @@ class QRadioButton;
 namespace fw {
 
 class DragListCtrl;
+class ListEdits;
+class ThumbnailLoader;
+
+// The orders Edit > Sort puts the list in.
+enum class ListOrder { kName, kDateTaken, kFileTime };
 
 // Control ids of the Thumbnails page.
 inline constexpr int kIdImageDir = 1017;
@@ -31,6 +37,8 @@ inline constexpr int kIdGroup = 1100;
 // Where Add takes the captions of the photos it adds from (their metadata, or none).
 inline constexpr int kIdCaptionsFrom = 2002;
 
+// The side of the rows' pictures, in pixels.
+inline constexpr int kListPictureSide = 32;
 // The list rows' item data role that marks a photo whose file is missing.
 inline constexpr int kMissingRole = Qt::UserRole + 1;
 inline constexpr int kIdCaption = 1053;
@@ -58,8 +66,18 @@ class CThumbPage : public CGalleryPage {
   void OnGroup();
   // Stores a caption still being typed into its image before the rows are rebuilt, which would lose it.
   void StorePendingCaption();
+  // Sorts the working list, as one step of the undo history.
+  void OnSort(ListOrder order);
+  // The working list becomes `list` (an undo or redo step): rows rebuilt, the sheet modified.
+  void ShowList(const ImageList& list);
+  ListEdits& Edits() { return *m_pEdits; }
 
   DragListCtrl* List() const { return m_pList; }
+  // Makes the rows' pictures; tests replace it with one of their own (SetThumbnailLoader).
+  ThumbnailLoader* Thumbnails() const { return m_pThumbnails; }
+  void SetThumbnailLoader(ThumbnailLoader* loader);
+  // The full path of a row's photo, as the pictures are made from it; empty for a missing file.
+  QString RowPicturePath(int nRow) const;
   QPlainTextEdit* CaptionField() const { return m_pCaption; }
 
   // The dialogs, replaceable by tests. The file chooser returns the chosen files (empty for
@@ -75,8 +93,10 @@ class CThumbPage : public CGalleryPage {
   void DoSaveToDocument() override;
   void DoUpdateControls() override;
   bool HasImages() const override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  friend class ListEdits;
   void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
   void OnReorderDone();
   void OnCaptionEdited();
@@ -84,8 +104,10 @@ class CThumbPage : public CGalleryPage {
   std::string RowPath(int nRow) const;
   void SetCaptionText(const std::string& caption);
 
+  ListEdits* m_pEdits = nullptr;
   QLineEdit* m_pImageDir = nullptr;
   DragListCtrl* m_pList = nullptr;
+  ThumbnailLoader* m_pThumbnails = nullptr;  // owned by the page
   QPushButton* m_pRemove = nullptr;
   QPushButton* m_pGroup = nullptr;
   QComboBox* m_pCaptionsFrom = nullptr;
@@ -96,6 +118,7 @@ class CThumbPage : public CGalleryPage {
   QButtonGroup* m_pLocation = nullptr;
   QCheckBox* m_pSeparatePages = nullptr;
 
+  std::string m_strPictureDir;    // the image directory the rows were made for
   std::string m_strCaptionImage;  // the image the caption field belongs to
   bool m_bSettingCaption = false;
   bool m_bRebuilding = false;
