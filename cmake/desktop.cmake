@@ -25,6 +25,8 @@ add_library(folioweave_desktop STATIC
   src/ui/number_text.cpp
   src/ui/open_link.cpp
   src/ui/overwrite_dialog.cpp
+  src/ui/preferences_dialog.cpp
+  src/ui/program_settings.cpp
   src/ui/progress_dialog.cpp
   src/ui/resources.cpp
   src/ui/splash_window.cpp
