@@ -87,10 +87,10 @@ void CMainFrame::CreateMenus() {
   connect(selectSource, &QAction::triggered, this, [this] { m_app.Twain().SelectSourceCommand(); });
   // The program's own settings; every build reads them when it starts.
   file->addSeparator();
-  AddCommand(file, kCmdPreferences, tr("&Preferences..."),
+  AddCommand(file, kCmdPreferences, tr("&Preferences...\tCtrl+,"),
              tr("Change the program's own settings: existing thumbnails, photos at once, opening the "
                 "folder\nPreferences"),
-             QKeySequence(QKeySequence::Preferences));
+             QKeySequence(Qt::CTRL | Qt::Key_Comma));
   connect(Action(kCmdPreferences), &QAction::triggered, this, [this] {
     PreferencesDialog dialog(this);
     dialog.exec();
@@ -183,6 +183,8 @@ void CMainFrame::CreateStatusBar() {
   m_pOpenFolder->setObjectName(QStringLiteral("openGalleryFolder"));
   m_pOpenFolder->setText(tr("Open Folder"));
   m_pOpenFolder->setAutoRaise(true);
+  m_pOpenFolder->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+  m_pOpenFolder->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   m_pOpenFolder->hide();
   bar->addWidget(m_pOpenFolder);
   connect(m_pOpenFolder, &QToolButton::clicked, this, [this] {

@@ -637,7 +637,7 @@ void AppTest::preferencesOpenFromTheFileMenu() {
   QVERIFY(app.InitInstance(Args()));
   QAction* command = app.MainFrame()->Action(kCmdPreferences);
   QVERIFY(command);
-  QCOMPARE(command->shortcut(), QKeySequence(QKeySequence::Preferences));
+  QCOMPARE(command->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
   ProgramSettings chosen;
   chosen.m_bOpenFolder = true;
   chosen.m_existing = ExistingThumbnails::kRemakeAll;
