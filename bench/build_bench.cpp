@@ -16,7 +16,9 @@ class QuietHost : public fw::BuildHost {
  public:
   void Step() override {}
   void Done() override {}
-  int AskOverwrite(const std::string&, const std::string&) override { return fw::kOverwriteNo; }
+  fw::OverwriteAnswer AskOverwrite(const std::string&, const std::string&) override {
+    return fw::OverwriteAnswer::kNo;
+  }
   void ShowError(const std::string&) override {}
   void OpenPage(const std::string&) override {}
 };

@@ -7,11 +7,13 @@ add_library(folioweave_core STATIC
   src/base/file_lock.cpp
   src/base/file_stamp.cpp
   src/base/file_system.cpp
+  src/base/natural_order.cpp
   src/base/global_memory.cpp
   src/base/paths.cpp
   src/base/system_resources.cpp
   src/document/archive.cpp
   src/document/folioweave_doc.cpp
+  src/document/image_folder.cpp
   src/document/image_list_edit.cpp
   src/document/project_file.cpp
   src/document/setting_rules.cpp

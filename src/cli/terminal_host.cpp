@@ -49,10 +49,10 @@ void TerminalHost::EndProgress() {
   ClearBar();
 }
 
-int TerminalHost::AskOverwrite(const std::string& caption, const std::string& text) {
+OverwriteAnswer TerminalHost::AskOverwrite(const std::string& caption, const std::string& text) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_policy == OverwritePolicy::kAll) return kOverwriteYesToAll;
-  if (m_policy == OverwritePolicy::kNone) return kOverwriteNoToAll;
+  if (m_policy == OverwritePolicy::kAll) return OverwriteAnswer::kYesToAll;
+  if (m_policy == OverwritePolicy::kNone) return OverwriteAnswer::kNoToAll;
   ClearBar();
   std::cerr << caption << ": " << text << "\n";
   for (;;) {
@@ -62,13 +62,13 @@ int TerminalHost::AskOverwrite(const std::string& caption, const std::string& te
       // End of input answers every question to come, as closing a stream of answers means.
       std::cerr << "\nNo To All\n";
       m_policy = OverwritePolicy::kNone;
-      return kOverwriteNoToAll;
+      return OverwriteAnswer::kNoToAll;
     }
     for (char& c : answer) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (answer == "y" || answer == "yes") return kOverwriteYes;
-    if (answer == "a" || answer == "all" || answer == "yes to all") return kOverwriteYesToAll;
-    if (answer == "n" || answer == "no" || answer.empty()) return kOverwriteNo;
-    if (answer == "o" || answer == "none" || answer == "no to all") return kOverwriteNoToAll;
+    if (answer == "y" || answer == "yes") return OverwriteAnswer::kYes;
+    if (answer == "a" || answer == "all" || answer == "yes to all") return OverwriteAnswer::kYesToAll;
+    if (answer == "n" || answer == "no" || answer.empty()) return OverwriteAnswer::kNo;
+    if (answer == "o" || answer == "none" || answer == "no to all") return OverwriteAnswer::kNoToAll;
     std::cerr << "Please answer y to overwrite it, a to overwrite it and every other, n (or Enter) to keep "
                  "it, or o to keep it and every other.\n";
   }

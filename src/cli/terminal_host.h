@@ -19,7 +19,7 @@ class TerminalHost : public BuildHost {
 
   void Step() override;
   void Done() override;
-  int AskOverwrite(const std::string& caption, const std::string& text) override;
+  OverwriteAnswer AskOverwrite(const std::string& caption, const std::string& text) override;
   void ShowError(const std::string& text) override;
   void OpenPage(const std::string& path) override;
 

@@ -6,8 +6,8 @@
 #include "base/file_system.h"
 #include "base/paths.h"
 #include "document/archive.h"
+#include "document/image_folder.h"
 #include "document/project_file.h"
-#include "image/image_format.h"
 
 namespace fw {
 
@@ -53,14 +53,9 @@ bool CFolioweaveDoc::IsKeptThumbDirMissing() const {
 }
 
 void CFolioweaveDoc::ScanImageDirectory() {
-  for (const ImageFormatInfo& format : ImageFormats()) {
-    std::vector<std::string> names;
-    for (const std::string& ext : format.m_extensions)
-      for (std::string& name : ListFilesMatching(m_strImageDir, ext)) names.push_back(std::move(name));
-    // One format's files in name order, whichever of its extensions they have.
-    std::sort(names.begin(), names.end());
-    for (std::string& name : names) m_images.push_back({std::move(name), "", ""});
-  }
+  // All formats together, in the order a person reads names in (img2 before img10, é with the e's).
+  std::vector<std::string> names = ListImageFiles(m_strImageDir);
+  for (std::string& name : names) m_images.push_back({std::move(name), "", ""});
 }
 
 void CFolioweaveDoc::SetImageList(const ImageList& list) { m_images = list; }

@@ -68,8 +68,8 @@ class CFolioweaveDoc : public GallerySettings {
 
   // Resets every setting of GallerySettings except the directories and the image list.
   void ResetSettings();
-  // Fills the image list from the image directory, a format at a time in the order of ImageFormats()
-  // (BMP files, then JPEG files), each format's files by name; extensions match in any letter case.
+  // Fills the image list from the image directory: its photos of every format in natural name order
+  // (ListImageFiles); extensions match in any letter case.
   void ScanImageDirectory();
 
   std::string m_strProjectDir;  // directory of the project file, set before every load and save

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/natural_order.h"
 #include "base/paths.h"
 
 namespace fw {
@@ -192,6 +193,38 @@ void MoveImagesBelow(ImageList& list, const std::vector<int>& indices, int dropI
   moved.reserve(list.size());
   for (int r : order) moved.push_back(list[r]);
   list = std::move(moved);
+}
+
+namespace {
+
+// Sorts by (time or none, name key), moving each entry once.
+void SortByKeys(ImageList& list, const std::vector<std::optional<std::int64_t>>* times) {
+  struct Keyed {
+    bool m_bNoTime;
+    std::int64_t m_nTime;
+    std::string m_strName;
+    std::size_t m_nIndex;
+    auto operator<=>(const Keyed&) const = default;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    std::optional<std::int64_t> time = times && i < times->size() ? (*times)[i] : std::nullopt;
+    keyed.push_back({!time, time.value_or(0), NaturalSortKey(list[i].m_strPath), i});
+  }
+  std::sort(keyed.begin(), keyed.end());
+  ImageList sorted;
+  sorted.reserve(list.size());
+  for (const Keyed& k : keyed) sorted.push_back(std::move(list[k.m_nIndex]));
+  list = std::move(sorted);
+}
+
+}  // namespace
+
+void SortImagesByName(ImageList& list) { SortByKeys(list, nullptr); }
+
+void SortImagesByTime(ImageList& list, const std::vector<std::optional<std::int64_t>>& times) {
+  SortByKeys(list, &times);
 }
 
 }  // namespace fw

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,5 +61,12 @@ void MoveImagesBelow(ImageList& list, const std::vector<int>& indices, int dropI
 // The order MoveImagesBelow leaves behind, as old row indices, for a list of nRows rows; the
 // reorderable list control applies it to its rows.
 std::vector<int> DropOrder(int nRows, const std::vector<int>& indices, int dropIndex);
+
+// Sorts the list by its path texts in the natural order of base/natural_order.h.
+void SortImagesByName(ImageList& list);
+
+// Sorts the list by a time per entry (times[i] belongs to list[i], as seconds or any other unit),
+// earliest first; entries without a time follow all others; equal times keep the name order.
+void SortImagesByTime(ImageList& list, const std::vector<std::optional<std::int64_t>>& times);
 
 }  // namespace fw

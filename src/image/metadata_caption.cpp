@@ -1,6 +1,7 @@
 #include "image/metadata_caption.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <exiv2/exiv2.hpp>
 #include <mutex>
@@ -137,6 +138,36 @@ std::string DateOf(const std::string& stamp) {
   return date;
 }
 
+// "2023:07:14 18:32:05" (EXIF) or "2023-07-14T18:32" (XMP) as seconds; the time of day may be missing.
+std::optional<std::int64_t> SecondsOf(const std::string& stamp) {
+  if (DateOf(stamp).empty()) return std::nullopt;
+  namespace chrono = std::chrono;
+  const chrono::year_month_day day{chrono::year(std::stoi(stamp.substr(0, 4))),
+                                   chrono::month(static_cast<unsigned>(std::stoi(stamp.substr(5, 2)))),
+                                   chrono::day(static_cast<unsigned>(std::stoi(stamp.substr(8, 2))))};
+  if (!day.ok()) return std::nullopt;
+  std::int64_t seconds = chrono::sys_days(day).time_since_epoch() / chrono::seconds(1);
+  // The time of day, as far as it goes: hours, minutes, seconds.
+  std::size_t at = 11;
+  for (int scale : {3600, 60, 1}) {
+    if (stamp.size() < at + 2 || stamp[at] < '0' || stamp[at] > '9' || stamp[at + 1] < '0' ||
+        stamp[at + 1] > '9')
+      break;
+    seconds += scale * ((stamp[at] - '0') * 10 + (stamp[at + 1] - '0'));
+    at += 3;
+  }
+  return seconds;
+}
+
+std::optional<std::int64_t> DateTakenFromImage(Exiv2::Image& image) {
+  image.readMetadata();
+  for (const char* key : {"Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized"})
+    if (auto seconds = SecondsOf(Exif(image.exifData(), key))) return seconds;
+  for (const char* key : {"Xmp.exif.DateTimeOriginal", "Xmp.photoshop.DateCreated", "Xmp.xmp.CreateDate"})
+    if (auto seconds = SecondsOf(Xmp(image.xmpData(), key))) return seconds;
+  return std::nullopt;
+}
+
 std::string FromImage(Exiv2::Image& image, CaptionSource source) {
   image.readMetadata();
   const Exiv2::ExifData& exif = image.exifData();
@@ -209,6 +240,24 @@ std::string ReadMetadataCaption(const uint8_t* data, size_t size, CaptionSource 
   } catch (const std::exception&) {
     // A file Exiv2 cannot read has no caption to give; the picture itself is judged by its reader.
     return "";
+  }
+}
+
+std::optional<std::int64_t> ReadDateTaken(const std::string& path) {
+  std::string bytes;
+  std::string why;
+  if (ReadWholeFile(path, kMaxFileBytes, &bytes, &why) != ReadFileResult::kOk) return std::nullopt;
+  return ReadDateTaken(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+std::optional<std::int64_t> ReadDateTaken(const uint8_t* data, size_t size) {
+  if (!data) return std::nullopt;
+  SetUpExiv2();
+  try {
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(data, static_cast<long>(size));
+    return image.get() ? DateTakenFromImage(*image) : std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace fw {
@@ -23,5 +24,11 @@ const char* CaptionSourceName(CaptionSource source);
 // "&" are written as entities and line breaks as spaces; at most 1000 bytes are kept.
 std::string ReadMetadataCaption(const std::string& path, CaptionSource source);
 std::string ReadMetadataCaption(const uint8_t* data, size_t size, CaptionSource source);
+
+// When the photo was taken, for sorting by it: EXIF DateTimeOriginal (else DateTimeDigitized, else
+// XMP's creation dates) as seconds since 1970 on the camera's clock, whose zone it does not say, so
+// read as UTC; nothing when the file has no such date (or a camera without a clock wrote zeros).
+std::optional<std::int64_t> ReadDateTaken(const std::string& path);
+std::optional<std::int64_t> ReadDateTaken(const uint8_t* data, size_t size);
 
 }  // namespace fw

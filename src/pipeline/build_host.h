@@ -5,12 +5,7 @@
 namespace fw {
 
 // The answers of the overwrite question, as the "Warning" box's buttons end it.
-enum OverwriteAnswer {
-  kOverwriteYes = 1026,
-  kOverwriteYesToAll = 1022,
-  kOverwriteNo = 1027,
-  kOverwriteNoToAll = 1024,
-};
+enum class OverwriteAnswer { kYes, kYesToAll, kNo, kNoToAll };
 
 // Everything a build tells or asks the user goes through its host, which each front end implements.
 //
@@ -27,8 +22,8 @@ class BuildHost {
   virtual void Step() = 0;
   // The build completed (not sent when it was cancelled during the conversion).
   virtual void Done() = 0;
-  // The "Warning" box: returns one of the OverwriteAnswer values; anything else counts as No.
-  virtual int AskOverwrite(const std::string& caption, const std::string& text) = 0;
+  // The "Warning" box.
+  virtual OverwriteAnswer AskOverwrite(const std::string& caption, const std::string& text) = 0;
   // An error box without caption of its own, e.g. "Cannot open image file /photos/a.jpg".
   virtual void ShowError(const std::string& text) = 0;
   // Opens a generated page with the desktop's default program.

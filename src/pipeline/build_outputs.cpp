@@ -105,12 +105,12 @@ bool BuildOutputs::MayReplaceForeign(const std::string& path) {
       break;
   }
   switch (m_job.m_pProgress->AskOverwrite("Warning", ForeignOverwriteText(path))) {
-    case kOverwriteYes:
+    case OverwriteAnswer::kYes:
       return true;
-    case kOverwriteYesToAll:
+    case OverwriteAnswer::kYesToAll:
       m_foreign.store(Answer::kAll);
       return true;
-    case kOverwriteNoToAll:
+    case OverwriteAnswer::kNoToAll:
       m_foreign.store(Answer::kNone);
       return false;
     default:

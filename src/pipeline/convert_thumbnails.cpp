@@ -136,12 +136,12 @@ bool ShouldWrite(const std::string& thumbPath, OverwriteMode& mode, BuildHost& h
   if (!ImageFileExists(thumbPath, "")) return true;
   if (mode == OverwriteMode::kNone) return false;
   switch (host.AskOverwrite("Warning", "Overwrite " + thumbPath + "?")) {
-    case kOverwriteYes:
+    case OverwriteAnswer::kYes:
       return true;
-    case kOverwriteYesToAll:
+    case OverwriteAnswer::kYesToAll:
       mode = OverwriteMode::kAll;
       return true;
-    case kOverwriteNoToAll:
+    case OverwriteAnswer::kNoToAll:
       mode = OverwriteMode::kNone;
       return false;
     default:

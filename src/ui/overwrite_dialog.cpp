@@ -6,8 +6,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "pipeline/build_host.h"
-
 namespace fw {
 
 OverwriteDialog::OverwriteDialog(const QString& caption, const QString& text, QWidget* parent)
@@ -23,21 +21,24 @@ OverwriteDialog::OverwriteDialog(const QString& caption, const QString& text, QW
   auto* row = new QHBoxLayout;
   struct Answer {
     const char* m_pszText;
-    int m_nResult;
+    OverwriteAnswer m_answer;
     const char* m_pszName;
   };
-  const Answer answers[] = {{QT_TR_NOOP("&Yes"), kOverwriteYes, "yes"},
-                            {QT_TR_NOOP("Y&es To All"), kOverwriteYesToAll, "yesToAll"},
-                            {QT_TR_NOOP("&No"), kOverwriteNo, "no"},
-                            {QT_TR_NOOP("N&o To All"), kOverwriteNoToAll, "noToAll"}};
+  const Answer answers[] = {{QT_TR_NOOP("&Yes"), OverwriteAnswer::kYes, "yes"},
+                            {QT_TR_NOOP("Y&es To All"), OverwriteAnswer::kYesToAll, "yesToAll"},
+                            {QT_TR_NOOP("&No"), OverwriteAnswer::kNo, "no"},
+                            {QT_TR_NOOP("N&o To All"), OverwriteAnswer::kNoToAll, "noToAll"}};
   for (const Answer& answer : answers) {
     auto* button = new QPushButton(tr(answer.m_pszText), this);
     button->setObjectName(QString::fromLatin1(answer.m_pszName));
     button->setAutoDefault(false);
     // Enter answers as Escape does: keeping the file is the answer that loses nothing.
-    if (answer.m_nResult == kOverwriteNo) button->setDefault(true);
-    int nResult = answer.m_nResult;
-    connect(button, &QPushButton::clicked, this, [this, nResult] { done(nResult); });
+    if (answer.m_answer == OverwriteAnswer::kNo) button->setDefault(true);
+    const OverwriteAnswer pressed = answer.m_answer;
+    connect(button, &QPushButton::clicked, this, [this, pressed] {
+      m_answer = pressed;
+      accept();
+    });
     row->addWidget(button);
   }
   layout->addLayout(row);

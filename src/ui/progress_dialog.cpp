@@ -170,9 +170,9 @@ void ProgressDialog::Step() {
 // The dialog closes on the worker's finished notice, which follows this one.
 void ProgressDialog::Done() {}
 
-int ProgressDialog::AskOverwrite(const std::string& caption, const std::string& text) {
+OverwriteAnswer ProgressDialog::AskOverwrite(const std::string& caption, const std::string& text) {
   std::unique_lock<std::mutex> lock(m_mutex);
-  if (m_bNoMoreQuestions) return kOverwriteNo;
+  if (m_bNoMoreQuestions) return OverwriteAnswer::kNo;
   m_answer.reset();
   QString qCaption = QString::fromStdString(caption);
   QString qText = QString::fromStdString(text);
@@ -180,7 +180,7 @@ int ProgressDialog::AskOverwrite(const std::string& caption, const std::string& 
       this, [this, qCaption, qText] { AskPendingQuestion(qCaption, qText); }, Qt::QueuedConnection);
   m_nPosted.fetch_add(1);
   m_answered.wait(lock, [this] { return m_answer.has_value() || m_bNoMoreQuestions; });
-  return m_answer.value_or(kOverwriteNo);
+  return m_answer.value_or(OverwriteAnswer::kNo);
 }
 
 void ProgressDialog::AskPendingQuestion(const QString& caption, const QString& text) {
@@ -190,13 +190,14 @@ void ProgressDialog::AskPendingQuestion(const QString& caption, const QString& t
   }
   // No owner window, as the worker's own boxes have none.
   OverwriteDialog dialog(caption, text);
-  Answer(dialog.exec());
+  dialog.exec();
+  Answer(dialog.Answer());
 }
 
-void ProgressDialog::Answer(int nAnswer) {
+void ProgressDialog::Answer(OverwriteAnswer answer) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_answer = nAnswer;
+    m_answer = answer;
   }
   m_answered.notify_all();
 }

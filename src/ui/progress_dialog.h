@@ -53,7 +53,7 @@ class ProgressDialog : public QDialog, public BuildHost {
   // BuildHost
   void Step() override;
   void Done() override;
-  int AskOverwrite(const std::string& caption, const std::string& text) override;
+  OverwriteAnswer AskOverwrite(const std::string& caption, const std::string& text) override;
   void ShowError(const std::string& text) override;
   void OpenPage(const std::string& path) override;
 
@@ -67,7 +67,7 @@ class ProgressDialog : public QDialog, public BuildHost {
   void AddProblem(const QString& text);
   // UI thread: shows the question the worker waits on, unless the build is being cancelled.
   void AskPendingQuestion(const QString& caption, const QString& text);
-  void Answer(int nAnswer);
+  void Answer(OverwriteAnswer answer);
   // The box that ends a build with problems: their count and the whole list.
   void ShowProblems();
 
@@ -88,7 +88,7 @@ class ProgressDialog : public QDialog, public BuildHost {
   // The worker's wait for an answer. Guarded by m_mutex.
   std::mutex m_mutex;
   std::condition_variable m_answered;
-  std::optional<int> m_answer;
+  std::optional<OverwriteAnswer> m_answer;
   bool m_bNoMoreQuestions = false;
 };
 

@@ -3,12 +3,12 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 mkdir -p "$work/photos/sub"
-for f in c.jpg b.BMP a.bmp d.jpeg e.JPG notes.txt sub/x.jpg; do echo x > "$work/photos/$f"; done
+for f in c.jpg b.BMP a.bmp d.jpeg e.JPG img10.jpg img9.png notes.txt sub/x.jpg; do echo x > "$work/photos/$f"; done
 
-# new DIR: version 1.4, BMP files then JPEG files (sorted, case ignored), DIR/ and DIR/thumbs/.
+# new DIR: version 1.4, the photos of every kind in natural name order, DIR/ and DIR/thumbs/.
 "$cli" new "$work/photos" >/dev/null
 [ "$(json "$work/photos/gallery.fwd" 'd["version"]')" = 1.4 ] || fail version
-[ "$(json "$work/photos/gallery.fwd" '" ".join(i["path"] for i in d["m_images"])')" = "a.bmp b.BMP c.jpg d.jpeg e.JPG" ] \
+[ "$(json "$work/photos/gallery.fwd" '" ".join(i["path"] for i in d["m_images"])')" = "a.bmp b.BMP c.jpg d.jpeg e.JPG img9.png img10.jpg" ] \
   || fail "image order"
 [ "$(json "$work/photos/gallery.fwd" 'd["m_strImageDir"]')" = "$work/photos/" ] || fail image dir
 [ "$(json "$work/photos/gallery.fwd" 'd["m_strThumbDir"]')" = "$work/photos/thumbs/" ] || fail thumb dir
@@ -47,7 +47,7 @@ done
 echo x > "$work/outside.jpg"
 "$cli" add "$g" "$work/photos/sub/x.jpg" "$work/outside.jpg" --caption "Café" --group Trips >/dev/null
 "$cli" add "$g" "$work/photos/sub/x.jpg" >/dev/null 2>&1
-[ "$(json "$g" '[(i["path"], i["caption"], i["group"]) for i in d["m_images"][5:]]')" \
+[ "$(json "$g" '[(i["path"], i["caption"], i["group"]) for i in d["m_images"][7:]]')" \
   = "[('sub/x.jpg', 'Café', 'Trips'), ('$work/outside.jpg', 'Café', 'Trips')]" ] || fail add
 
 # A file that is not a project: exit 2 with a message naming it.

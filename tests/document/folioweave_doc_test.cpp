@@ -40,8 +40,8 @@ TEST(NewGallery, TemporaryDirectoryFollowsTmpdir) {
     unsetenv("TMPDIR");
 }
 
-// Every extension of the format table in any letter case; each format's files by name.
-TEST(NewGallery, ChosenDirectoryWithAutoLoadListsBmpThenJpeg) {
+// Every extension of the format table in any letter case, all in one name order.
+TEST(NewGallery, ChosenDirectoryWithAutoLoadListsPhotosByName) {
   test::TempDir dir;
   for (const char* name : {"c.jpg", "b.bmp", "A.BMP", "d.jpeg", "B.JPEG", "e.Jpg", "notes.txt", "jpg"})
     test::WriteFile(dir / name, "x");
@@ -63,11 +63,13 @@ TEST(NewGallery, ChosenDirectoryWithAutoLoadListsBmpThenJpeg) {
                                       {"e.Jpg", "", ""}}));
 }
 
-// Photos of today's cameras and phones follow the two kinds of old, kind by kind, in any letter case.
-TEST(NewGallery, AutoLoadListsTheNewerFormatsAfterBmpAndJpeg) {
+// Photos of every kind, in any letter case, mixed in one natural name order: not BMPs first, not
+// names beginning with an accented letter after the z's, and img10 after img9.
+TEST(NewGallery, AutoLoadListsEveryFormatInNaturalNameOrder) {
   test::TempDir dir;
-  for (const char* name : {"shot.PNG", "a.png", "b.webp", "c.tif", "d.TIFF", "e.heic", "f.HEIF", "g.avif",
-                           "h.jpg", "i.bmp", "j.gif", "notes.txt"})
+  for (const char* name :
+       {"shot.PNG", "a.png", "b.webp", "c.tif", "d.TIFF", "e.heic", "f.HEIF", "g.avif", "h.jpg", "i.bmp",
+        "j.gif", "notes.txt", "img10.jpg", "img9.jpg", "Ærø.jpg", "émile.png", "Waldweg.jpg"})
     test::WriteFile(dir / name, "x");
   NewGalleryChoice choice;
   choice.m_bChosenDir = true;
@@ -76,8 +78,8 @@ TEST(NewGallery, AutoLoadListsTheNewerFormatsAfterBmpAndJpeg) {
   CFolioweaveDoc doc;
   ASSERT_TRUE(doc.OnNewDocument(choice));
   ImageList expected;
-  for (const char* name :
-       {"i.bmp", "h.jpg", "a.png", "shot.PNG", "b.webp", "c.tif", "d.TIFF", "e.heic", "f.HEIF", "g.avif"})
+  for (const char* name : {"a.png", "Ærø.jpg", "b.webp", "c.tif", "d.TIFF", "e.heic", "émile.png", "f.HEIF",
+                           "g.avif", "h.jpg", "i.bmp", "img9.jpg", "img10.jpg", "shot.PNG", "Waldweg.jpg"})
     expected.push_back({name, "", ""});
   EXPECT_EQ(doc.m_images, expected);
 }

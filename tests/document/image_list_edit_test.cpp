@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -197,6 +199,36 @@ TEST(ImageListBatchTest, EqualsTheSingleCallsInTurn) {
   EXPECT_EQ(batch, one);
   EXPECT_EQ(skipped, expectSkipped);
   EXPECT_EQ(added, 2);  // d.jpg and e.jpg
+}
+
+// Sorting keeps every entry whole (caption and group travel with the path) and is one order.
+TEST(SortImages, ByNameInNaturalOrder) {
+  ImageList list = {{"img10.jpg", "ten", "g"}, {"Ærø.jpg", "island", ""}, {"img9.jpg", "nine", ""},
+                    {"Waldweg.jpg", "", "h"},  {"trip/café.jpg", "", ""}, {"apple.jpg", "", ""}};
+  SortImagesByName(list);
+  const ImageList expected = {{"Ærø.jpg", "island", ""}, {"apple.jpg", "", ""},     {"img9.jpg", "nine", ""},
+                              {"img10.jpg", "ten", "g"}, {"trip/café.jpg", "", ""}, {"Waldweg.jpg", "", "h"}};
+  EXPECT_EQ(list, expected);
+}
+
+TEST(SortImages, ByTimeWithTheUndatedLastInNameOrder) {
+  struct Row {
+    const char* m_pszName;
+    std::vector<std::optional<std::int64_t>> m_times;  // for the entries a, b, c, d in that order
+    const char* m_pszExpected;
+  } rows[] = {
+      {"earliest first", {40, 10, 30, 20}, "bdca"},
+      {"undated after all dated, by name", {std::nullopt, 5, std::nullopt, 7}, "bdac"},
+      {"equal times by name", {9, 9, 1, 9}, "cabd"},
+      {"a times list that is short counts as undated", {3}, "abcd"},
+      {"negative times (before 1970) first", {0, -100, 50, 1}, "badc"},
+  };
+  for (const Row& row : rows) {
+    ImageList list = Letters("abcd");
+    SortImagesByTime(list, row.m_times);
+    EXPECT_EQ(Names(list), row.m_pszExpected) << row.m_pszName;
+    for (const ImageEntry& e : list) EXPECT_EQ(e.m_strCaption, e.m_strPath + "-caption") << row.m_pszName;
+  }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "test_support.h"
@@ -94,6 +96,35 @@ TEST(ImageMetadataCaption, DamagedOrMissingFilesGiveNone) {
   EXPECT_EQ(ReadMetadataCaption(dir / "junk.jpg", CaptionSource::kDescription), "");
   EXPECT_EQ(ReadMetadataCaption(dir / "absent.jpg", CaptionSource::kTitle), "");
   EXPECT_EQ(ReadMetadataCaption(nullptr, 0, CaptionSource::kDate), "");
+}
+
+// The date taken that sorting reads, to the second, from the same tags as the date caption.
+TEST(ImageMetadataCaption, DateTakenForSorting) {
+  if (!Have("exiftool") || !Have("convert")) GTEST_SKIP() << "exiftool or ImageMagick is not installed";
+  struct Row {
+    const char* name;
+    const char* tags;
+    std::optional<std::int64_t> seconds;
+  } rows[] = {
+      {"EXIF original, to the second", "-DateTimeOriginal='2023:07:14 18:32:05'", 1689359525},
+      {"digitized when there is no original", "-ExifIFD:CreateDate='1999:12:31 23:59:59'", 946684799},
+      {"XMP creation date without seconds", "-XMP-xmp:CreateDate='2021-03-02T10:00'", 1614679200},
+      {"before 1970", "-DateTimeOriginal='1969:12:31 23:59:00'", -60},
+      {"a camera without a clock", "-n -DateTimeOriginal='0000:00:00 00:00:00'", std::nullopt},
+      {"a day that is not in its month", "-n -DateTimeOriginal='2023:02:30 10:00:00'", std::nullopt},
+      {"no date at all", "-ImageDescription='Here'", std::nullopt},
+  };
+  test::TempDir dir;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = dir / "x.jpg";
+    const std::string make = "convert -size 8x8 xc:gray " + path + " && exiftool -q -q -overwrite_original " +
+                             row.tags + " " + path;
+    ASSERT_EQ(std::system(("(" + make + ") >/dev/null 2>&1").c_str()), 0) << make;
+    EXPECT_EQ(ReadDateTaken(path), row.seconds);
+  }
+  EXPECT_EQ(ReadDateTaken(dir / "absent.jpg"), std::nullopt);
+  EXPECT_EQ(ReadDateTaken(nullptr, 0), std::nullopt);
 }
 
 }  // namespace

@@ -216,7 +216,7 @@ TEST(BuildGallery, ManyJobsGiveTheFilesAndRecordsOfOne) {
 
   test::TempDir dir;
   const std::string root = dir / "gallery/";
-  auto build = [&](int jobs, int round, const std::vector<int>& answers) {
+  auto build = [&](int jobs, int round, const std::vector<OverwriteAnswer>& answers) {
     CFolioweaveDoc doc;
     doc.m_strImageDir = root + "photos/";
     doc.m_strThumbDir = root + "thumbs/";
@@ -261,13 +261,15 @@ TEST(BuildGallery, ManyJobsGiveTheFilesAndRecordsOfOne) {
     std::vector<BuildOutcome> outcomes;
     outcomes.push_back(build(jobs, 0, {}));
     std::filesystem::remove(root + "thumbs/" + std::filesystem::path(names[0]).stem().string() + "_th.jpg");
-    outcomes.push_back(build(jobs, 1, {kOverwriteNo, kOverwriteYes, kOverwriteNo, kOverwriteYesToAll}));
+    outcomes.push_back(build(
+        jobs, 1,
+        {OverwriteAnswer::kNo, OverwriteAnswer::kYes, OverwriteAnswer::kNo, OverwriteAnswer::kYesToAll}));
     // Out of date: a source newer than its thumbnail, and a thumbnail of another size.
     std::filesystem::last_write_time(root + "photos/" + names[1],
                                      std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
     const std::string odd = root + "thumbs/" + std::filesystem::path(names[5]).stem().string() + "_th.jpg";
     test::MakeJpeg(odd, 9, 9);
-    outcomes.push_back(build(jobs, 2, {kOverwriteNoToAll}));
+    outcomes.push_back(build(jobs, 2, {OverwriteAnswer::kNoToAll}));
     return outcomes;
   };
   const std::vector<BuildOutcome> one = rounds(1);

@@ -27,8 +27,8 @@ class BuildOutputsTest : public ::testing::Test {
     doc.m_strImageDir = dir / "photos/";
     doc.m_strThumbDir = dir / "photos/thumbs/";
   }
-  BuildStatus Build(std::vector<int> answers = {}, bool bRemakeChanged = false, bool bClean = false,
-                    ExistingThumbnails existing = ExistingThumbnails::kAsk) {
+  BuildStatus Build(std::vector<OverwriteAnswer> answers = {}, bool bRemakeChanged = false,
+                    bool bClean = false, ExistingThumbnails existing = ExistingThumbnails::kAsk) {
     host = test::FakeHost();
     host.m_answers = std::move(answers);
     job = std::make_unique<BuildJob>();
@@ -66,16 +66,16 @@ class BuildOutputsTest : public ::testing::Test {
 TEST_F(BuildOutputsTest, AStrangersProjectReplacesNoneOfTheUsersFilesUnlessTheySaySo) {
   struct Row {
     const char* m_pszName;
-    std::vector<int> m_answers;
+    std::vector<OverwriteAnswer> m_answers;
     bool m_bRemakeChanged;
     bool m_bReplaced;
     std::vector<std::string> m_left;  // names below home
   } rows[] = {
-      {"asked, answered No", {kOverwriteNo, kOverwriteNo}, false, false, {"beach.html"}},
-      {"none (and ask without a terminal)", {kOverwriteNoToAll}, false, false, {"beach.html"}},
+      {"asked, answered No", {OverwriteAnswer::kNo, OverwriteAnswer::kNo}, false, false, {"beach.html"}},
+      {"none (and ask without a terminal)", {OverwriteAnswer::kNoToAll}, false, false, {"beach.html"}},
       // The user's BMP is whole but not thumbnail-sized: changed would remake it, were it ours.
-      {"changed", {kOverwriteNoToAll}, true, false, {"beach.bmp", "beach.html"}},
-      {"all (the explicit yes)", {kOverwriteYesToAll}, false, true, {}},
+      {"changed", {OverwriteAnswer::kNoToAll}, true, false, {"beach.bmp", "beach.html"}},
+      {"all (the explicit yes)", {OverwriteAnswer::kYesToAll}, false, true, {}},
   };
   for (const Row& row : rows) {
     test::TempDir d;
@@ -133,7 +133,7 @@ TEST_F(BuildOutputsTest, TheRecordListsWhatEachBuildWroteAndKeeps) {
   test::MakeJpeg(dir / "photos/c.jpg", 100, 100);
   test::WriteFile(Thumb("c_th.jpg"), "someone's notes");
   doc.m_images.push_back({"c.jpg", "", ""});
-  ASSERT_EQ(Build({kOverwriteNoToAll, kOverwriteNoToAll}), BuildStatus::kCompleted);
+  ASSERT_EQ(Build({OverwriteAnswer::kNoToAll, OverwriteAnswer::kNoToAll}), BuildStatus::kCompleted);
   EXPECT_EQ(Asked(), (std::vector<std::string>{"ask Warning: Overwrite " + Thumb("a_th.jpg") + "?",
                                                "ask Warning: " + ForeignOverwriteText(Thumb("c_th.jpg"))}));
   EXPECT_EQ(test::ReadFile(Thumb("c_th.jpg")), "someone's notes");
@@ -149,7 +149,7 @@ TEST_F(BuildOutputsTest, TheRecordListsWhatEachBuildWroteAndKeeps) {
 
   // With the file gone, the next build writes c's thumbnail and records it.
   std::remove(Thumb("c_th.jpg").c_str());
-  ASSERT_EQ(Build({kOverwriteNoToAll}), BuildStatus::kCompleted);
+  ASSERT_EQ(Build({OverwriteAnswer::kNoToAll}), BuildStatus::kCompleted);
   EXPECT_EQ(Record().count("c_th.jpg"), 1u);
   EXPECT_EQ(test::ImageSize(Thumb("c_th.jpg")), std::make_pair(64, 64));
 }
@@ -210,7 +210,7 @@ TEST_F(BuildOutputsTest, GalleriesBuiltBeforeTheRecordKeepTheirPagesAndThumbnail
   // A page of ours is rewritten without a question; one that does not begin as ours do is not.
   test::WriteFile(Thumb("gallery_blank.html"), "<!-- File: gallery_blank.html -->\r\n<p>mine</p>\r\n");
   // Keeping: the thumbnail, whole, is kept as before, though no record names it.
-  ASSERT_EQ(Build({kOverwriteNoToAll}), BuildStatus::kCompleted);
+  ASSERT_EQ(Build({OverwriteAnswer::kNoToAll}), BuildStatus::kCompleted);
   EXPECT_EQ(Asked(), std::vector<std::string>{"ask Warning: " + ForeignOverwriteText(Thumb("a_th.jpg"))});
   EXPECT_EQ(job->m_nKeptThumbnails, 1);
   EXPECT_EQ(doc.m_pictures[0].m_nThumbCx, 64);
@@ -246,9 +246,9 @@ TEST_F(BuildOutputsTest, CleanRemovesOnlyWhatAnEarlierBuildWroteAndThisOneDoesNo
   doc.m_images = {{"a.jpg", "", ""}, {"b.jpg", "", ""}, {"c.jpg", "", ""}, {"gone.jpg", "", ""}};
   doc.m_bFrames = 1;
   for (bool bClean : {false, true}) {
-    ASSERT_EQ(Build({kOverwriteYesToAll}), BuildStatus::kCompleted);
+    ASSERT_EQ(Build({OverwriteAnswer::kYesToAll}), BuildStatus::kCompleted);
     doc.m_images = {{"a.jpg", "", ""}, {"c.jpg", "", ""}, {"gone.jpg", "", ""}};
-    ASSERT_EQ(Build({kOverwriteYesToAll}), BuildStatus::kCompleted);  // b taken out, frames still on
+    ASSERT_EQ(Build({OverwriteAnswer::kYesToAll}), BuildStatus::kCompleted);  // b taken out, frames still on
     ASSERT_EQ(std::rename((dir / "photos/c.jpg").c_str(), (dir / "photos/d.jpg").c_str()), 0);
     doc.m_images = {{"a.jpg", "", ""}, {"d.jpg", "", ""}, {"gone.jpg", "", ""}};
     doc.m_bFrames = 0;
@@ -264,7 +264,7 @@ TEST_F(BuildOutputsTest, CleanRemovesOnlyWhatAnEarlierBuildWroteAndThisOneDoesNo
     test::WriteFile(Thumb(kManifestName), SerializeManifest(record));
     std::remove((dir / "photos/gone.jpg").c_str());  // a drive not mounted: its files stay
 
-    ASSERT_EQ(Build({kOverwriteNoToAll}, false, bClean), BuildStatus::kCompleted);
+    ASSERT_EQ(Build({OverwriteAnswer::kNoToAll}, false, bClean), BuildStatus::kCompleted);
     std::vector<std::string> removed;
     if (bClean) {
       // Without frames no picture pages, not even the missing photo's.
@@ -285,7 +285,7 @@ TEST_F(BuildOutputsTest, CleanRemovesOnlyWhatAnEarlierBuildWroteAndThisOneDoesNo
     EXPECT_EQ(after.count("gone_th.jpg"), 1u);
 
     // Once more with clean: what was left before goes now, and nothing else.
-    ASSERT_EQ(Build({kOverwriteNoToAll}, false, true), BuildStatus::kCompleted);
+    ASSERT_EQ(Build({OverwriteAnswer::kNoToAll}, false, true), BuildStatus::kCompleted);
     EXPECT_EQ(job->m_removedFiles.size(), bClean ? 0u : 9u) << bClean;
     test::MakeJpeg(dir / "photos/gone.jpg", 120, 90);
     std::remove(Thumb("holiday").c_str());
@@ -302,7 +302,7 @@ TEST_F(BuildOutputsTest, ACancelledBuildCleansNothing) {
   ASSERT_EQ(Build(), BuildStatus::kCompleted);
   doc.m_images = {{"a.jpg", "", ""}};
   host = test::FakeHost();
-  host.m_answers = {kOverwriteNoToAll};
+  host.m_answers = {OverwriteAnswer::kNoToAll};
   job = std::make_unique<BuildJob>();
   job->m_pDoc = &doc;
   job->m_pProgress = &host;
@@ -319,7 +319,7 @@ TEST_F(BuildOutputsTest, TheModernStylesFilesBesideAThumbnailAskToo) {
   doc.m_images = {{"a.jpg", "", ""}};
   doc.m_nPageStyle = 1;
   test::WriteFile(Thumb("a_th@2x.jpg"), "someone's picture");
-  ASSERT_EQ(Build({kOverwriteNoToAll}), BuildStatus::kCompleted);
+  ASSERT_EQ(Build({OverwriteAnswer::kNoToAll}), BuildStatus::kCompleted);
   EXPECT_EQ(Asked(), std::vector<std::string>{"ask Warning: " + ForeignOverwriteText(Thumb("a_th@2x.jpg"))});
   EXPECT_EQ(test::ReadFile(Thumb("a_th@2x.jpg")), "someone's picture");
   EXPECT_EQ(job->m_leftFiles, std::vector<std::string>{Thumb("a_th@2x.jpg")});
@@ -329,7 +329,7 @@ TEST_F(BuildOutputsTest, TheModernStylesFilesBesideAThumbnailAskToo) {
   EXPECT_EQ(record.count("index.html"), 1u);
 
   // The thumbnail, the gallery's own, is kept; the file beside it is replaced once the person says so.
-  ASSERT_EQ(Build({kOverwriteNoToAll, kOverwriteYes}), BuildStatus::kCompleted);
+  ASSERT_EQ(Build({OverwriteAnswer::kNoToAll, OverwriteAnswer::kYes}), BuildStatus::kCompleted);
   EXPECT_EQ(test::ImageSize(Thumb("a_th@2x.jpg")), std::make_pair(128, 84));
   EXPECT_EQ(Record().count("a_th@2x.jpg"), 1u);
 }

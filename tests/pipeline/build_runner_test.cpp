@@ -68,7 +68,7 @@ TEST_F(BuildRunnerTest, ViewOpensTheFirstUnframedPageOrElseTheFrameset) {
     doc.m_bFrames = r.frames;
     doc.m_bNoFrames = r.noFrames;
     host = test::FakeHost();
-    host.m_answers = {kOverwriteYesToAll};  // the thumbnail of the row before is there
+    host.m_answers = {OverwriteAnswer::kYesToAll};  // the thumbnail of the row before is there
     Build(true);
     std::erase_if(host.m_events, [](const std::string& e) { return e.rfind("ask ", 0) == 0; });
     EXPECT_EQ(host.m_events,
@@ -158,7 +158,7 @@ TEST_F(BuildRunnerTest, ABuildRunsWithoutAGapFromItsStartToTheWorkersEnd) {
   int gaps = 0;
   for (int i = 0; i < 300; ++i) {
     DoneFlagHost flagHost;
-    flagHost.m_answers.assign(1, kOverwriteYesToAll);
+    flagHost.m_answers.assign(1, OverwriteAnswer::kYesToAll);
     BuildRunner runner(flagHost);
     runner.StartBuild(doc, false);
     bool gap = false;

@@ -126,7 +126,7 @@ TEST_F(ConvertThumbnailsTest, NeverWritesOntoOneOfTheGallerysImages) {
     doc.m_strThumbSuffix = r.m_strSuffix;
     doc.m_bFrames = r.m_bFrames;
     host = test::FakeHost();
-    host.m_answers = {kOverwriteYesToAll};  // whatever the answer
+    host.m_answers = {OverwriteAnswer::kYesToAll};  // whatever the answer
     EXPECT_TRUE(Run());
     EXPECT_EQ(test::ReadFile(Photo("a.jpg")), a) << r.m_pszName;
     EXPECT_EQ(test::ReadFile(Photo("sub/b.jpg")), b) << r.m_pszName;
@@ -155,7 +155,7 @@ TEST_F(ConvertThumbnailsTest, NeverWritesOntoOneOfTheGallerysImages) {
   ASSERT_EQ(::symlink((d / "a.jpg").c_str(), (d / "t/a_th.jpg").c_str()), 0);
   doc.m_images = {{"a.jpg", "", ""}, {"b.jpg", "", ""}, {"t/b_th.html", "", ""}};
   host = test::FakeHost();
-  host.m_answers = {kOverwriteYesToAll};
+  host.m_answers = {OverwriteAnswer::kYesToAll};
   EXPECT_TRUE(Run());
   EXPECT_EQ(test::ReadFile(d / "a.jpg"), a);
   EXPECT_EQ(test::ReadFile(d / "t/b_th.html"), page);
@@ -209,7 +209,7 @@ TEST_F(ConvertThumbnailsTest, AKeptThumbnailThatIsNotWholeIsMadeAgain) {
     test::MakeJpeg(Thumb("b_th.jpg"), 10, 7);                                 // an older, whole one
     if (format == 0) test::MakeBmp(Thumb("b_th.bmp"), 10, 7);
     host = test::FakeHost();
-    host.m_answers = {kOverwriteNoToAll};
+    host.m_answers = {OverwriteAnswer::kNoToAll};
     EXPECT_TRUE(Run());
     EXPECT_EQ(test::ReadFile(Thumb("a_th" + ext)), whole) << ext;
     EXPECT_EQ(std::make_pair(doc.m_pictures[0].m_nThumbCx, doc.m_pictures[0].m_nThumbCy),
@@ -247,7 +247,7 @@ TEST_F(ConvertThumbnailsTest, AThumbnailAsTheRecordSaysIsKeptByItsHeader) {
   const std::string keptA = test::ReadFile(Thumb("a_th.jpg"));
   const std::string damagedB = test::ReadFile(Thumb("b_th.jpg"));
   host = test::FakeHost();
-  host.m_answers = {kOverwriteNoToAll};
+  host.m_answers = {OverwriteAnswer::kNoToAll};
   EXPECT_TRUE(Run());
   EXPECT_EQ(test::ReadFile(Thumb("a_th.jpg")), keptA);     // as recorded: trusted, by its header
   EXPECT_NE(test::ReadFile(Thumb("b_th.jpg")), damagedB);  // changed since: decoded, found cut, remade
@@ -324,14 +324,13 @@ TEST(ThumbnailSize, FitsInsideTheBoxKeepingTheShape) {
 TEST_F(ConvertThumbnailsTest, OverwriteAnswersLastForThePass) {
   struct Row {
     const char* name;
-    std::vector<int> answers;
+    std::vector<OverwriteAnswer> answers;
     int questions;
     std::vector<bool> replaced;  // of the three images; the third has no thumbnail yet
   } rows[] = {
-      {"yes to all", {kOverwriteYesToAll}, 1, {true, true, true}},
-      {"no to all", {kOverwriteNoToAll}, 1, {false, false, true}},
-      {"no, yes", {kOverwriteNo, kOverwriteYes}, 2, {false, true, true}},
-      {"closed", {0, 0}, 2, {false, false, true}},  // any other way of closing counts as No
+      {"yes to all", {OverwriteAnswer::kYesToAll}, 1, {true, true, true}},
+      {"no to all", {OverwriteAnswer::kNoToAll}, 1, {false, false, true}},
+      {"no, yes", {OverwriteAnswer::kNo, OverwriteAnswer::kYes}, 2, {false, true, true}},
   };
   for (const Row& r : rows) {
     test::TempDir d;
@@ -366,7 +365,7 @@ TEST_F(ConvertThumbnailsTest, UndecodableSourceIsReportedAfterTheQuestionAndSkip
   test::WriteFile(Thumb("broken_th.jpg"), "old");
   doc.m_images = {{"PHOTO.BMP", "", ""}, {"broken.jpg", "", ""}, {"ok.jpg", "", ""}};
   doc.m_bFrames = 1;  // would write picture pages
-  host.m_answers = {kOverwriteYes};
+  host.m_answers = {OverwriteAnswer::kYes};
   EXPECT_TRUE(Run());
   // The old thumbnail is a file no build recorded: the question says so.
   std::vector<std::string> expected = {"step",
@@ -415,7 +414,7 @@ TEST_F(ConvertThumbnailsTest, AKeptThumbnailReadsOnlyItsSourcesHeader) {
       std::filesystem::remove(Thumb("p_th.jpg"));
       if (keep) test::MakeJpeg(Thumb("p_th.jpg"), 10, 7);
       host = test::FakeHost();
-      host.m_answers = {kOverwriteNoToAll};
+      host.m_answers = {OverwriteAnswer::kNoToAll};
       EXPECT_TRUE(Run());
       const bool decodes = keep && r.keptDecodes;
       EXPECT_EQ(host.Count("error Cannot open image file " + Photo("p.jpg")), decodes ? 0 : 1)

@@ -41,7 +41,7 @@ struct ModernBuild {
     test::MakeJpeg(root + "photos/turned.jpg", 1200, 600);
     AddOrientation(root + "photos/turned.jpg", 6);  // shown 600 x 1200
   }
-  int Run(int jobs, std::vector<int> answers = {}, bool bChanged = false) {
+  int Run(int jobs, std::vector<OverwriteAnswer> answers = {}, bool bChanged = false) {
     CFolioweaveDoc doc;
     doc.m_strImageDir = root + "photos/";
     doc.m_strThumbDir = root + "photos/thumbs/";
@@ -117,7 +117,7 @@ TEST(ModernBuild, KeptOutputsStayAndMissingOrStaleOnesAreMade) {
   for (const auto& [path, bytes] : before) fs::last_write_time(path, old);
   for (const char* photo : {"a.jpg", "trip/b.bmp", "turned.jpg"})
     fs::last_write_time(b.root + "photos/" + photo, old - std::chrono::hours(1));
-  EXPECT_EQ(b.Run(1, {kOverwriteNoToAll}), 3);
+  EXPECT_EQ(b.Run(1, {OverwriteAnswer::kNoToAll}), 3);
   for (const auto& [path, bytes] : before) {
     if (fs::path(path).extension() == ".jpg") {
       EXPECT_EQ(fs::last_write_time(path), old) << path;
@@ -127,16 +127,16 @@ TEST(ModernBuild, KeptOutputsStayAndMissingOrStaleOnesAreMade) {
   // thumbnail; the others stay.
   fs::remove(b.Thumbs("a_th_w1024.jpg"));
   test::MakeJpeg(b.Thumbs("trip/b_th@2x.jpg"), 9, 9);
-  EXPECT_EQ(b.Run(1, {kOverwriteNoToAll}), 3);
+  EXPECT_EQ(b.Run(1, {OverwriteAnswer::kNoToAll}), 3);
   EXPECT_EQ(test::ReadFile(b.Thumbs("a_th_w1024.jpg")), before.at(b.Thumbs("a_th_w1024.jpg")));
   EXPECT_EQ(test::ReadFile(b.Thumbs("trip/b_th@2x.jpg")), before.at(b.Thumbs("trip/b_th@2x.jpg")));
   EXPECT_EQ(fs::last_write_time(b.Thumbs("a_th_w2048.jpg")), old);
   EXPECT_EQ(fs::last_write_time(b.Thumbs("a_th.jpg")), old);
   // A photo changed since: its outputs are kept, unless changed ones are to be remade.
   fs::last_write_time(b.root + "photos/turned.jpg", fs::file_time_type::clock::now());
-  b.Run(1, {kOverwriteNoToAll});
+  b.Run(1, {OverwriteAnswer::kNoToAll});
   EXPECT_EQ(fs::last_write_time(b.Thumbs("turned_th_w600.jpg")), old);
-  b.Run(1, {kOverwriteNoToAll}, true);
+  b.Run(1, {OverwriteAnswer::kNoToAll}, true);
   EXPECT_NE(fs::last_write_time(b.Thumbs("turned_th_w600.jpg")), old);
   EXPECT_NE(fs::last_write_time(b.Thumbs("turned_th@2x.jpg")), old);
   EXPECT_EQ(fs::last_write_time(b.Thumbs("a_th_w2048.jpg")), old);
@@ -160,14 +160,14 @@ TEST(ModernBuild, AFileTheGalleryDidNotWriteIsReplacedOnlyWhenThePersonSaysSo) {
   ModernBuild b;
   test::MakeJpeg(b.Thumbs("a_th_w1024.jpg"), 7, 7);  // the person's own, where a web picture goes
   const std::string mine = test::ReadFile(b.Thumbs("a_th_w1024.jpg"));
-  b.Run(1, {kOverwriteNo});
+  b.Run(1, {OverwriteAnswer::kNo});
   EXPECT_EQ(test::ReadFile(b.Thumbs("a_th_w1024.jpg")), mine);
   EXPECT_EQ(test::ImageSize(b.Thumbs("a_th_w2048.jpg")), (std::pair<int, int>{2048, 1365}));
   EXPECT_EQ(
       std::count_if(b.events.begin(), b.events.end(),
                     [&](const std::string& e) { return e.find("a_th_w1024.jpg") != std::string::npos; }),
       2);                                    // asked, then named as left as it was
-  b.Run(1, {kOverwriteYes, kOverwriteYes});  // a_th.jpg, then the person's file
+  b.Run(1, {OverwriteAnswer::kYes, OverwriteAnswer::kYes});  // a_th.jpg, then the person's file
   EXPECT_EQ(test::ImageSize(b.Thumbs("a_th_w1024.jpg")), (std::pair<int, int>{1024, 683}));
   // Written by the gallery now: no question the next time.
   b.Run(1);

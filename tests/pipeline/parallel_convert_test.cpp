@@ -274,10 +274,10 @@ class GalleryStages : public ConvertStages {
     m_host.Step();
     bool write = true;
     if (m_exists[static_cast<size_t>(k)] && m_mode == kAsk) {
-      const int answer = m_host.AskOverwrite("Warning", "Overwrite " + std::to_string(k) + "?");
-      write = answer == kOverwriteYes || answer == kOverwriteYesToAll;
-      if (answer == kOverwriteYesToAll) m_mode = kAll;
-      if (answer == kOverwriteNoToAll) m_mode = kNone;
+      const OverwriteAnswer answer = m_host.AskOverwrite("Warning", "Overwrite " + std::to_string(k) + "?");
+      write = answer == OverwriteAnswer::kYes || answer == OverwriteAnswer::kYesToAll;
+      if (answer == OverwriteAnswer::kYesToAll) m_mode = kAll;
+      if (answer == OverwriteAnswer::kNoToAll) m_mode = kNone;
     } else if (m_exists[static_cast<size_t>(k)]) {
       write = m_mode == kAll;
     }
@@ -318,14 +318,18 @@ class GalleryStages : public ConvertStages {
 
 TEST(PipelineParallelConvert, HostCallsAndAnswersAsTheOneAtATimePass) {
   struct Case {
-    std::vector<int> answers;
+    std::vector<OverwriteAnswer> answers;
     int cancelAtStep;  // 1-based, 0 for none
     const char* why;
   } cases[] = {
-      {{kOverwriteYes, kOverwriteNo, kOverwriteYesToAll}, 0, "Yes To All after single answers"},
-      {{kOverwriteNoToAll}, 0, "No To All at the first question"},
-      {{kOverwriteNo, kOverwriteYes, kOverwriteNo, kOverwriteNoToAll}, 0, "single answers, then No To All"},
-      {{kOverwriteYesToAll}, 9, "cancelled during an image"},
+      {{OverwriteAnswer::kYes, OverwriteAnswer::kNo, OverwriteAnswer::kYesToAll},
+       0,
+       "Yes To All after single answers"},
+      {{OverwriteAnswer::kNoToAll}, 0, "No To All at the first question"},
+      {{OverwriteAnswer::kNo, OverwriteAnswer::kYes, OverwriteAnswer::kNo, OverwriteAnswer::kNoToAll},
+       0,
+       "single answers, then No To All"},
+      {{OverwriteAnswer::kYesToAll}, 9, "cancelled during an image"},
   };
   std::mt19937 random(7);
   for (const Case& c : cases) {

@@ -79,9 +79,9 @@ void FakeHost::Step() {
   if (m_pCancelJob && m_nSteps == m_nCancelAtStep) m_pCancelJob->m_evCancel.Set();
 }
 
-int FakeHost::AskOverwrite(const std::string& caption, const std::string& text) {
+OverwriteAnswer FakeHost::AskOverwrite(const std::string& caption, const std::string& text) {
   m_events.push_back("ask " + caption + ": " + text);
-  return m_nNextAnswer < m_answers.size() ? m_answers[m_nNextAnswer++] : kOverwriteNo;
+  return m_nNextAnswer < m_answers.size() ? m_answers[m_nNextAnswer++] : OverwriteAnswer::kNo;
 }
 
 int FakeHost::Count(const std::string& prefix) const {

@@ -20,14 +20,14 @@ class FakeHost : public BuildHost {
  public:
   void Step() override;
   void Done() override { m_events.push_back("done"); }
-  int AskOverwrite(const std::string& caption, const std::string& text) override;
+  OverwriteAnswer AskOverwrite(const std::string& caption, const std::string& text) override;
   void ShowError(const std::string& text) override { m_events.push_back("error " + text); }
   void OpenPage(const std::string& path) override { m_events.push_back("open " + path); }
 
   int Count(const std::string& prefix) const;
 
   std::vector<std::string> m_events;
-  std::vector<int> m_answers;
+  std::vector<OverwriteAnswer> m_answers;
   std::size_t m_nNextAnswer = 0;
   int m_nSteps = 0;
   // Sets this job's cancel event during the given step (1-based): that image is still finished.

@@ -52,7 +52,8 @@ class BuildTest : public QObject {
   void editsDuringBuildAreKept();
   void problemsCollectedInOneBox();
   void stopAtFirstProblem();
-  void enterOnOverwriteQuestionKeeps();
+  void keyOnOverwriteQuestionKeeps_data();
+  void keyOnOverwriteQuestionKeeps();
   void remakeChangedOnlyAsksNothing();
   void generateOpensTheFolderWhenChosen_data();
   void generateOpensTheFolderWhenChosen();
@@ -392,7 +393,14 @@ void BuildTest::stopAtFirstProblem() {
 }
 
 // Enter on the overwrite question answers as Escape does: No, the file is kept.
-void BuildTest::enterOnOverwriteQuestionKeeps() {
+void BuildTest::keyOnOverwriteQuestionKeeps_data() {
+  QTest::addColumn<int>("key");
+  QTest::newRow("Enter presses No") << int(Qt::Key_Return);
+  QTest::newRow("Escape closes the box, which answers No") << int(Qt::Key_Escape);
+}
+
+void BuildTest::keyOnOverwriteQuestionKeeps() {
+  QFETCH(int, key);
   ViewFixture f;
   f.UseGallery({"a.jpg"});
   MakeJpeg(f.dir() + "thumbs/a_th.jpg", 4, 4);
@@ -404,7 +412,7 @@ void BuildTest::enterOnOverwriteQuestionKeeps() {
     if (!modal || modal->windowTitle() != "Warning") return;
     timer->stop();
     bAsked = true;
-    QTest::keyClick(modal, Qt::Key_Return);
+    QTest::keyClick(modal, static_cast<Qt::Key>(key));
   });
   timer->start(10);
   f.Click(0, kIdGenerate);
