@@ -184,7 +184,8 @@ TEST_F(BuildOutputsTest, ExistingThumbnailsChoiceAsksOnlyAboutForeignFiles) {
     test::WriteFile(Thumb("c_th.jpg"), "someone's notes");
     doc.m_images.push_back({"c.jpg", "", ""});
 
-    ASSERT_EQ(Build({kOverwriteNo, kOverwriteNo, kOverwriteNo}, false, false, row.m_existing),
+    ASSERT_EQ(Build({OverwriteAnswer::kNo, OverwriteAnswer::kNo, OverwriteAnswer::kNo}, false, false,
+                    row.m_existing),
               BuildStatus::kCompleted)
         << row.m_pszName;
     std::vector<std::string> asked;
