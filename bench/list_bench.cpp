@@ -1,10 +1,13 @@
 // The desktop program's image list at scale: the UI-thread time of opening N photos, of a select-all
-// (Ctrl+A) and of dragging one row five places, on the offscreen platform. bench/scale.sh prints it.
+// (Ctrl+A), of dragging one row five places and the longest step of scrolling through the list, on
+// the offscreen platform. bench/scale.sh prints it.
 //   list_bench N [IMAGE_DIR]   (the photos are IMAGE_DIR/photos/img000000.jpg ...; without IMAGE_DIR they
 //                              are missing files, which the list marks)
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollBar>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -74,6 +77,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "list_bench: the moved photo lost its caption\n");
     return 1;
   }
-  std::printf("open %d %.1f\nselect-all %d %.1f\ndrag %d %.1f\n", n, openMs, n, selectMs, n, dragMs);
+  // Scrolling from the top to the bottom a page at a time, each page painted, while the pictures are
+  // made in the background: the longest step (up to 2,000 pages, spread over the list).
+  QScrollBar* bar = list->verticalScrollBar();
+  const int pages = std::max(1, (bar->maximum() + bar->pageStep() - 1) / std::max(1, bar->pageStep()));
+  const int steps = std::min(pages, 2000);
+  double worstMs = 0;
+  for (int i = 0; i <= steps; ++i) {
+    timer.restart();
+    bar->setValue(static_cast<int>(static_cast<int64_t>(bar->maximum()) * i / steps));
+    list->viewport()->repaint();
+    QApplication::processEvents();
+    worstMs = std::max(worstMs, Ms(timer));
+  }
+  std::printf("open %d %.1f\nselect-all %d %.1f\ndrag %d %.1f\nscroll-worst-step %d %.1f\n", n, openMs, n,
+              selectMs, n, dragMs, n, worstMs);
   return 0;
 }

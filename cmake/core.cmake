@@ -47,6 +47,7 @@ add_library(folioweave_core STATIC
   src/image/picture_codec.cpp
   src/image/picture_formats.cpp
   src/image/png_reader.cpp
+  src/image/png_text.cpp
   src/image/raster_image.cpp
   src/image/resample.cpp
   src/image/thumbnail_reader.cpp
@@ -71,7 +72,7 @@ configure_file(src/base/version.h.in ${PROJECT_BINARY_DIR}/generated/base/versio
 target_include_directories(folioweave_core PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
 # The readers of the newer picture formats, colour profiles and metadata use Debian's libraries for them.
 pkg_check_modules(PICTURE_CODECS REQUIRED IMPORTED_TARGET libpng libwebp libwebpdemux libtiff-4 libheif lcms2
-                  exiv2)
+                  exiv2 zlib)
 # dl: the TWAIN session loads its manager with dlopen.
 target_link_libraries(folioweave_core PUBLIC JPEG::JPEG Threads::Threads ${CMAKE_DL_LIBS}
   PRIVATE PkgConfig::EXIF PkgConfig::PICTURE_CODECS folioweave_warnings)

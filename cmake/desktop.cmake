@@ -31,6 +31,9 @@ add_library(folioweave_desktop STATIC
   src/ui/resources.cpp
   src/ui/splash_window.cpp
   src/ui/thumb_page.cpp
+  src/ui/thumbnail_cache.cpp
+  src/ui/thumbnail_delegate.cpp
+  src/ui/thumbnail_loader.cpp
   data/folioweave.qrc)
 set_target_properties(folioweave_desktop PROPERTIES AUTOMOC ON AUTORCC ON)
 target_link_libraries(folioweave_desktop PUBLIC folioweave_core Qt6::Widgets PRIVATE folioweave_warnings)

@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz
 seconds=${FUZZ_SECONDS:-60}
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(project_fuzz bmp_fuzz decode_fuzz dib_fuzz jpeg_fuzz manager_library_fuzz manifest_fuzz png_fuzz webp_fuzz tiff_fuzz heif_fuzz caption_fuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(project_fuzz bmp_fuzz decode_fuzz dib_fuzz jpeg_fuzz manager_library_fuzz manifest_fuzz png_fuzz webp_fuzz tiff_fuzz heif_fuzz caption_fuzz png_text_fuzz)
 
 bash "$root/scripts/install-deps.sh" fuzz
 
@@ -37,6 +37,8 @@ for target in "${targets[@]}"; do
     # Two small shared libraries of the system as seeds.
     manager_library_fuzz) for f in /usr/lib/*/libdl.so.2 /usr/lib/*/libutil.so.1; do [ -f "$f" ] && cp "$f" "$corpus"/; done ;;
     # The newer formats are seeded with small pictures made here by the tools Debian ships for them.
+    # Thumbnail cache entries are PNGs.
+    png_text_fuzz) bash "$root/scripts/make-picture-seeds.sh" png "$corpus" ;;
     png_fuzz | webp_fuzz | tiff_fuzz | heif_fuzz) bash "$root/scripts/make-picture-seeds.sh" "${target%_fuzz}" "$corpus" ;;
     # Photos with metadata: the JPEG samples and the tagged seeds.
     caption_fuzz)

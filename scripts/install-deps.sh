@@ -17,7 +17,7 @@ packages=(build-essential cmake ninja-build pkg-config libjpeg62-turbo-dev libex
 packages+=(libsane-dev)  # the scanner's manager library
 # The picture formats beyond JPEG and BMP, colour profiles and captions from metadata; libheif decodes
 # HEIC with libde265 and AVIF with dav1d, which Debian's libheif1 brings along.
-packages+=(libpng-dev libwebp-dev libtiff-dev libheif-dev liblcms2-dev libexiv2-dev)
+packages+=(zlib1g-dev libpng-dev libwebp-dev libtiff-dev libheif-dev liblcms2-dev libexiv2-dev)
 case "$profile" in
   build) ;;
   test) packages+=(googletest libgtest-dev libgmock-dev imagemagick tidy chromium chromium-driver

@@ -24,6 +24,8 @@
 #include "ui/group_name_dialog.h"
 #include "ui/image_file_filters.h"
 #include "ui/page_host.h"
+#include "ui/thumbnail_delegate.h"
+#include "ui/thumbnail_loader.h"
 
 namespace fw {
 
@@ -102,6 +104,14 @@ void CThumbPage::CreateControls() {
   m_pList->headerItem()->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
   m_pList->headerItem()->setTextAlignment(1, Qt::AlignLeft | Qt::AlignVCenter);
   m_pList->setMinimumSize(300, 200);
+  // Each row shows its photo small: made off the UI thread, the rows on screen first.
+  SetThumbnailLoader(new ThumbnailLoader(kListPictureSide, {}, {}, 2, this));
+  m_pList->setIconSize(QSize(kListPictureSide, kListPictureSide));
+  // Room for eight rows with their pictures, so that a gallery can be seen at a glance.
+  m_pList->setMinimumHeight(8 * (kListPictureSide + 4) + m_pList->header()->sizeHint().height() + 4);
+  m_pList->setItemDelegateForColumn(
+      0, new ThumbnailDelegate(
+             *m_pThumbnails, [this](const QModelIndex& index) { return RowPicturePath(index.row()); }, m_pList));
   RegisterControl(m_pList, kIdImageList, 0x101);
   imagesLayout->addWidget(m_pList, 1);
   auto* listButtons = new QVBoxLayout;
@@ -204,6 +214,28 @@ void CThumbPage::CreateControls() {
   connect(m_pList, &DragListCtrl::DragStarting, this, &CThumbPage::StorePendingCaption);
 }
 
+void CThumbPage::SetThumbnailLoader(ThumbnailLoader* loader) {
+  if (m_pThumbnails && m_pThumbnails != loader) delete m_pThumbnails;
+  m_pThumbnails = loader;
+  loader->setParent(this);
+  // One repaint of the rows on screen however many pictures arrive in between.
+  connect(loader, &ThumbnailLoader::Ready, m_pList, [this] { m_pList->viewport()->update(); });
+  if (QAbstractItemDelegate* old = m_pList->itemDelegateForColumn(0)) {
+    m_pList->setItemDelegateForColumn(0, nullptr);
+    delete old;
+    m_pList->setItemDelegateForColumn(
+        0, new ThumbnailDelegate(
+               *loader, [this](const QModelIndex& index) { return RowPicturePath(index.row()); }, m_pList));
+  }
+}
+
+QString CThumbPage::RowPicturePath(int nRow) const {
+  QTreeWidgetItem* item = m_pList->topLevelItem(nRow);
+  if (!item || item->data(0, kMissingRole).toBool()) return {};
+  const std::string path = S(item->text(0));
+  return Q(IsAbsolutePath(path) ? path : m_strPictureDir + path);
+}
+
 bool CThumbPage::HasImages() const { return m_pList && m_pList->topLevelItemCount() > 0; }
 
 std::string CThumbPage::ImageDirectory() const {
@@ -242,6 +274,8 @@ void CThumbPage::RebuildList() {
   if (!m_bInitialized) return;
   m_bRebuilding = true;
   m_pList->clear();
+  m_pThumbnails->ClearPending();
+  m_strPictureDir = ImageDirectory();
   QList<QTreeWidgetItem*> items;
   // A photo whose file is not there (deleted, or on a drive not mounted) stays in the gallery, marked:
   // builds leave it out until it is back.

@@ -20,6 +20,7 @@ class QRadioButton;
 namespace fw {
 
 class DragListCtrl;
+class ThumbnailLoader;
 
 // Control ids of the Thumbnails page.
 inline constexpr int kIdImageDir = 1017;
@@ -31,6 +32,8 @@ inline constexpr int kIdGroup = 1100;
 // Where Add takes the captions of the photos it adds from (their metadata, or none).
 inline constexpr int kIdCaptionsFrom = 2002;
 
+// The side of the rows' pictures, in pixels.
+inline constexpr int kListPictureSide = 32;
 // The list rows' item data role that marks a photo whose file is missing.
 inline constexpr int kMissingRole = Qt::UserRole + 1;
 inline constexpr int kIdCaption = 1053;
@@ -60,6 +63,11 @@ class CThumbPage : public CGalleryPage {
   void StorePendingCaption();
 
   DragListCtrl* List() const { return m_pList; }
+  // Makes the rows' pictures; tests replace it with one of their own (SetThumbnailLoader).
+  ThumbnailLoader* Thumbnails() const { return m_pThumbnails; }
+  void SetThumbnailLoader(ThumbnailLoader* loader);
+  // The full path of a row's photo, as the pictures are made from it; empty for a missing file.
+  QString RowPicturePath(int nRow) const;
   QPlainTextEdit* CaptionField() const { return m_pCaption; }
 
   // The dialogs, replaceable by tests. The file chooser returns the chosen files (empty for
@@ -86,6 +94,7 @@ class CThumbPage : public CGalleryPage {
 
   QLineEdit* m_pImageDir = nullptr;
   DragListCtrl* m_pList = nullptr;
+  ThumbnailLoader* m_pThumbnails = nullptr;  // owned by the page
   QPushButton* m_pRemove = nullptr;
   QPushButton* m_pGroup = nullptr;
   QComboBox* m_pCaptionsFrom = nullptr;
@@ -96,6 +105,7 @@ class CThumbPage : public CGalleryPage {
   QButtonGroup* m_pLocation = nullptr;
   QCheckBox* m_pSeparatePages = nullptr;
 
+  std::string m_strPictureDir;    // the image directory the rows were made for
   std::string m_strCaptionImage;  // the image the caption field belongs to
   bool m_bSettingCaption = false;
   bool m_bRebuilding = false;
