@@ -99,6 +99,11 @@ std::string AbsolutePath(const std::string& path) {
   return IsAbsolutePath(path) ? path : std::filesystem::absolute(NativePath(path)).string();
 }
 
+std::string TypedAbsolutePath(const std::string& path) {
+  if (IsAbsolutePath(path)) return path;
+  return std::filesystem::absolute(path).lexically_normal().string();
+}
+
 std::FILE* OpenFile(const std::string& path, const char* mode) {
   return std::fopen(NativePath(path).c_str(), mode);
 }

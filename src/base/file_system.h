@@ -53,6 +53,9 @@ bool IsModifiedAfter(const std::string& path, const std::string& other);
 
 // An absolute path as it stands; a relative one made absolute against the working directory.
 std::string AbsolutePath(const std::string& path);
+// An absolute path as it stands; a relative one, as a command line means it: made absolute against the
+// working directory with its "." and ".." pieces resolved by name, no separator converted.
+std::string TypedAbsolutePath(const std::string& path);
 
 // Opens with fopen; null when it cannot. The caller closes the file.
 std::FILE* OpenFile(const std::string& path, const char* mode);

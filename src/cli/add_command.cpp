@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "base/file_lock.h"
+#include "base/file_system.h"
 #include "cli/commands.h"
 #include "document/folioweave_doc.h"
 #include "document/image_list_edit.h"
@@ -46,7 +47,7 @@ void ListFolder(const fs::path& dir, bool bRecursive, std::vector<Found>* found)
 // Every image the arguments name; false with the message printed when one is not an image file.
 bool Collect(const AddOptions& options, std::vector<Found>* found) {
   for (const std::string& arg : options.m_images) {
-    fs::path path(AbsolutePath(arg));
+    fs::path path(TypedAbsolutePath(arg));
     std::error_code ec;
     fs::file_status status = fs::status(path, ec);
     if (!fs::exists(status)) {

@@ -72,7 +72,7 @@ void RunWorker(BuildRunner& runner, CFolioweaveDoc& doc, bool bView) {
 std::string ReadProjectBytes(const std::string& file) {
   std::string bytes;
   std::string why;
-  if (ReadWholeFile(AbsolutePath(file), UINTMAX_MAX, &bytes, &why) != ReadFileResult::kOk) return "";
+  if (ReadWholeFile(TypedAbsolutePath(file), UINTMAX_MAX, &bytes, &why) != ReadFileResult::kOk) return "";
   return bytes;
 }
 

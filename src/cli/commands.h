@@ -66,7 +66,4 @@ bool OpenProject(const std::string& file, CFolioweaveDoc& doc);
 bool OpenProjectToChange(const std::string& file, CFolioweaveDoc& doc, FileLock& lock);
 bool SaveProject(const std::string& file, CFolioweaveDoc& doc);
 
-// An absolute form of a path typed relative to the working directory.
-std::string AbsolutePath(const std::string& path);
-
 }  // namespace fw::cli

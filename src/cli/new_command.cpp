@@ -21,7 +21,7 @@ int RunNew(const NewOptions& options) {
       return UsageError("new: " + dir + (fs::exists(dir, ec) ? " is not a folder" : ": no such folder"));
     }
     // The folder browser hands back absolute folders; a typed relative one means the same.
-    dir = CompleteDirectory(AbsolutePath(dir));
+    dir = CompleteDirectory(TypedAbsolutePath(dir));
     choice.m_bChosenDir = true;
     choice.m_strChosenDir = dir;
     choice.m_bAutoLoadImages = !options.m_bNoAutoLoad;
@@ -29,11 +29,11 @@ int RunNew(const NewOptions& options) {
   std::string file = options.m_strFile;
   if (file.empty()) file = dir.empty() ? "gallery.fwd" : dir + "gallery.fwd";
 
-  if (!options.m_bForce && PathExists(AbsolutePath(file))) {
+  if (!options.m_bForce && PathExists(TypedAbsolutePath(file))) {
     return UsageError(file + " exists; use --force to replace it");
   }
   std::error_code ec;
-  fs::path folder = fs::path(AbsolutePath(file)).parent_path();
+  fs::path folder = fs::path(TypedAbsolutePath(file)).parent_path();
   if (!fs::is_directory(folder, ec))
     return UsageError("new: cannot save " + file + ": the folder " + folder.string() + " does not exist");
   CFolioweaveDoc doc;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "base/file_system.h"
 #include "cli/commands.h"
 
 namespace fw::cli {
@@ -101,7 +102,7 @@ bool AssignSetting(const SettingRule& rule, const std::string& value, GallerySet
         return false;
       }
       // The folder browsers hand back absolute folders ending in a separator; a typed one means the same.
-      settings.** text = CompleteDirectory(AbsolutePath(value));
+      settings.** text = CompleteDirectory(TypedAbsolutePath(value));
     } else {
       settings.** text = value;
     }

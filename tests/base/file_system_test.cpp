@@ -21,6 +21,21 @@
 namespace fw {
 namespace {
 
+TEST(BaseTypedAbsolutePath, ResolvesARelativePathByNameAndLeavesAnAbsoluteOne) {
+  const std::string cwd = std::filesystem::current_path().string();
+  const std::string parent = std::filesystem::current_path().parent_path().string();
+  struct Case {
+    std::string typed, expected;
+    const char* why;
+  } cases[] = {
+      {"a/./b.fwd", cwd + "/a/b.fwd", "a . piece goes"},
+      {"../x.fwd", parent + "/x.fwd", "a .. piece climbs by name"},
+      {"a\\b.fwd", cwd + "/a\\b.fwd", "no separator is converted"},
+      {"/p/../q.fwd", "/p/../q.fwd", "an absolute path stands as typed"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TypedAbsolutePath(c.typed), c.expected) << c.why;
+}
+
 TEST(ImageFileExists, GluesRelativePathToDirectoryAsItStands) {
   test::TempDir dir;
   test::WriteFile(dir / "Photosa.jpg", "x");

@@ -75,7 +75,6 @@ done < <(grep -lE '\bNativePath\(' -r "$src" || true)
 # longer does is an error, so that the list only shrinks.
 fs_allowed=(
   cli/add_command.cpp
-  cli/cli_common.cpp
   cli/new_command.cpp
   pipeline/convert_thumbnails.cpp
   twain/twain_session.cpp
