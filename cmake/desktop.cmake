@@ -21,6 +21,7 @@ add_library(folioweave_desktop STATIC
   src/ui/html_thumb_page.cpp
   src/ui/hyperlink_static.cpp
   src/ui/image_file_filters.cpp
+  src/ui/list_edits.cpp
   src/ui/message_box.cpp
   src/ui/number_text.cpp
   src/ui/open_link.cpp

@@ -21,6 +21,7 @@
 #include "twain/acquired_image.h"
 #include "ui/acquired_image_dialog.h"
 #include "ui/folioweave_view.h"
+#include "ui/list_edits.h"
 #include "ui/message_box.h"
 #include "ui/preferences_dialog.h"
 #include "ui/resources.h"
@@ -105,6 +106,8 @@ void CMainFrame::CreateMenus() {
   }
   file->addSeparator();
   AddCommand(file, kCmdAppExit, tr("E&xit"), tr("Quit the application; prompts to save the gallery\nExit"));
+
+  AddEditMenu(menuBar(), *m_pView->m_pThumbPage);
 
   QMenu* view = menuBar()->addMenu(tr("&View"));
   QAction* toolbar =

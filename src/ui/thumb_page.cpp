@@ -1,5 +1,6 @@
 #include "ui/thumb_page.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -16,13 +18,16 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "base/file_stamp.h"
 #include "base/file_system.h"
 #include "base/paths.h"
 #include "document/folioweave_doc.h"
+#include "document/image_list_edit.h"
 #include "image/metadata_caption.h"
 #include "ui/drag_list_ctrl.h"
 #include "ui/group_name_dialog.h"
 #include "ui/image_file_filters.h"
+#include "ui/list_edits.h"
 #include "ui/page_host.h"
 #include "ui/thumbnail_delegate.h"
 #include "ui/thumbnail_loader.h"
@@ -64,6 +69,7 @@ QStringList RunAddDialog(QWidget* parent, const QString& startDir) {
 }  // namespace
 
 CThumbPage::CThumbPage(PageHost& host, QWidget* parent) : CGalleryPage(host, tr("Thumbnails"), parent) {
+  m_pEdits = new ListEdits(*this);
   m_chooseFiles = [this](const QString& startDir) { return RunAddDialog(this, startDir); };
   m_chooseFolder = [this](const QString& startDir) -> std::optional<QString> {
     QString dir = QFileDialog::getExistingDirectory(this, tr("Browse for Image Directory:"), startDir,
@@ -212,6 +218,22 @@ void CThumbPage::CreateControls() {
           &CThumbPage::OnSelectionChanged);
   connect(m_pList, &DragListCtrl::ReorderDone, this, &CThumbPage::OnReorderDone);
   connect(m_pList, &DragListCtrl::DragStarting, this, &CThumbPage::StorePendingCaption);
+  // Delete removes the selected rows at once: Undo brings them back, so nothing asks.
+  m_pList->installEventFilter(this);
+  // A click on the Image Files header sorts by name, as one step that Undo takes back.
+  m_pList->header()->setSectionsClickable(true);
+  connect(m_pList->header(), &QHeaderView::sectionClicked, this, [this](int nSection) {
+    if (nSection == 0) OnSort(ListOrder::kName);
+  });
+}
+
+bool CThumbPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_pList && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Delete)) {
+    if (!SelectedRows().empty() && m_pRemove->isEnabled()) OnRemove();
+    return true;
+  }
+  return CGalleryPage::eventFilter(watched, event);
 }
 
 void CThumbPage::SetThumbnailLoader(ThumbnailLoader* loader) {
@@ -263,7 +285,48 @@ void CThumbPage::SetCaptionText(const std::string& caption) {
 
 void CThumbPage::StorePendingCaption() {
   if (!m_bInitialized || !m_pCaption->isEnabled() || SelectedRows().empty()) return;
-  Host().SetImageCaption(m_strCaptionImage, S(m_pCaption->toPlainText()));
+  const ImageList before = Host().WorkList();
+  if (Host().SetImageCaption(m_strCaptionImage, S(m_pCaption->toPlainText())))
+    m_pEdits->Record(tr("Caption"), before);
+}
+
+void CThumbPage::ShowList(const ImageList& list) {
+  Host().ReplaceImages(list);
+  Host().RefreshImageList();
+  OnChange();
+}
+
+void CThumbPage::OnSort(ListOrder order) {
+  // The list is off while a build runs; so are its edits.
+  if (!m_bInitialized || !m_pList->isEnabled()) return;
+  StorePendingCaption();
+  const ImageList before = Host().WorkList();
+  ImageList list = before;
+  if (order == ListOrder::kName) {
+    SortImagesByName(list);
+  } else {
+    // Read here, on the UI thread, under a busy pointer: a header each for the date taken, a stat for
+    // the file time.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::string imageDir = ImageDirectory();
+    std::vector<std::optional<std::int64_t>> times;
+    times.reserve(list.size());
+    for (const ImageEntry& entry : list) {
+      const std::string path = IsAbsolutePath(entry.m_strPath) ? entry.m_strPath : imageDir + entry.m_strPath;
+      if (order == ListOrder::kDateTaken) {
+        times.push_back(ReadDateTaken(path));
+      } else {
+        FileStamp stamp;
+        times.push_back(StampRegularFile(path, &stamp) ? std::optional<std::int64_t>(stamp.m_nModifiedNs)
+                                                       : std::nullopt);
+      }
+    }
+    SortImagesByTime(list, times);
+    QApplication::restoreOverrideCursor();
+  }
+  if (list == before) return;
+  ShowList(list);
+  m_pEdits->Record(tr("Sort"), before);
 }
 
 void CThumbPage::OnCaptionEdited() {
@@ -304,7 +367,11 @@ void CThumbPage::OnSelectionChanged(const QItemSelection& selected, const QItemS
   for (const QItemSelectionRange& range : deselected) {
     if (range.left() != 0) continue;
     if (m_pCaption->isEnabled() && !m_pList->IsDragging()) {
-      if (Host().SetImageCaption(m_strCaptionImage, S(m_pCaption->toPlainText()))) Host().MarkModified();
+      const ImageList before = Host().WorkList();
+      if (Host().SetImageCaption(m_strCaptionImage, S(m_pCaption->toPlainText()))) {
+        Host().MarkModified();
+        m_pEdits->Record(tr("Caption"), before);
+      }
       m_pCaption->setEnabled(false);
     }
   }
@@ -329,6 +396,7 @@ void CThumbPage::OnReorderDone() {
   // entry keeps its caption without being looked up by its path.
   const std::vector<int>& order = m_pList->LastDropOrder();
   ImageList& work = Host().WorkList();
+  const ImageList before = work;
   if (order.size() == work.size()) {
     ImageList list;
     list.reserve(work.size());
@@ -340,27 +408,32 @@ void CThumbPage::OnReorderDone() {
     Host().RefreshImageList();
   }
   OnChange();
+  m_pEdits->Record(tr("Move"), before);
 }
 
 void CThumbPage::OnAdd() {
   QStringList files = m_chooseFiles(m_pImageDir->text());
   if (files.isEmpty()) return;
   StorePendingCaption();
+  const ImageList before = Host().WorkList();
   std::string imageDir = ImageDirectory();
   const auto source = static_cast<CaptionSource>(m_pCaptionsFrom->currentData().toInt());
   // A photo already in the list is not added again, so the caption it has stays.
   for (const QString& file : files) Host().AddImage(S(file), ReadMetadataCaption(S(file), source), imageDir);
   Host().RefreshImageList();
   OnChange();
+  m_pEdits->Record(tr("Add"), before);
 }
 
 void CThumbPage::OnRemove() {
   StorePendingCaption();
+  const ImageList before = Host().WorkList();
   std::vector<std::string> paths;
   for (int row : SelectedRows()) paths.push_back(RowPath(row));
   for (const std::string& path : paths) Host().RemoveImage(path);
   Host().RefreshImageList();
   OnChange();
+  m_pEdits->Record(tr("Remove"), before);
 }
 
 void CThumbPage::OnGroup() {
@@ -369,9 +442,11 @@ void CThumbPage::OnGroup() {
   std::optional<QString> name = m_chooseGroup();
   if (!name) return;
   StorePendingCaption();
+  const ImageList before = Host().WorkList();
   for (int row : rows) Host().SetImageGroup(RowPath(row), S(*name));
   Host().RefreshImageList();
   OnChange();
+  m_pEdits->Record(tr("Group"), before);
 }
 
 void CThumbPage::OnBrowse() {
@@ -382,6 +457,8 @@ void CThumbPage::OnBrowse() {
     m_pImageDir->setText(Q(dir));
     StorePendingCaption();
     Host().RebaseImages(oldDir, dir);
+    // Earlier steps name the photos against the old folder; undoing one now would mix the two.
+    m_pEdits->Clear();
   }
   OnChange();
 }
@@ -395,6 +472,7 @@ void CThumbPage::DoLoadFromDocument() {
   location->setChecked(true);
   m_pSeparatePages->setChecked(doc.m_bSeparatePages == 1);
   RebuildList();
+  m_pEdits->Clear();
 }
 
 void CThumbPage::DoSaveToDocument() {

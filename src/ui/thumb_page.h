@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "document/image_entry.h"
 #include "ui/gallery_page.h"
 
 class QButtonGroup;
@@ -20,7 +21,11 @@ class QRadioButton;
 namespace fw {
 
 class DragListCtrl;
+class ListEdits;
 class ThumbnailLoader;
+
+// The orders Edit > Sort puts the list in.
+enum class ListOrder { kName, kDateTaken, kFileTime };
 
 // Control ids of the Thumbnails page.
 inline constexpr int kIdImageDir = 1017;
@@ -61,6 +66,11 @@ class CThumbPage : public CGalleryPage {
   void OnGroup();
   // Stores a caption still being typed into its image before the rows are rebuilt, which would lose it.
   void StorePendingCaption();
+  // Sorts the working list, as one step of the undo history.
+  void OnSort(ListOrder order);
+  // The working list becomes `list` (an undo or redo step): rows rebuilt, the sheet modified.
+  void ShowList(const ImageList& list);
+  ListEdits& Edits() { return *m_pEdits; }
 
   DragListCtrl* List() const { return m_pList; }
   // Makes the rows' pictures; tests replace it with one of their own (SetThumbnailLoader).
@@ -83,8 +93,10 @@ class CThumbPage : public CGalleryPage {
   void DoSaveToDocument() override;
   void DoUpdateControls() override;
   bool HasImages() const override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  friend class ListEdits;
   void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
   void OnReorderDone();
   void OnCaptionEdited();
@@ -92,6 +104,7 @@ class CThumbPage : public CGalleryPage {
   std::string RowPath(int nRow) const;
   void SetCaptionText(const std::string& caption);
 
+  ListEdits* m_pEdits = nullptr;
   QLineEdit* m_pImageDir = nullptr;
   DragListCtrl* m_pList = nullptr;
   ThumbnailLoader* m_pThumbnails = nullptr;  // owned by the page
