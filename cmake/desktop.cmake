@@ -26,6 +26,7 @@ add_library(folioweave_desktop STATIC
   src/ui/number_text.cpp
   src/ui/open_link.cpp
   src/ui/overwrite_dialog.cpp
+  src/ui/photo_preview.cpp
   src/ui/preferences_dialog.cpp
   src/ui/program_settings.cpp
   src/ui/progress_dialog.cpp

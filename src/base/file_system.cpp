@@ -53,7 +53,14 @@ bool ImageFileExists(const std::string& path, const std::string& directory) {
 }
 
 std::string ComparablePath(const std::string& path) {
-  return std::filesystem::path(NativePath(AbsolutePath(path))).lexically_normal().string();
+  std::string native = NativePath(AbsolutePath(path));
+  // Nearly every path a build compares is already normal, and the general form costs allocations
+  // per piece, once per image and file: an absolute path without "//" or a piece starting with "."
+  // is its own normal form.
+  if (!native.empty() && native[0] == '/' && native.find("//") == std::string::npos &&
+      native.find("/.") == std::string::npos)
+    return native;
+  return std::filesystem::path(native).lexically_normal().string();
 }
 
 bool IdentifyFile(const std::string& path, FileId* id) {

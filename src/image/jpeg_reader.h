@@ -46,9 +46,8 @@ class JpegReader {
   void SetMemoryBudget(int64_t bytes) { m_decoder.SetMemoryBudget(bytes); }
   bool OverBudget() const { return m_decoder.OverBudget(); }
 
-  std::string m_strLastError;
-
  private:
+  std::string m_strLastError;
   JpegDecoder m_decoder;
 };
 

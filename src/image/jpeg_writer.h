@@ -29,6 +29,7 @@ class JpegWriter {
   bool CheckImage(const RasterImage& image);
 
   // libjpeg's state lives in the .cpp file, made anew for each write.
+ private:
   std::string m_strLastError;
   int m_nQuality;
 };

@@ -102,6 +102,13 @@ void DragListCtrl::mouseReleaseEvent(QMouseEvent* event) {
   QTreeWidget::mouseReleaseEvent(event);
 }
 
+// Qt's own double click needs the press it saw, which a press on a selected row does not pass on.
+void DragListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
+  QModelIndex index = indexAt(event->position().toPoint());
+  if (event->button() == Qt::LeftButton && index.isValid() && !IsDragging())
+    emit RowDoubleClicked(index.row());
+}
+
 void DragListCtrl::startDrag(Qt::DropActions) {}
 
 bool DragListCtrl::BeginDrag(const QPoint& pos) {

@@ -43,11 +43,14 @@ class DragListCtrl : public QTreeWidget {
   // Emitted at once when a drag is about to pick up the selected rows.
   void DragStarting();
   void ReorderDone();
+  // A double click with the left button on a row.
+  void RowDoubleClicked(int row);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void startDrag(Qt::DropActions supportedActions) override;
 
  private:

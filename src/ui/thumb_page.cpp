@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -29,6 +30,7 @@
 #include "ui/image_file_filters.h"
 #include "ui/list_edits.h"
 #include "ui/page_host.h"
+#include "ui/photo_preview.h"
 #include "ui/thumbnail_delegate.h"
 #include "ui/thumbnail_loader.h"
 
@@ -62,6 +64,15 @@ QStringList RunAddDialog(QWidget* parent, const QString& startDir) {
   dialog.setNameFilters(ImageFileFilters());
   // Extensions match in any letter case, as the directory scan matches them.
   dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+  // Qt's own dialog, so that the file under the cursor can be previewed beside the listing.
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+    auto* preview = new PhotoPreview(&dialog);
+    grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1, Qt::AlignTop);
+    QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
+      preview->ShowPhoto(QFileInfo(path).isFile() ? path : QString(), false);
+    });
+  }
   if (dialog.exec() != QDialog::Accepted) return {};
   return dialog.selectedFiles();
 }
@@ -115,9 +126,6 @@ void CThumbPage::CreateControls() {
   m_pList->setIconSize(QSize(kListPictureSide, kListPictureSide));
   // Room for eight rows with their pictures, so that a gallery can be seen at a glance.
   m_pList->setMinimumHeight(8 * (kListPictureSide + 4) + m_pList->header()->sizeHint().height() + 4);
-  m_pList->setItemDelegateForColumn(
-      0, new ThumbnailDelegate(
-             *m_pThumbnails, [this](const QModelIndex& index) { return RowPicturePath(index.row()); }, m_pList));
   RegisterControl(m_pList, kIdImageList, 0x101);
   imagesLayout->addWidget(m_pList, 1);
   auto* listButtons = new QVBoxLayout;
@@ -159,7 +167,12 @@ void CThumbPage::CreateControls() {
   RegisterControl(m_pCaption, kIdCaption, 0x201);
   auto* captionBox = new QVBoxLayout;
   captionBox->addWidget(captionLabel);
-  captionBox->addWidget(m_pCaption, 1);
+  // The selected photo, larger, beside the caption that belongs to it.
+  m_pPreview = new PhotoPreview(Content());
+  auto* captionRow = new QHBoxLayout;
+  captionRow->addWidget(m_pCaption, 1);
+  captionRow->addWidget(m_pPreview);
+  captionBox->addLayout(captionRow, 1);
   grid->addLayout(captionBox, 2, 0);
 
   auto* location = new QGroupBox(tr("Caption Location:"), Content());
@@ -217,6 +230,8 @@ void CThumbPage::CreateControls() {
   connect(m_pList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &CThumbPage::OnSelectionChanged);
   connect(m_pList, &DragListCtrl::ReorderDone, this, &CThumbPage::OnReorderDone);
+  connect(m_pList, &DragListCtrl::RowDoubleClicked, this, [this](int row) { OpenViewer(RowPicturePath(row)); });
+  connect(m_pPreview, &PhotoPreview::Activated, this, [this] { OpenViewer(m_pPreview->Photo()); });
   connect(m_pList, &DragListCtrl::DragStarting, this, &CThumbPage::StorePendingCaption);
   // Delete removes the selected rows at once: Undo brings them back, so nothing asks.
   m_pList->installEventFilter(this);
@@ -242,20 +257,27 @@ void CThumbPage::SetThumbnailLoader(ThumbnailLoader* loader) {
   loader->setParent(this);
   // One repaint of the rows on screen however many pictures arrive in between.
   connect(loader, &ThumbnailLoader::Ready, m_pList, [this] { m_pList->viewport()->update(); });
-  if (QAbstractItemDelegate* old = m_pList->itemDelegateForColumn(0)) {
-    m_pList->setItemDelegateForColumn(0, nullptr);
-    delete old;
-    m_pList->setItemDelegateForColumn(
-        0, new ThumbnailDelegate(
-               *loader, [this](const QModelIndex& index) { return RowPicturePath(index.row()); }, m_pList));
-  }
+  QAbstractItemDelegate* old = m_pList->itemDelegateForColumn(0);
+  auto path = [this](const QModelIndex& index) { return RowPicturePath(index.row()); };
+  m_pList->setItemDelegateForColumn(0, new ThumbnailDelegate(*loader, path, m_pList));
+  delete old;
+}
+
+std::string CThumbPage::PicturePathOf(const std::string& path) const {
+  return IsAbsolutePath(path) ? path : m_strPictureDir + path;
 }
 
 QString CThumbPage::RowPicturePath(int nRow) const {
   QTreeWidgetItem* item = m_pList->topLevelItem(nRow);
   if (!item || item->data(0, kMissingRole).toBool()) return {};
-  const std::string path = S(item->text(0));
-  return Q(IsAbsolutePath(path) ? path : m_strPictureDir + path);
+  return Q(PicturePathOf(S(item->text(0))));
+}
+
+void CThumbPage::OpenViewer(const QString& path) {
+  if (path.isEmpty()) return;
+  auto* viewer = new PhotoViewer(path, window());
+  m_viewers.push_back(viewer);
+  viewer->show();
 }
 
 bool CThumbPage::HasImages() const { return m_pList && m_pList->topLevelItemCount() > 0; }
@@ -382,11 +404,15 @@ void CThumbPage::OnSelectionChanged(const QItemSelection& selected, const QItemS
     if (range.left() == 0) nLast = range.bottom();
   }
   if (nLast >= 0) {
+    QTreeWidgetItem* item = m_pList->topLevelItem(nLast);
+    const bool bMissing = item && item->data(0, kMissingRole).toBool();
+    m_pPreview->ShowPhoto(bMissing ? Q(PicturePathOf(RowPath(nLast))) : RowPicturePath(nLast), bMissing);
     m_strCaptionImage = RowPath(nLast);
     SetCaptionText(Host().GetImageCaption(m_strCaptionImage));
     m_pCaption->setEnabled(true);
   }
   bool bAny = m_pList->selectionModel()->hasSelection();
+  if (!bAny) m_pPreview->ShowPhoto({}, false);
   m_pRemove->setEnabled(bAny);
   m_pGroup->setEnabled(bAny);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -22,6 +24,8 @@ namespace fw {
 
 class DragListCtrl;
 class ListEdits;
+class PhotoPreview;
+class PhotoViewer;
 class ThumbnailLoader;
 
 // The orders Edit > Sort puts the list in.
@@ -78,6 +82,11 @@ class CThumbPage : public CGalleryPage {
   void SetThumbnailLoader(ThumbnailLoader* loader);
   // The full path of a row's photo, as the pictures are made from it; empty for a missing file.
   QString RowPicturePath(int nRow) const;
+  PhotoPreview* Preview() const { return m_pPreview; }
+  // Opens a window showing the photo big (a double click on a row or on the preview).
+  void OpenViewer(const QString& path);
+  // The viewers opened, for tests; each closes and deletes itself.
+  const QList<QPointer<PhotoViewer>>& Viewers() const { return m_viewers; }
   QPlainTextEdit* CaptionField() const { return m_pCaption; }
 
   // The dialogs, replaceable by tests. The file chooser returns the chosen files (empty for
@@ -103,11 +112,14 @@ class CThumbPage : public CGalleryPage {
   std::vector<int> SelectedRows() const;
   std::string RowPath(int nRow) const;
   void SetCaptionText(const std::string& caption);
+  std::string PicturePathOf(const std::string& path) const;
 
   ListEdits* m_pEdits = nullptr;
   QLineEdit* m_pImageDir = nullptr;
   DragListCtrl* m_pList = nullptr;
   ThumbnailLoader* m_pThumbnails = nullptr;  // owned by the page
+  PhotoPreview* m_pPreview = nullptr;
+  QList<QPointer<PhotoViewer>> m_viewers;
   QPushButton* m_pRemove = nullptr;
   QPushButton* m_pGroup = nullptr;
   QComboBox* m_pCaptionsFrom = nullptr;

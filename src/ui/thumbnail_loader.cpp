@@ -163,15 +163,11 @@ QImage ThumbnailLoader::StandardProbe(const QString& path, int side, qint64* pCo
   return ReadCachedThumbnail(QFile::encodeName(info.absoluteFilePath()), mtime, CacheSizeFor(side));
 }
 
-QImage ThumbnailLoader::StandardMake(const QString& path, int side) {
-  QFileInfo info(path);
-  const qint64 mtime = info.lastModified().toSecsSinceEpoch();
+QImage ThumbnailLoader::DecodeFitted(const QString& path, int box) {
   const std::string file = QFile::encodeName(path).toStdString();
-  ImageFormat format = ImageFormatOf(file);
-  const int box = static_cast<int>(CacheSizeFor(side));
   ThumbnailReader reader;
   ThumbnailReader::Result result = reader.Read(
-      file, format,
+      file, ImageFormatOf(file),
       [box](ImageSize picture) {
         if (picture.m_nWidth <= 0 || picture.m_nHeight <= 0) return ImageSize{};
         if (picture.m_nWidth <= box && picture.m_nHeight <= box) return picture;
@@ -186,6 +182,14 @@ QImage ThumbnailLoader::StandardMake(const QString& path, int side) {
   QImage image(thumb->m_nWidth, thumb->m_nHeight, QImage::Format_RGB888);
   for (int y = 0; y < thumb->m_nHeight; ++y)
     std::copy_n(thumb->Row(y), thumb->m_nWidth * 3, image.scanLine(y));
+  return image;
+}
+
+QImage ThumbnailLoader::StandardMake(const QString& path, int side) {
+  QFileInfo info(path);
+  const qint64 mtime = info.lastModified().toSecsSinceEpoch();
+  QImage image = DecodeFitted(path, static_cast<int>(CacheSizeFor(side)));
+  if (image.isNull()) return {};
   // A file changed meanwhile gets an entry only with the time it has now.
   if (QFileInfo(path).lastModified().toSecsSinceEpoch() == mtime)
     WriteCachedThumbnail(QFile::encodeName(info.absoluteFilePath()), mtime, image, CacheSizeFor(side));

@@ -58,6 +58,9 @@ class ThumbnailLoader : public QObject {
   // there when missing or stale.
   static QImage StandardProbe(const QString& path, int side, qint64* pCost);
   static QImage StandardMake(const QString& path, int side);
+  // The photo decoded and fitted within box x box pixels (EXIF orientation applied), without a cache;
+  // null when it cannot be read.
+  static QImage DecodeFitted(const QString& path, int box);
 
  signals:
   void Ready(const QString& path);

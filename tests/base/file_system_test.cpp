@@ -322,5 +322,19 @@ TEST(ListFilesMatching, MatchesExtensionIgnoringCaseSortedByName) {
   EXPECT_TRUE(ListFilesMatching(dir / "missing/", ".jpg").empty());
 }
 
+// The short way for paths that are already normal must give what the general rule gives, for
+// those and for every near miss.
+TEST(ComparablePathTest, MatchesTheGeneralRule) {
+  const char* const kPaths[] = {
+      "/",       "/a",        "/a/b",         "/a/b/",           "/a//b",  "//a",      "/a/./b", "/a/../b",
+      "/a/b/..", "/a/b/.",    "/a/.hidden/b", "/a/b.c/d",        "/a/..b", "/a/b..",   "/.",     "/..",
+      "/a\\b",   "/a\\..\\b", "/a/b/./",      "/x y/été/#1.jpg", "rel/a",  "rel/../b", "./c",
+  };
+  for (const char* path : kPaths) {
+    const std::string native = NativePath(AbsolutePath(path));
+    EXPECT_EQ(ComparablePath(path), std::filesystem::path(native).lexically_normal().string()) << path;
+  }
+}
+
 }  // namespace
 }  // namespace fw

@@ -13,6 +13,7 @@
 
 #include "pipeline_fixtures.h"
 #include "ui/drag_list_ctrl.h"
+#include "ui/photo_preview.h"
 #include "ui/thumb_page.h"
 #include "ui/thumbnail_cache.h"
 #include "ui/thumbnail_loader.h"
@@ -92,6 +93,8 @@ class ThumbnailTest : public QObject {
   void standardMakeTurnsAndStores();
   void uiThreadNeverWaitsAndCheapestFirst();
   void pageDrawsWhileTheLoaderIsSlow();
+  void previewFollowsTheSelection();
+  void doubleClickOpensTheViewer();
 
  private:
   std::unique_ptr<QTemporaryDir> m_cache;
@@ -256,6 +259,47 @@ void ThumbnailTest::pageDrawsWhileTheLoaderIsSlow() {
     return true;
   }));
   QCOMPARE(page->RowPicturePath(1), QString::fromStdString(f.dir() + "2.jpg"));
+}
+
+// The preview beside the caption shows the row the caption belongs to, says when its file is missing
+// and empties when nothing is selected.
+void ThumbnailTest::previewFollowsTheSelection() {
+  ViewFixture f;
+  f.UseGallery({"1.jpg", "2.jpg", "gone.jpg"});
+  std::remove((f.dir() + "gone.jpg").c_str());
+  f.m_pView->RefreshImageList();
+  CThumbPage* page = f.m_pView->m_pThumbPage;
+  PhotoPreview* preview = page->Preview();
+  f.SelectRows({0, 1});
+  QCOMPARE(preview->Photo(), QString::fromStdString(f.dir() + "2.jpg"));
+  QVERIFY(WaitFor([&] { return !preview->pixmap().isNull(); }));
+  page->List()->clearSelection();
+  QVERIFY(preview->Photo().isEmpty());
+  QVERIFY(preview->pixmap().isNull());
+  f.SelectRows({2});
+  QCOMPARE(preview->text(), QString("The file of this photo is missing."));
+}
+
+// A double click on a row opens the photo big in a window of its own; a file that is no picture says so.
+void ThumbnailTest::doubleClickOpensTheViewer() {
+  ViewFixture f;
+  f.UseGallery({"1.jpg", "notes.jpg"});
+  std::ofstream(f.dir() + "notes.jpg", std::ios::trunc) << "not a picture";
+  f.m_pView->RefreshImageList();
+  CThumbPage* page = f.m_pView->m_pThumbPage;
+  DragListCtrl* list = page->List();
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                     list->visualItemRect(list->topLevelItem(0)).center());
+  QCOMPARE(page->Viewers().size(), 1);
+  PhotoViewer* viewer = page->Viewers().at(0);
+  QVERIFY(viewer->isVisible());
+  QVERIFY(WaitFor([&] { return !viewer->Picture()->pixmap().isNull(); }));
+  QCOMPARE(viewer->Picture()->pixmap().size(), QSize(40, 30));
+  page->OpenViewer(page->RowPicturePath(1));
+  PhotoViewer* broken = page->Viewers().at(1);
+  QVERIFY(WaitFor([&] { return broken->Picture()->text().endsWith("cannot be read as a picture."); }));
+  viewer->close();
+  QVERIFY(WaitFor([&] { return page->Viewers().at(0).isNull(); }));
 }
 
 QTEST_MAIN(ThumbnailTest)
