@@ -27,6 +27,8 @@ add_library(folioweave_desktop STATIC
   src/ui/open_link.cpp
   src/ui/overwrite_dialog.cpp
   src/ui/photo_preview.cpp
+  src/ui/preferences_dialog.cpp
+  src/ui/program_settings.cpp
   src/ui/progress_dialog.cpp
   src/ui/resources.cpp
   src/ui/splash_window.cpp

@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWhatsThis>
 
 #include "app/folioweave_app.h"
@@ -20,8 +21,10 @@
 #include "twain/acquired_image.h"
 #include "ui/acquired_image_dialog.h"
 #include "ui/folioweave_view.h"
+#include "ui/gallery_sheet.h"
 #include "ui/list_edits.h"
 #include "ui/message_box.h"
+#include "ui/preferences_dialog.h"
 #include "ui/resources.h"
 #include "ui/splash_window.h"
 #include "ui/thumb_page.h"
@@ -84,18 +87,16 @@ void CMainFrame::CreateMenus() {
   acquireImage->setEnabled(false);
   connect(acquireImage, &QAction::triggered, this, [this] { m_app.Twain().AcquireCommand(); });
   connect(selectSource, &QAction::triggered, this, [this] { m_app.Twain().SelectSourceCommand(); });
-  // The program setting Build/Clean, which every build reads when it starts.
-  auto* clean = new QAction(tr("&Remove Old Gallery Files When Building"), this);
-  clean->setObjectName(QStringLiteral("buildClean"));
-  clean->setCheckable(true);
-  clean->setChecked(QSettings().value(QStringLiteral("Build/Clean"), false).toBool());
-  clean->setStatusTip(
-      tr("Generate also removes the files an earlier build of this gallery wrote that it no longer "
-         "writes, while they are unchanged"));
-  connect(clean, &QAction::toggled, this,
-          [](bool bOn) { QSettings().setValue(QStringLiteral("Build/Clean"), bOn); });
+  // The program's own settings; every build reads them when it starts.
   file->addSeparator();
-  file->addAction(clean);
+  AddCommand(file, kCmdPreferences, tr("&Preferences...\tCtrl+,"),
+             tr("Change the program's own settings: existing thumbnails, photos at once, opening the "
+                "folder\nPreferences"),
+             QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  connect(Action(kCmdPreferences), &QAction::triggered, this, [this] {
+    PreferencesDialog dialog(this);
+    dialog.exec();
+  });
   m_pRecentSeparator = file->addSeparator();
   for (int i = 0; i < CFolioweaveApp::kRecentFileCount; ++i) {
     QAction* recent = AddCommand(file, kCmdRecentFile1 + i, QString(), tr("Open this gallery"));
@@ -181,6 +182,36 @@ void CMainFrame::CreateStatusBar() {
   auto* ready = new QLabel(tr("Ready"), bar);
   ready->setObjectName(QStringLiteral("readyPane"));
   bar->addWidget(ready, 1);
+  // Where the last build wrote the gallery, and a way there.
+  m_pOpenFolder = new QToolButton(bar);
+  m_pOpenFolder->setObjectName(QStringLiteral("openGalleryFolder"));
+  m_pOpenFolder->setText(tr("Open Folder"));
+  m_pOpenFolder->setAutoRaise(true);
+  m_pOpenFolder->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+  m_pOpenFolder->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  m_pOpenFolder->hide();
+  bar->addWidget(m_pOpenFolder);
+  connect(m_pOpenFolder, &QToolButton::clicked, this, [this] {
+    if (!m_strWrittenFolder.isEmpty()) m_pView->m_openPage(m_strWrittenFolder);
+  });
+  connect(
+      m_pView, &CFolioweaveView::GalleryWritten, this,
+      [this, ready](const QString& folder, const QString& page) {
+        m_strWrittenFolder = folder;
+        m_strWrittenProject = m_app.PathName();
+        ready->setText(tr("Gallery written to %1").arg(QDir::toNativeSeparators(folder)));
+        ready->setToolTip(tr("The first page: %1").arg(QDir::toNativeSeparators(page)));
+        m_pOpenFolder->setToolTip(tr("Open %1 in the file manager").arg(QDir::toNativeSeparators(folder)));
+        m_pOpenFolder->show();
+      });
+  // Another gallery opened: the message was about the one before.
+  connect(m_pView, &CFolioweaveView::DocumentChanged, this, [this, ready] {
+    if (m_strWrittenFolder.isEmpty() || m_app.PathName() == m_strWrittenProject) return;
+    m_strWrittenFolder.clear();
+    ready->setText(tr("Ready"));
+    ready->setToolTip(QString());
+    m_pOpenFolder->hide();
+  });
   for (const QString& text : {tr("CAP"), tr("NUM"), tr("SCRL")}) {
     // The lock keys' state is not something Qt reports; the panes keep their place and stay empty.
     auto* pane = new QLabel(bar);
@@ -244,6 +275,19 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void CMainFrame::dropEvent(QDropEvent* event) {
+  // Photos and folders are added to the list, at its end; a project file opens as before.
+  const std::vector<std::string> paths = CThumbPage::DroppedPaths(event->mimeData());
+  if (!paths.empty() && !CThumbPage::IsProjectDrop(paths)) {
+    event->acceptProposedAction();
+    if (BuildRunning()) {
+      SayBuildRunning();
+      return;
+    }
+    m_pView->m_pSheet->setCurrentWidget(m_pView->m_pThumbPage);
+    m_pView->m_pThumbPage->EnsureInitialized();
+    m_pView->m_pThumbPage->DropFiles(paths, -1);
+    return;
+  }
   for (const QUrl& url : event->mimeData()->urls()) {
     if (url.isLocalFile()) {
       event->acceptProposedAction();

@@ -9,6 +9,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QToolButton;
 
 namespace fw {
 
@@ -32,6 +33,7 @@ enum Command {
   kCmdAppAbout = 57664,
   kCmdContextHelp = 57669,
   kCmdHelp = 57670,
+  kCmdPreferences = 32800,
 };
 
 // The main window: menu, toolbar and status bar around the view. Project files dropped on it are
@@ -74,6 +76,10 @@ class CMainFrame : public QMainWindow {
   QMenu* m_pFileMenu = nullptr;
   QAction* m_pRecentSeparator = nullptr;
   std::vector<QAction*> m_recentActions;
+  // The status bar's way to the folder the last build wrote, and the project it was built from.
+  QToolButton* m_pOpenFolder = nullptr;
+  QString m_strWrittenFolder;
+  QString m_strWrittenProject;
   // The last acquired bitmap, kept until the next one arrives.
   DibImage m_dib;
 };

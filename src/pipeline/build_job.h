@@ -20,6 +20,14 @@ enum class BuildStatus {
   kRefused,    // another build holds the document: nothing was done
 };
 
+// What a build does with a thumbnail that exists and that the gallery wrote, before any question. A
+// file the gallery did not write is asked about whatever this says.
+enum class ExistingThumbnails {
+  kAsk,            // the overwrite question, as always; Yes To All and No To All last for the pass
+  kRemakeChanged,  // no question: kept, and remade when its photo is newer or its size is not the settings'
+  kRemakeAll,      // no question: remade
+};
+
 // One build, owned by whoever started it (the progress dialog) and handed to the worker by address.
 // m_bView, m_pDoc and m_bClaimed are written before the worker starts and only read afterwards.
 struct BuildJob {
@@ -30,6 +38,9 @@ struct BuildJob {
   // An existing thumbnail that the overwrite answer keeps is still remade when its source is newer
   // than it or its size is not the one the settings give.
   bool m_bRemakeChanged = false;
+  // Where the overwrite answer starts (the desktop program's preference); kRemakeChanged sets
+  // m_bRemakeChanged too (BuildRunner::SetExistingThumbnails).
+  ExistingThumbnails m_existing = ExistingThumbnails::kAsk;
   // Images converted at once; below 1, one per core. The results are the same at any count.
   int m_nJobs = 0;
   // The memory the images converted at once may take together, by their estimates; below 1, a quarter

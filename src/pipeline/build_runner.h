@@ -31,8 +31,13 @@ class BuildRunner {
   // Prepares the build (PrepareBuild: missing photos are left out and named, not removed) and
   // starts its worker.
   void StartBuild(CFolioweaveDoc& doc, bool bView);
-  // For the builds started from now on: see BuildJob::m_bRemakeChanged, m_nJobs, m_bFast and m_bClean.
+  // For the builds started from now on: see BuildJob::m_bRemakeChanged, m_existing, m_nJobs, m_bFast and
+  // m_bClean.
   void SetRemakeChanged(bool bRemake) { m_job.m_bRemakeChanged = bRemake; }
+  void SetExistingThumbnails(ExistingThumbnails existing) {
+    m_job.m_existing = existing;
+    m_job.m_bRemakeChanged = existing == ExistingThumbnails::kRemakeChanged;
+  }
   void SetJobs(int jobs) { m_job.m_nJobs = jobs; }
   void SetFast(bool bFast) { m_job.m_bFast = bFast; }
   void SetClean(bool bClean) { m_job.m_bClean = bClean; }

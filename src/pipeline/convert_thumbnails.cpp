@@ -155,6 +155,9 @@ class ThumbnailStages : public ConvertStages {
  public:
   ThumbnailStages(BuildJob& job, BuildOutputs& outputs, const SourceFiles& sources, const SavePageFn& save)
       : m_job(job), m_doc(*job.m_pDoc), m_outputs(outputs), m_sources(sources), m_save(save) {
+    m_mode.store(job.m_existing == ExistingThumbnails::kRemakeAll       ? OverwriteMode::kAll
+                 : job.m_existing == ExistingThumbnails::kRemakeChanged ? OverwriteMode::kNone
+                                                                        : OverwriteMode::kAsk);
     ThumbnailNames names(m_doc, sources);
     const std::size_t count = m_doc.m_images.size();
     m_names.reserve(count);

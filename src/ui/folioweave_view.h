@@ -67,6 +67,9 @@ class CFolioweaveView : public QWidget, public PageHost {
   void BuildStarted();
   // A build's worker has ended and its progress dialog has closed.
   void BuildFinished();
+  // A build completed and wrote the gallery's pages into folder; page is the one View opens (View
+  // opened it). Comes just before BuildFinished.
+  void GalleryWritten(const QString& folder, const QString& page, bool bView);
   // The document's modified flag may have changed (Apply, a build dropped missing images, a load).
   void DocumentChanged();
 

@@ -10,7 +10,9 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
+#include "base/file_system.h"
 #include "document/folioweave_doc.h"
+#include "html/page_names.h"
 #include "ui/folioweave_view.h"
 #include "ui/overwrite_dialog.h"
 
@@ -85,11 +87,9 @@ void ProgressDialog::StartBuild(CFolioweaveDoc& doc, bool bView) {
   setWindowTitle(QString::fromStdString(BuildRunner::Caption(bView)));
   m_pBar->setRange(0, BuildRunner::StepCount(doc));
   m_pBar->setValue(0);
-  // No page sets these yet; they are read so that a configuration file can.
-  QSettings settings;
-  m_runner.SetJobs(settings.value(QStringLiteral("Build/Jobs"), 0).toInt());
-  m_runner.SetFast(settings.value(QStringLiteral("Build/Fast"), false).toBool());
-  m_runner.SetClean(settings.value(QStringLiteral("Build/Clean"), false).toBool());  // File menu
+  // The Preferences as they are now; a change made while the build runs counts from the next.
+  m_settings = ProgramSettings::Load();
+  m_settings.ApplyTo(m_runner);
   m_runner.SetFinishedCallback([this] {
     QMetaObject::invokeMethod(
         this, [this] { OnWorkerFinished(); }, Qt::QueuedConnection);
@@ -121,6 +121,13 @@ void ProgressDialog::OnWorkerFinished() {
   // The worker has made its last call; the join is immediate.
   m_runner.StopWorker();
   hide();
+  const BuildJob& job = m_runner.Job();
+  if (job.m_status == BuildStatus::kCompleted && job.m_pDoc) {
+    const QString folder = QString::fromStdString(SlashedPath(job.m_pDoc->m_strThumbDir));
+    emit m_view.GalleryWritten(folder, QString::fromStdString(ViewPagePath(*job.m_pDoc)), job.m_bView);
+    // View opens the first page itself.
+    if (m_settings.m_bOpenFolder && !job.m_bView) m_view.m_openPage(folder);
+  }
   m_view.BuildEnded();
   if (!m_problems.isEmpty()) ShowProblems();
   // Queued notices of the worker still on their way are dropped with the object.

@@ -9,6 +9,7 @@
 
 #include "pipeline/build_host.h"
 #include "pipeline/build_runner.h"
+#include "ui/program_settings.h"
 
 class QCheckBox;
 class QLabel;
@@ -77,6 +78,7 @@ class ProgressDialog : public QDialog, public BuildHost {
   QListWidget* m_pProblemList = nullptr;
   QCheckBox* m_pStopAtFirst = nullptr;
   BuildRunner m_runner;
+  ProgramSettings m_settings;  // as they were when the build started
   bool m_bCancelling = false;
   bool m_bFinished = false;
   QStringList m_problems;

@@ -28,7 +28,7 @@ class BuildOutputsTest : public ::testing::Test {
     doc.m_strThumbDir = dir / "photos/thumbs/";
   }
   BuildStatus Build(std::vector<OverwriteAnswer> answers = {}, bool bRemakeChanged = false,
-                    bool bClean = false) {
+                    bool bClean = false, ExistingThumbnails existing = ExistingThumbnails::kAsk) {
     host = test::FakeHost();
     host.m_answers = std::move(answers);
     job = std::make_unique<BuildJob>();
@@ -36,6 +36,8 @@ class BuildOutputsTest : public ::testing::Test {
     job->m_pProgress = &host;
     job->m_bRemakeChanged = bRemakeChanged;
     job->m_bClean = bClean;
+    job->m_existing = existing;
+    if (existing == ExistingThumbnails::kRemakeChanged) job->m_bRemakeChanged = true;
     return BuildGallery(*job);
   }
   ManifestEntries Record() const {
@@ -150,6 +152,54 @@ TEST_F(BuildOutputsTest, TheRecordListsWhatEachBuildWroteAndKeeps) {
   ASSERT_EQ(Build({OverwriteAnswer::kNoToAll}), BuildStatus::kCompleted);
   EXPECT_EQ(Record().count("c_th.jpg"), 1u);
   EXPECT_EQ(test::ImageSize(Thumb("c_th.jpg")), std::make_pair(64, 64));
+}
+
+// The desktop program's choice for existing thumbnails: without a question, the gallery's own are
+// kept or remade as chosen; a file the gallery did not write is still asked about.
+TEST_F(BuildOutputsTest, ExistingThumbnailsChoiceAsksOnlyAboutForeignFiles) {
+  struct Row {
+    const char* m_pszName;
+    ExistingThumbnails m_existing;
+    bool m_bAskedAboutOwn;  // the plain question for a and b
+    bool m_bCurrentRemade;  // a, whose thumbnail is current
+    bool m_bChangedRemade;  // b, whose photo changed since
+  } rows[] = {
+      {"ask", ExistingThumbnails::kAsk, true, false, false},
+      {"remake changed only", ExistingThumbnails::kRemakeChanged, false, false, true},
+      {"remake all", ExistingThumbnails::kRemakeAll, false, true, true},
+  };
+  for (const Row& row : rows) {
+    test::TempDir d;
+    doc.m_strImageDir = d / "photos/";
+    doc.m_strThumbDir = d / "photos/thumbs/";
+    test::MakeJpeg(d / "photos/a.jpg", 200, 100);
+    test::MakeJpeg(d / "photos/b.jpg", 200, 100);
+    doc.m_images = {{"a.jpg", "", ""}, {"b.jpg", "", ""}};
+    ASSERT_EQ(Build(), BuildStatus::kCompleted) << row.m_pszName;
+    // a's thumbnail is current, but of other bytes than a build makes, so a remake shows.
+    test::MakeJpeg(Thumb("a_th.jpg"), 64, 32);
+    const std::string planted = test::ReadFile(Thumb("a_th.jpg"));
+    test::MakeJpeg(d / "photos/b.jpg", 300, 100);
+    test::MakeJpeg(d / "photos/c.jpg", 100, 100);
+    test::WriteFile(Thumb("c_th.jpg"), "someone's notes");
+    doc.m_images.push_back({"c.jpg", "", ""});
+
+    ASSERT_EQ(Build({OverwriteAnswer::kNo, OverwriteAnswer::kNo, OverwriteAnswer::kNo}, false, false,
+                    row.m_existing),
+              BuildStatus::kCompleted)
+        << row.m_pszName;
+    std::vector<std::string> asked;
+    if (row.m_bAskedAboutOwn)
+      asked = {"ask Warning: Overwrite " + Thumb("a_th.jpg") + "?",
+               "ask Warning: Overwrite " + Thumb("b_th.jpg") + "?"};
+    asked.push_back("ask Warning: " + ForeignOverwriteText(Thumb("c_th.jpg")));
+    EXPECT_EQ(Asked(), asked) << row.m_pszName;
+    EXPECT_EQ(test::ReadFile(Thumb("a_th.jpg")) != planted, row.m_bCurrentRemade) << row.m_pszName;
+    EXPECT_EQ(test::ImageSize(Thumb("b_th.jpg")),
+              row.m_bChangedRemade ? std::make_pair(64, 21) : std::make_pair(64, 32))
+        << row.m_pszName;
+    EXPECT_EQ(test::ReadFile(Thumb("c_th.jpg")), "someone's notes") << row.m_pszName;
+  }
 }
 
 TEST_F(BuildOutputsTest, GalleriesBuiltBeforeTheRecordKeepTheirPagesAndThumbnails) {

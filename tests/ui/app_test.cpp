@@ -1,7 +1,9 @@
 // The application: start-up with a project, the caption, the recent-file list, File > New with the
 // "Gallery Properties" dialog, the load questions as dialogs, the save gate and closing during a build.
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -12,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "app/folioweave_app.h"
 #include "app/main_frame.h"
@@ -23,6 +26,7 @@
 #include "test_support.h"
 #include "ui/drag_list_ctrl.h"
 #include "ui/gallery_sheet.h"
+#include "ui/preferences_dialog.h"
 #include "ui/thumb_page.h"
 #include "ui_test_support.h"
 
@@ -109,6 +113,8 @@ class AppTest : public QObject {
   void droppedProjectOpens();
   void acceleratorsAndToolbar();
   void acquiredImageKeepsTypedCaption();
+  void preferencesOpenFromTheFileMenu();
+  void statusBarSaysWhereTheGalleryWent();
 };
 
 void AppTest::startsWithNewGallery() {
@@ -623,6 +629,61 @@ void AppTest::acquiredImageKeepsTypedCaption() {
   QCOMPARE(list[1].m_strCaption, std::string("Typed"));
   AnswerNextModal("No");
   app.MainFrame()->close();
+}
+
+// File > Preferences shows the stored settings, and OK stores what it shows.
+void AppTest::preferencesOpenFromTheFileMenu() {
+  CFolioweaveApp app;
+  QVERIFY(app.InitInstance(Args()));
+  QAction* command = app.MainFrame()->Action(kCmdPreferences);
+  QVERIFY(command);
+  QCOMPARE(command->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  ProgramSettings chosen;
+  chosen.m_bOpenFolder = true;
+  chosen.m_existing = ExistingThumbnails::kRemakeAll;
+  chosen.Save();
+  bool bShown = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<PreferencesDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    bShown = dialog->Settings() == chosen;
+    dialog->findChild<QCheckBox*>("fast")->click();
+    dialog->accept();
+  });
+  command->trigger();
+  QVERIFY(bShown);
+  chosen.m_bFast = true;
+  QVERIFY(ProgramSettings::Load() == chosen);
+}
+
+// After Generate the status bar names the folder the pages went to, and its button opens it; a
+// gallery opened after that clears the message.
+void AppTest::statusBarSaysWhereTheGalleryWent() {
+  QTemporaryDir tmp;
+  QString project = MakeProject(tmp.path(), {"a.jpg"});
+  CFolioweaveApp app;
+  QVERIFY(app.InitInstance(Args(project)));
+  QStringList opened;
+  app.View()->m_openPage = [&](const QString& path) { opened << path; };
+  auto* ready = app.MainFrame()->findChild<QLabel*>("readyPane");
+  auto* open = app.MainFrame()->findChild<QToolButton*>("openGalleryFolder");
+  QVERIFY(ready && open);
+  QCOMPARE(ready->text(), QString("Ready"));
+  QVERIFY(open->isHidden());
+  QSignalSpy finished(app.View(), &CFolioweaveView::BuildFinished);
+  app.View()->OnGenerate();
+  QVERIFY(WaitFor([&] { return finished.count() == 1; }));
+  const QString folder = tmp.path() + "/thumbs/";
+  QCOMPARE(ready->text(), "Gallery written to " + folder);
+  QVERIFY(!open->isHidden());
+  QVERIFY(opened.isEmpty());
+  open->click();
+  QCOMPARE(opened, QStringList{folder});
+
+  QTemporaryDir other;
+  QVERIFY(app.OpenDocumentFile(MakeProject(other.path(), {"b.jpg"})));
+  QCOMPARE(ready->text(), QString("Ready"));
+  QVERIFY(open->isHidden());
 }
 
 QTEST_MAIN(AppTest)

@@ -14,6 +14,7 @@
 
 #include "pipeline_fixtures.h"
 #include "test_support.h"
+#include "ui/program_settings.h"
 #include "ui/progress_dialog.h"
 #include "ui/thumb_page.h"
 #include "ui_test_support.h"
@@ -53,6 +54,9 @@ class BuildTest : public QObject {
   void stopAtFirstProblem();
   void keyOnOverwriteQuestionKeeps_data();
   void keyOnOverwriteQuestionKeeps();
+  void remakeChangedOnlyAsksNothing();
+  void generateOpensTheFolderWhenChosen_data();
+  void generateOpensTheFolderWhenChosen();
 };
 
 void BuildTest::generateWritesGallery() {
@@ -186,6 +190,67 @@ void BuildTest::overwriteQuestionIsTheWarningBox() {
   // Yes To All: the second thumbnail is replaced without a question.
   QCOMPARE(ImageSize(f.dir() + "thumbs/a_th.jpg").first, 64);
   QCOMPARE(ImageSize(f.dir() + "thumbs/b_th.jpg").first, 64);
+}
+
+// Preferences > Existing thumbnails > Remake only those whose photo changed: Generate asks nothing,
+// keeps a's current thumbnail and remakes b's, whose photo changed since.
+void BuildTest::remakeChangedOnlyAsksNothing() {
+  ViewFixture f;
+  f.UseGallery({"a.jpg", "b.jpg"});
+  QSignalSpy finished(f.m_pView, &CFolioweaveView::BuildFinished);
+  f.Click(0, kIdGenerate);
+  QVERIFY(WaitFor([&] { return finished.count() == 1; }));
+  const std::string kept = ReadFile(f.dir() + "thumbs/a_th.jpg");
+  MakeJpeg(f.dir() + "b.jpg", 300, 100);
+  ProgramSettings settings;
+  settings.m_existing = ExistingThumbnails::kRemakeChanged;
+  settings.Save();
+  int nBoxes = 0;
+  QTimer spy;
+  connect(&spy, &QTimer::timeout, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      ++nBoxes;
+      modal->close();
+    }
+  });
+  spy.start(10);
+  QSignalSpy written(f.m_pView, &CFolioweaveView::GalleryWritten);
+  f.Click(0, kIdGenerate);
+  QVERIFY(WaitFor([&] { return finished.count() == 2; }));
+  QCOMPARE(nBoxes, 0);
+  QCOMPARE(ReadFile(f.dir() + "thumbs/a_th.jpg"), kept);
+  QCOMPARE(ImageSize(f.dir() + "thumbs/b_th.jpg"), std::make_pair(64, 21));
+  QCOMPARE(written.count(), 1);
+  QCOMPARE(written[0][0].toString(), QString::fromStdString(f.dir() + "thumbs/"));
+  QCOMPARE(written[0][1].toString(), QString::fromStdString(f.dir() + "thumbs/gallery.html"));
+}
+
+void BuildTest::generateOpensTheFolderWhenChosen_data() {
+  QTest::addColumn<bool>("bChosen");
+  QTest::addColumn<bool>("bView");
+  QTest::addColumn<QStringList>("opened");
+  QTest::newRow("not chosen") << false << false << QStringList();
+  QTest::newRow("chosen") << true << false << QStringList{"thumbs/"};
+  // View opens its page, and only that.
+  QTest::newRow("chosen, View") << true << true << QStringList{"thumbs/gallery.html"};
+}
+
+void BuildTest::generateOpensTheFolderWhenChosen() {
+  QFETCH(bool, bChosen);
+  QFETCH(bool, bView);
+  QFETCH(QStringList, opened);
+  ProgramSettings settings;
+  settings.m_bOpenFolder = bChosen;
+  settings.Save();
+  ViewFixture f;
+  f.UseGallery({"a.jpg"});
+  QSignalSpy finished(f.m_pView, &CFolioweaveView::BuildFinished);
+  f.Click(0, bView ? kIdView : kIdGenerate);
+  QVERIFY(WaitFor([&] { return finished.count() == 1; }));
+  // View's page comes through a queued call.
+  QVERIFY(WaitFor([&] { return f.m_opened.size() == static_cast<size_t>(opened.size()); }));
+  for (qsizetype i = 0; i < opened.size(); ++i)
+    QCOMPARE(QString::fromStdString(f.m_opened[i]), QString::fromStdString(f.dir()) + opened[i]);
 }
 
 void BuildTest::undecodableImageShowsErrorAndBuildGoesOn() {
