@@ -22,6 +22,7 @@
 #include "twain/acquired_image.h"
 #include "ui/acquired_image_dialog.h"
 #include "ui/folioweave_view.h"
+#include "ui/gallery_sheet.h"
 #include "ui/list_edits.h"
 #include "ui/message_box.h"
 #include "ui/preferences_dialog.h"
@@ -288,6 +289,19 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void CMainFrame::dropEvent(QDropEvent* event) {
+  // Photos and folders are added to the list, at its end; a project file opens as before.
+  const std::vector<std::string> paths = CThumbPage::DroppedPaths(event->mimeData());
+  if (!paths.empty() && !CThumbPage::IsProjectDrop(paths)) {
+    event->acceptProposedAction();
+    if (BuildRunning()) {
+      SayBuildRunning();
+      return;
+    }
+    m_pView->m_pSheet->setCurrentWidget(m_pView->m_pThumbPage);
+    m_pView->m_pThumbPage->EnsureInitialized();
+    m_pView->m_pThumbPage->DropFiles(paths, -1);
+    return;
+  }
   for (const QUrl& url : event->mimeData()->urls()) {
     if (url.isLocalFile()) {
       event->acceptProposedAction();

@@ -2,6 +2,7 @@
 
 #include "base/file_system.h"
 #include "base/natural_order.h"
+#include "base/paths.h"
 #include "image/image_format.h"
 
 namespace fw {
@@ -13,6 +14,19 @@ std::vector<std::string> ListImageFiles(const std::string& dir) {
       for (std::string& name : ListFilesMatching(dir, ext)) names.push_back(std::move(name));
   SortNatural(names);
   return names;
+}
+
+std::vector<std::string> DroppedImageFiles(const std::vector<std::string>& paths) {
+  std::vector<std::string> files;
+  for (const std::string& path : paths) {
+    if (IsDirectory(path)) {
+      const std::string dir = IsSeparator(path.back()) ? path : path + kNativeSeparator;
+      for (const std::string& name : ListImageFiles(dir)) files.push_back(dir + name);
+    } else if (HasImageExtension(path)) {
+      files.push_back(path);
+    }
+  }
+  return files;
 }
 
 }  // namespace fw

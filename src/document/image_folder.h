@@ -12,4 +12,9 @@ namespace fw {
 // list both take this order.
 std::vector<std::string> ListImageFiles(const std::string& dir);
 
+// What a drop of files and folders from a file manager adds, in the dropped order: a folder gives its
+// photos (ListImageFiles, full paths, not its subfolders'), a file with a photo's extension itself;
+// anything else (a project, a text file) gives nothing.
+std::vector<std::string> DroppedImageFiles(const std::vector<std::string>& paths);
+
 }  // namespace fw

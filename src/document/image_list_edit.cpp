@@ -78,6 +78,17 @@ int AddImages(ImageList& list, const std::vector<NewImage>& images, const std::s
   return added;
 }
 
+int InsertImages(ImageList& list, const std::vector<NewImage>& images, const std::string& imageDir,
+                 int position, std::vector<std::string>* skipped) {
+  const int nBefore = static_cast<int>(list.size());
+  const int added = AddImages(list, images, imageDir, skipped);
+  if (position < 0 || position >= nBefore) return added;
+  std::vector<int> block(static_cast<std::size_t>(added));
+  for (int i = 0; i < added; ++i) block[i] = nBefore + i;
+  MoveImages(list, block, position);
+  return added;
+}
+
 int RemoveImages(ImageList& list, const std::vector<std::string>& paths) {
   // Removing the first entry of a path once per mention is removing its first n entries.
   std::unordered_map<std::string_view, int> pending;

@@ -31,6 +31,10 @@ struct NewImage {
 // already in the list, or earlier in the batch, go to *skipped when it is given.
 int AddImages(ImageList& list, const std::vector<NewImage>& images, const std::string& imageDir,
               std::vector<std::string>* skipped = nullptr);
+// AddImages, with the added entries placed, in their order, at `position` of the list (the end for a
+// position outside it), as a drop on a row inserts them there.
+int InsertImages(ImageList& list, const std::vector<NewImage>& images, const std::string& imageDir,
+                 int position, std::vector<std::string>* skipped = nullptr);
 // Returns how many entries went.
 int RemoveImages(ImageList& list, const std::vector<std::string>& paths);
 // Returns how many groups changed.

@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -13,16 +14,19 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "base/file_stamp.h"
 #include "base/file_system.h"
 #include "base/paths.h"
 #include "document/folioweave_doc.h"
+#include "document/image_folder.h"
 #include "document/image_list_edit.h"
 #include "image/metadata_caption.h"
 #include "ui/drag_list_ctrl.h"
@@ -235,6 +239,8 @@ void CThumbPage::CreateControls() {
   connect(m_pList, &DragListCtrl::DragStarting, this, &CThumbPage::StorePendingCaption);
   // Delete removes the selected rows at once: Undo brings them back, so nothing asks.
   m_pList->installEventFilter(this);
+  m_pList->viewport()->setAcceptDrops(true);
+  m_pList->viewport()->installEventFilter(this);
   // A click on the Image Files header sorts by name, as one step that Undo takes back.
   m_pList->header()->setSectionsClickable(true);
   connect(m_pList->header(), &QHeaderView::sectionClicked, this, [this](int nSection) {
@@ -243,6 +249,24 @@ void CThumbPage::CreateControls() {
 }
 
 bool CThumbPage::eventFilter(QObject* watched, QEvent* event) {
+  // Photos and folders dragged from a file manager land at the row under the pointer; a project file
+  // is left to the main window, which opens it.
+  if (watched == m_pList->viewport() &&
+      (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+       event->type() == QEvent::Drop)) {
+    auto* drop = static_cast<QDropEvent*>(event);
+    const std::vector<std::string> paths = DroppedPaths(drop->mimeData());
+    if (paths.empty() || IsProjectDrop(paths) || !m_pList->isEnabled()) return false;
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (event->type() == QEvent::Drop) {
+      const QPoint pos = drop->position().toPoint();
+      int nRow = m_pList->indexAt(pos).row();
+      if (nRow >= 0 && pos.y() > m_pList->visualRect(m_pList->model()->index(nRow, 0)).center().y()) ++nRow;
+      DropFiles(paths, nRow);
+    }
+    return true;
+  }
   if (watched == m_pList && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->matches(QKeySequence::Delete)) {
     if (!SelectedRows().empty() && m_pRemove->isEnabled()) OnRemove();
@@ -435,6 +459,37 @@ void CThumbPage::OnReorderDone() {
   }
   OnChange();
   m_pEdits->Record(tr("Move"), before);
+}
+
+std::vector<std::string> CThumbPage::DroppedPaths(const QMimeData* mime) {
+  std::vector<std::string> paths;
+  if (!mime || !mime->hasUrls()) return paths;
+  for (const QUrl& url : mime->urls())
+    if (url.isLocalFile()) paths.push_back(S(url.toLocalFile()));
+  return paths;
+}
+
+bool CThumbPage::IsProjectDrop(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths)
+    if (QString::fromStdString(path).endsWith(QStringLiteral(".fwd"), Qt::CaseInsensitive)) return true;
+  return DroppedImageFiles(paths).empty();
+}
+
+bool CThumbPage::DropFiles(const std::vector<std::string>& paths, int nRow) {
+  if (!m_bInitialized || !m_pList->isEnabled()) return false;
+  const std::vector<std::string> files = DroppedImageFiles(paths);
+  if (files.empty()) return false;
+  StorePendingCaption();
+  const ImageList before = Host().WorkList();
+  const auto source = static_cast<CaptionSource>(m_pCaptionsFrom->currentData().toInt());
+  std::vector<NewImage> images;
+  images.reserve(files.size());
+  for (const std::string& file : files) images.push_back({file, ReadMetadataCaption(file, source), ""});
+  InsertImages(Host().WorkList(), images, ImageDirectory(), nRow);
+  Host().RefreshImageList();
+  OnChange();
+  m_pEdits->Record(tr("Drop"), before);
+  return true;
 }
 
 void CThumbPage::OnAdd() {

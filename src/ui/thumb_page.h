@@ -16,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QItemSelection;
 class QLineEdit;
+class QMimeData;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -75,6 +76,12 @@ class CThumbPage : public CGalleryPage {
   // The working list becomes `list` (an undo or redo step): rows rebuilt, the sheet modified.
   void ShowList(const ImageList& list);
   ListEdits& Edits() { return *m_pEdits; }
+  // Adds dropped photos and folders' photos as Add does, placed at row nRow (-1: the end), as one
+  // step; false when the drop holds none.
+  bool DropFiles(const std::vector<std::string>& paths, int nRow);
+  // The local files of a drop; whether they are a project to open rather than photos to add.
+  static std::vector<std::string> DroppedPaths(const QMimeData* mime);
+  static bool IsProjectDrop(const std::vector<std::string>& paths);
 
   DragListCtrl* List() const { return m_pList; }
   // Makes the rows' pictures; tests replace it with one of their own (SetThumbnailLoader).

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/file_system.h"
+#include "document/image_folder.h"
 #include "test_support.h"
 
 namespace fw {
@@ -142,6 +143,21 @@ TEST(SetImageList, ReplacesTheList) {
   ImageList list = {{"a.jpg", "c", "g"}, {"b.jpg", "", ""}};
   doc.SetImageList(list);
   EXPECT_EQ(doc.m_images, list);
+}
+
+// A drop: folders give their photos in name order (not their subfolders'), photos themselves, other
+// files nothing, all in the dropped order.
+TEST(DroppedImageFiles, FoldersGiveTheirPhotosInNameOrder) {
+  test::TempDir dir;
+  for (const char* name : {"trip/img10.jpg", "trip/img9.PNG", "trip/notes.txt", "trip/sub/deep.jpg", "one.bmp",
+                           "gallery.fwd", "readme.txt"})
+    test::WriteFile(dir / name, "x");
+  const std::vector<std::string> files =
+      DroppedImageFiles({dir / "one.bmp", dir / "trip", dir / "readme.txt", dir / "gallery.fwd", dir / "gone.jpg"});
+  const std::vector<std::string> expected = {dir / "one.bmp", dir / "trip/img9.PNG", dir / "trip/img10.jpg",
+                                             dir / "gone.jpg"};
+  EXPECT_EQ(files, expected);
+  EXPECT_TRUE(DroppedImageFiles({dir / "readme.txt", ""}).empty());
 }
 
 }  // namespace

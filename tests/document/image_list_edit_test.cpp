@@ -231,5 +231,31 @@ TEST(SortImages, ByTimeWithTheUndatedLastInNameOrder) {
   }
 }
 
+// A drop on a row: the new entries go there as a block, in their order; duplicates are skipped.
+TEST(InsertImages, PlacesTheAddedBlockAtThePosition) {
+  struct Row {
+    const char* m_pszName;
+    int m_nPosition;
+    const char* m_pszExpected;
+  } rows[] = {
+      {"at the top", 0, "xyABCD"},
+      {"between rows", 2, "ABxyCD"},
+      {"on the last row", 3, "ABCxyD"},
+      {"past the end appends", 9, "ABCDxy"},
+      {"no row appends", -1, "ABCDxy"},
+  };
+  for (const Row& row : rows) {
+    ImageList list = Letters("ABCD");
+    std::vector<std::string> skipped;
+    EXPECT_EQ(InsertImages(list, {{"x", "cx", ""}, {"B", "again", ""}, {"y", "", "g"}}, "", row.m_nPosition,
+                           &skipped),
+              2)
+        << row.m_pszName;
+    EXPECT_EQ(Names(list), row.m_pszExpected) << row.m_pszName;
+    EXPECT_EQ(skipped, std::vector<std::string>{"B"}) << row.m_pszName;
+    EXPECT_EQ(GetImageCaption(list, "B"), "B-caption") << row.m_pszName;
+  }
+}
+
 }  // namespace
 }  // namespace fw

@@ -5,9 +5,15 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QUrl>
 
 #include "document/folioweave_doc.h"
 #include "ui/drag_list_ctrl.h"
@@ -26,6 +32,8 @@ class ListEditsTest : public QObject {
   void undoAndRedoEveryEdit();
   void aCaptionBeingTypedIsAStepBeforeUndo();
   void loadingStartsANewHistory();
+  void dropOnTheList_data();
+  void dropOnTheList();
 };
 
 namespace {
@@ -164,6 +172,68 @@ void ListEditsTest::loadingStartsANewHistory() {
   f.m_pView->DiscardChanges();
   QVERIFY(!page.Edits().Stack().canUndo());
   QCOMPARE(f.m_pView->m_workList, f.m_doc.m_images);
+}
+
+void ListEditsTest::dropOnTheList_data() {
+  QTest::addColumn<QStringList>("dropped");  // relative to the gallery's folder
+  QTest::addColumn<int>("row");              // the row dropped on, in its lower half; -1 below the rows
+  QTest::addColumn<bool>("accepted");
+  QTest::addColumn<QStringList>("after");
+  QTest::newRow("files on a row go below it")
+      << QStringList{"new2.jpg", "new10.jpg"} << 0 << true
+      << QStringList{"img10.jpg", "new2.jpg", "new10.jpg", "img9.jpg", "Ærø.jpg", "b.jpg"};
+  QTest::newRow("a folder: its photos in name order, at the end")
+      << QStringList{"more"} << -1 << true
+      << QStringList{"img10.jpg", "img9.jpg", "Ærø.jpg", "b.jpg", "more/p2.jpg", "more/p10.jpg"};
+  QTest::newRow("a project is left to the window, which opens it")
+      << QStringList{"other.fwd"} << 1 << false << QStringList{"img10.jpg", "img9.jpg", "Ærø.jpg", "b.jpg"};
+  QTest::newRow("a mix with a project opens the project, adds nothing")
+      << QStringList{"new2.jpg", "other.fwd", "more"} << 1 << false
+      << QStringList{"img10.jpg", "img9.jpg", "Ærø.jpg", "b.jpg"};
+  QTest::newRow("a mix of photos, a folder and other files adds the photos")
+      << QStringList{"notes.txt", "more", "new2.jpg"} << 2 << true
+      << QStringList{"img10.jpg", "img9.jpg", "Ærø.jpg", "more/p2.jpg", "more/p10.jpg", "new2.jpg", "b.jpg"};
+}
+
+// Real drag events of file URLs, as a file manager sends them, on the list's rows.
+void ListEditsTest::dropOnTheList() {
+  QFETCH(QStringList, dropped);
+  QFETCH(int, row);
+  QFETCH(bool, accepted);
+  QFETCH(QStringList, after);
+  ViewFixture f;
+  Fill(f);
+  for (const char* photo : {"new2.jpg", "new10.jpg", "more/p10.jpg", "more/p2.jpg"}) f.MakePhoto(photo);
+  QDir(QString::fromStdString(f.dir())).mkpath(QStringLiteral("more/sub"));
+  f.MakePhoto("more/sub/deep.jpg");
+  for (const char* other : {"other.fwd", "notes.txt"}) {
+    QFile file(QString::fromStdString(f.dir() + other));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+  }
+  CThumbPage& page = *f.m_pView->m_pThumbPage;
+  DragListCtrl* list = page.List();
+  const QStringList before = Paths(f.m_pView->m_workList);
+
+  QMimeData mime;
+  QList<QUrl> urls;
+  for (const QString& name : dropped) urls << QUrl::fromLocalFile(QString::fromStdString(f.dir()) + name);
+  mime.setUrls(urls);
+  QPoint pos = row >= 0 ? list->visualItemRect(list->topLevelItem(row)).center() + QPoint(0, 2)
+                        : QPoint(10, list->viewport()->height() - 2);
+  QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &enter);
+  QCOMPARE(enter.isAccepted(), accepted);
+  QDropEvent drop(QPointF(pos), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &drop);
+
+  QStringList paths;
+  for (const ImageEntry& e : f.m_pView->m_workList) paths << QString::fromStdString(e.m_strPath);
+  QCOMPARE(paths, after);
+  QCOMPARE(page.Edits().Stack().count(), accepted ? 1 : 0);
+  if (!accepted) return;
+  QVERIFY(f.m_pView->IsSheetModified());
+  page.Edits().Undo();
+  QCOMPARE(Paths(f.m_pView->m_workList), before);
 }
 
 QTEST_MAIN(ListEditsTest)
