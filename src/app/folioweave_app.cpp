@@ -69,6 +69,7 @@ bool CFolioweaveApp::InitInstance(const QStringList& arguments) {
   } else if (!OpenDocumentFile(files.first())) {
     return false;
   }
+  m_pMainFrame->RestoreWindowGeometry();
   m_pMainFrame->show();
   // Listing SANE's devices takes seconds (every configured backend is asked), so the scanner probe runs
   // in the background once the window is up, and Acquire is enabled when it finds a source.

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
@@ -257,6 +258,18 @@ void CMainFrame::SayBuildRunning() {
                  "progress window."));
 }
 
+void CMainFrame::RestoreWindowGeometry() {
+  // The view fits the window to the sheet only when nothing here chose a size.
+  m_pView->m_bSized = true;
+  if (restoreGeometry(QSettings().value(QStringLiteral("MainWindow/Geometry")).toByteArray())) return;
+  const QScreen* screen = this->screen();
+  const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  // Room for many rows of photos, with a margin of the screen left around the window.
+  QSize size = (available.size() * 4 / 5).expandedTo(sizeHint()).boundedTo(available.size());
+  resize(size);
+  move(available.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
   if (BuildRunning()) {
     event->ignore();
@@ -264,6 +277,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   if (m_app.CanCloseFrame()) {
+    QSettings().setValue(QStringLiteral("MainWindow/Geometry"), saveGeometry());
     event->accept();
   } else {
     event->ignore();

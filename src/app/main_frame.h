@@ -50,6 +50,9 @@ class CMainFrame : public QMainWindow {
   // Every command's enabled state from one place: the file commands and Acquire are off while a
   // build runs, which would otherwise refuse them without a word.
   void UpdateActions();
+  // Before the window is first shown: the size and place it had when it last closed (QSettings
+  // MainWindow/Geometry), else a size that uses most of the screen.
+  void RestoreWindowGeometry();
   // One transfer of the Acquire command ended (the TWAIN session's image notice): the DIB, now owned
   // here, or null for a failed or cancelled transfer. Shows the "Acquired Image" dialog, writes the JPEG
   // and adds it to the view's working list.

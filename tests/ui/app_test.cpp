@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -115,6 +116,7 @@ class AppTest : public QObject {
   void acquiredImageKeepsTypedCaption();
   void preferencesOpenFromTheFileMenu();
   void statusBarSaysWhereTheGalleryWent();
+  void windowFitsTheScreenAndKeepsItsGeometry();
 };
 
 void AppTest::startsWithNewGallery() {
@@ -684,6 +686,32 @@ void AppTest::statusBarSaysWhereTheGalleryWent() {
   QVERIFY(app.OpenDocumentFile(MakeProject(other.path(), {"b.jpg"})));
   QCOMPARE(ready->text(), QString("Ready"));
   QVERIFY(open->isHidden());
+}
+
+// The first start uses most of the screen; a size the person chose comes back at the next start.
+void AppTest::windowFitsTheScreenAndKeepsItsGeometry() {
+  QSize chosen;
+  {
+    CFolioweaveApp app;
+    QVERIFY(app.InitInstance(Args()));
+    CMainFrame* frame = app.MainFrame();
+    const QSize screen = frame->screen()->availableGeometry().size();
+    QVERIFY2(frame->width() >= screen.width() * 3 / 4 && frame->height() >= screen.height() * 3 / 4,
+             qPrintable(QString("%1x%2 on %3x%4")
+                            .arg(frame->width())
+                            .arg(frame->height())
+                            .arg(screen.width())
+                            .arg(screen.height())));
+    QVERIFY(frame->width() <= screen.width() && frame->height() <= screen.height());
+    chosen = QSize(screen.width() / 2 + 17, screen.height() / 2 + 9).expandedTo(frame->minimumSizeHint());
+    frame->resize(chosen);
+    QVERIFY(WaitFor([&] { return frame->size() == chosen; }));
+    QVERIFY(frame->close());
+  }
+  QVERIFY(QSettings().contains("MainWindow/Geometry"));
+  CFolioweaveApp again;
+  QVERIFY(again.InitInstance(Args()));
+  QCOMPARE(again.MainFrame()->size(), chosen);
 }
 
 QTEST_MAIN(AppTest)
