@@ -64,7 +64,7 @@ QString ThumbnailCacheName(const QByteArray& uri) {
 
 QString ThumbnailCacheRoot() {
   QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
-  // The base directory specification ignores a relative value.
+  // XDG_CACHE_HOME counts only when it is absolute; a relative value is ignored, as desktops do.
   if (cache.isEmpty() || !QDir::isAbsolutePath(cache)) cache = QDir::homePath() + "/.cache";
   return cache + "/thumbnails";
 }

@@ -104,7 +104,7 @@ void ThumbnailTest::cacheKeyAndPath_data() {
   QTest::addColumn<QByteArray>("path");
   QTest::addColumn<QByteArray>("uri");
   QTest::addColumn<QString>("name");
-  // The thumbnail specification's own example.
+  // The freedesktop cache's documented example name, so the key matches what file managers use.
   QTest::newRow("plain") << QByteArray("/home/jens/photos/me.png")
                          << QByteArray("file:///home/jens/photos/me.png")
                          << "c6ee772d9e49320e97ec29a7eb5b1697.png";
