@@ -1,23 +1,7 @@
-// libFuzzer entry point for the TIFF reader: any bytes must decode or fail cleanly with a reason, and the
-// header-only size read must agree with a decode that succeeds.
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
-#include <string>
-
+// libFuzzer entry point for the TIFF reader.
 #include "image/tiff_reader.h"
+#include "picture_reader_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fw::DecodeOptions options;
-  // Keeps each run within libFuzzer's memory limit; the budget check itself is what is being exercised.
-  options.m_nMaxImageBytes = int64_t{64} << 20;
-  options.m_crBackground = 0x336699;
-  std::string why;
-  fw::PictureSize shown;
-  const bool sized = fw::ReadTiffSize(data, size, &shown, &why);
-  auto image = fw::DecodeTiff(data, size, options, &why);
-  if (!image && why.empty()) std::abort();
-  if (image && image->m_nChannels != 3) std::abort();
-  (void)sized;
-  return 0;
+  return fw::fuzz::FuzzPictureReader(data, size, fw::ReadTiffSize, fw::DecodeTiff);
 }
