@@ -15,6 +15,7 @@
 #include "html/page_names.h"
 #include "ui/folioweave_view.h"
 #include "ui/overwrite_dialog.h"
+#include "ui/string_conversion.h"
 
 namespace fw {
 
@@ -84,7 +85,7 @@ ProgressDialog::~ProgressDialog() {
 }
 
 void ProgressDialog::StartBuild(CFolioweaveDoc& doc, bool bView) {
-  setWindowTitle(QString::fromStdString(BuildRunner::Caption(bView)));
+  setWindowTitle(Q(BuildRunner::Caption(bView)));
   m_pBar->setRange(0, BuildRunner::StepCount(doc));
   m_pBar->setValue(0);
   // The Preferences as they are now; a change made while the build runs counts from the next.
@@ -123,8 +124,8 @@ void ProgressDialog::OnWorkerFinished() {
   hide();
   const BuildJob& job = m_runner.Job();
   if (job.m_status == BuildStatus::kCompleted && job.m_pDoc) {
-    const QString folder = QString::fromStdString(SlashedPath(job.m_pDoc->m_strThumbDir));
-    emit m_view.GalleryWritten(folder, QString::fromStdString(ViewPagePath(*job.m_pDoc)), job.m_bView);
+    const QString folder = Q(SlashedPath(job.m_pDoc->m_strThumbDir));
+    emit m_view.GalleryWritten(folder, Q(ViewPagePath(*job.m_pDoc)), job.m_bView);
     // View opens the first page itself.
     if (m_settings.m_bOpenFolder && !job.m_bView) m_view.m_openPage(folder);
   }
@@ -174,8 +175,8 @@ OverwriteAnswer ProgressDialog::AskOverwrite(const std::string& caption, const s
   std::unique_lock<std::mutex> lock(m_mutex);
   if (m_bNoMoreQuestions) return OverwriteAnswer::kNo;
   m_answer.reset();
-  QString qCaption = QString::fromStdString(caption);
-  QString qText = QString::fromStdString(text);
+  QString qCaption = Q(caption);
+  QString qText = Q(text);
   QMetaObject::invokeMethod(
       this, [this, qCaption, qText] { AskPendingQuestion(qCaption, qText); }, Qt::QueuedConnection);
   m_nPosted.fetch_add(1);
@@ -205,7 +206,7 @@ void ProgressDialog::Answer(OverwriteAnswer answer) {
 void ProgressDialog::ShowError(const std::string& text) {
   // One box per problem would stop the build for a click each; they are listed instead.
   if (m_bStopAtFirst.load()) m_runner.RequestCancel();
-  QString problem = QString::fromStdString(text);
+  QString problem = Q(text);
   QMetaObject::invokeMethod(
       this,
       [this, problem] {
@@ -218,7 +219,7 @@ void ProgressDialog::ShowError(const std::string& text) {
 
 void ProgressDialog::OpenPage(const std::string& path) {
   CFolioweaveView* view = &m_view;
-  QString page = QString::fromStdString(path);
+  QString page = Q(path);
   QMetaObject::invokeMethod(
       view, [view, page] { view->m_openPage(page); }, Qt::QueuedConnection);
 }
