@@ -63,13 +63,13 @@ ProgressDialog::ProgressDialog(CFolioweaveView& view)
   connect(m_pStopAtFirst, &QCheckBox::toggled, this, [this](bool bOn) {
     m_bStopAtFirst.store(bOn);
     QSettings().setValue(QLatin1String(kStopAtFirstKey), bOn);
-    if (bOn && !m_problems.isEmpty()) OnCancel();
+    if (bOn && !m_problems.isEmpty()) AskWorkerToStop();
   });
   layout->addWidget(m_pStopAtFirst);
   m_pCancel = new QPushButton(tr("Cancel"), this);
   m_pCancel->setObjectName(QStringLiteral("cancel"));
   layout->addWidget(m_pCancel, 0, Qt::AlignHCenter);
-  connect(m_pCancel, &QPushButton::clicked, this, &ProgressDialog::OnCancel);
+  connect(m_pCancel, &QPushButton::clicked, this, &ProgressDialog::AskWorkerToStop);
 }
 
 ProgressDialog::~ProgressDialog() {
@@ -93,12 +93,12 @@ void ProgressDialog::StartBuild(CFolioweaveDoc& doc, bool bView) {
   m_settings.ApplyTo(m_runner);
   m_runner.SetFinishedCallback([this] {
     QMetaObject::invokeMethod(
-        this, [this] { OnWorkerFinished(); }, Qt::QueuedConnection);
+        this, [this] { OnWorkerEnded(); }, Qt::QueuedConnection);
   });
   m_runner.StartBuild(doc, bView);
 }
 
-void ProgressDialog::OnCancel() {
+void ProgressDialog::AskWorkerToStop() {
   if (m_bCancelling || m_bFinished) return;
   m_bCancelling = true;
   {
@@ -113,26 +113,28 @@ void ProgressDialog::OnCancel() {
 
 void ProgressDialog::closeEvent(QCloseEvent* event) {
   event->ignore();
-  OnCancel();
+  AskWorkerToStop();
 }
 
-void ProgressDialog::OnWorkerFinished() {
+void ProgressDialog::OnWorkerEnded() {
   if (m_bFinished) return;
   m_bFinished = true;
   // The worker has made its last call; the join is immediate.
   m_runner.StopWorker();
   hide();
   const BuildJob& job = m_runner.Job();
-  if (job.m_status == BuildStatus::kCompleted && job.m_pDoc) {
-    const QString folder = Q(SlashedPath(job.m_pDoc->m_strThumbDir));
-    emit m_view.GalleryWritten(folder, Q(ViewPagePath(*job.m_pDoc)), job.m_bView);
-    // View opens the first page itself.
-    if (m_settings.m_bOpenFolder && !job.m_bView) m_view.m_openPage(folder);
-  }
+  if (job.m_status == BuildStatus::kCompleted && job.m_pDoc) AnnounceWrittenGallery(job);
   m_view.BuildEnded();
   if (!m_problems.isEmpty()) ShowProblems();
   // Queued notices of the worker still on their way are dropped with the object.
   deleteLater();
+}
+
+void ProgressDialog::AnnounceWrittenGallery(const BuildJob& job) {
+  const QString folder = Q(SlashedPath(job.m_pDoc->m_strThumbDir));
+  emit m_view.GalleryWritten(folder, Q(ViewPagePath(*job.m_pDoc)), job.m_bView);
+  // View opens the first page itself.
+  if (m_settings.m_bOpenFolder && !job.m_bView) m_view.m_openPage(folder);
 }
 
 void ProgressDialog::AddProblem(const QString& text) {
@@ -211,7 +213,7 @@ void ProgressDialog::ShowError(const std::string& text) {
       this,
       [this, problem] {
         AddProblem(problem);
-        if (m_bStopAtFirst.load()) OnCancel();
+        if (m_bStopAtFirst.load()) AskWorkerToStop();
       },
       Qt::QueuedConnection);
   m_nPosted.fetch_add(1);
