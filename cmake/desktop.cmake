@@ -1,6 +1,6 @@
 # The desktop program `folioweave`: the Qt Widgets shell (src/app) and editing interface (src/ui)
 # over the gallery library. The code lives in a static library so that the GUI tests link it too.
-find_package(Qt6 REQUIRED COMPONENTS Widgets Concurrent)
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
 
 add_library(folioweave_desktop STATIC
   src/app/folioweave_app.cpp
@@ -38,7 +38,7 @@ add_library(folioweave_desktop STATIC
   src/ui/thumbnail_loader.cpp
   data/folioweave.qrc)
 set_target_properties(folioweave_desktop PROPERTIES AUTOMOC ON AUTORCC ON)
-target_link_libraries(folioweave_desktop PUBLIC folioweave_core Qt6::Widgets PRIVATE Qt6::Concurrent folioweave_warnings)
+target_link_libraries(folioweave_desktop PUBLIC folioweave_core Qt6::Widgets PRIVATE folioweave_warnings)
 
 add_executable(folioweave src/app/main.cpp)
 target_link_libraries(folioweave PRIVATE folioweave_desktop folioweave_warnings)

@@ -22,7 +22,9 @@
 #include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "base/file_stamp.h"
@@ -95,7 +97,6 @@ CThumbPage::CThumbPage(PageHost& host, QWidget* parent) : CGalleryPage(host, tr(
     FileStamp stamp;
     return StampRegularFile(path, &stamp) ? std::optional<std::int64_t>(stamp.m_nModifiedNs) : std::nullopt;
   };
-  connect(&m_sortWatcher, &QFutureWatcherBase::finished, this, &CThumbPage::FinishTimeSort);
   m_chooseFiles = [this](const QString& startDir) { return RunAddDialog(this, startDir); };
   m_chooseFolder = [this](const QString& startDir) -> std::optional<QString> {
     QString dir = QFileDialog::getExistingDirectory(this, tr("Browse for Image Directory:"), startDir,
@@ -383,46 +384,66 @@ void CThumbPage::OnSort(ListOrder order) {
   m_pEdits->Record(tr("Sort"), before);
 }
 
+// What a time sort's worker shares with the page. The worker is a detached thread, so that a file
+// that never answers holds up neither the window nor its closing; it reports back only while the
+// page still wants the sort.
+struct CThumbPage::TimeSort {
+  ListOrder m_order = ListOrder::kName;
+  std::vector<std::string> m_paths;  // the list's paths when the sort began
+  std::mutex m_mutex;
+  QPointer<CThumbPage> m_pOwner;  // read and cleared under m_mutex
+  std::atomic<bool> m_bCancel{false};
+};
+
 void CThumbPage::StartTimeSort(ListOrder order) {
   // A header each for the date taken, a stat for the file time: thousands of them, maybe on a slow
   // disk, so they are read on a worker while the window goes on.
   CancelTimeSort();
   const std::string imageDir = ImageDirectory();
-  m_sortOrder = order;
-  m_sortPaths.clear();
+  auto sort = std::make_shared<TimeSort>();
+  sort->m_order = order;
+  sort->m_pOwner = this;
   std::vector<std::string> files;
   for (const ImageEntry& entry : Host().WorkList()) {
-    m_sortPaths.push_back(entry.m_strPath);
+    sort->m_paths.push_back(entry.m_strPath);
     files.push_back(IsAbsolutePath(entry.m_strPath) ? entry.m_strPath : imageDir + entry.m_strPath);
   }
-  auto cancel = std::make_shared<std::atomic<bool>>(false);
-  m_pSortCancel = cancel;
+  m_pSort = sort;
   QApplication::setOverrideCursor(Qt::BusyCursor);
-  m_sortWatcher.setFuture(QtConcurrent::run([files = std::move(files), cancel, read = m_readTime, order] {
+  std::thread([sort, files = std::move(files), read = m_readTime] {
     std::vector<std::optional<std::int64_t>> times;
     times.reserve(files.size());
     for (const std::string& file : files) {
-      if (cancel->load()) break;
-      times.push_back(read(order, file));
+      if (sort->m_bCancel.load()) return;
+      times.push_back(read(sort->m_order, file));
     }
-    return times;
-  }));
+    std::lock_guard lock(sort->m_mutex);
+    if (CThumbPage* owner = sort->m_pOwner.data()) {
+      QMetaObject::invokeMethod(
+          owner, [owner, sort, times = std::move(times)] { owner->FinishTimeSort(sort, times); },
+          Qt::QueuedConnection);
+    }
+  }).detach();
 }
 
 void CThumbPage::CancelTimeSort() {
-  if (!m_pSortCancel) return;
-  m_pSortCancel->store(true);
-  m_pSortCancel.reset();
+  if (!m_pSort) return;
+  {
+    std::lock_guard lock(m_pSort->m_mutex);
+    m_pSort->m_bCancel.store(true);
+    m_pSort->m_pOwner = nullptr;
+  }
+  m_pSort.reset();
   QApplication::restoreOverrideCursor();
 }
 
-void CThumbPage::FinishTimeSort() {
-  if (!m_pSortCancel || m_pSortCancel->load()) return;
-  const std::vector<std::optional<std::int64_t>> times = m_sortWatcher.result();
+void CThumbPage::FinishTimeSort(const std::shared_ptr<TimeSort>& sort,
+                                const std::vector<std::optional<std::int64_t>>& times) {
+  if (sort != m_pSort) return;
   CancelTimeSort();
-  if (times.size() != m_sortPaths.size() || !m_pList->isEnabled()) return;
+  if (times.size() != sort->m_paths.size() || !m_pList->isEnabled()) return;
   std::unordered_map<std::string, std::optional<std::int64_t>> byPath;
-  for (std::size_t i = 0; i < times.size(); ++i) byPath.emplace(m_sortPaths[i], times[i]);
+  for (std::size_t i = 0; i < times.size(); ++i) byPath.emplace(sort->m_paths[i], times[i]);
   StorePendingCaption();
   // The list as it is now: a caption or group changed meanwhile stays, a photo added meanwhile is
   // read as well before the order is made.
@@ -432,7 +453,7 @@ void CThumbPage::FinishTimeSort() {
   for (const ImageEntry& entry : before) {
     auto it = byPath.find(entry.m_strPath);
     if (it == byPath.end()) {
-      StartTimeSort(m_sortOrder);
+      StartTimeSort(sort->m_order);
       return;
     }
     ordered.push_back(it->second);

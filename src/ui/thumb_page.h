@@ -1,13 +1,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFutureWatcher>
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -88,7 +86,7 @@ class CThumbPage : public CGalleryPage {
   // The order is then made from the list as it is at that moment, so edits made meanwhile stay
   // (photos added meanwhile are read too, first); New, Open, Cancel and a build drop the sort.
   void OnSort(ListOrder order);
-  bool IsSorting() const { return m_pSortCancel != nullptr; }
+  bool IsSorting() const { return m_pSort != nullptr; }
   // Reads a photo's time for a sort (its date taken or its file time). Called on a worker thread:
   // it may touch nothing but the file. Tests replace it.
   using TimeReader = std::function<std::optional<std::int64_t>(ListOrder order, const std::string& path)>;
@@ -146,7 +144,9 @@ class CThumbPage : public CGalleryPage {
   void SetCaptionText(const std::string& caption);
   std::string PicturePathOf(const std::string& path) const;
   void StartTimeSort(ListOrder order);
-  void FinishTimeSort();
+  struct TimeSort;
+  void FinishTimeSort(const std::shared_ptr<TimeSort>& sort,
+                      const std::vector<std::optional<std::int64_t>>& times);
   void CancelTimeSort();
 
   ListEdits* m_pEdits = nullptr;
@@ -168,11 +168,8 @@ class CThumbPage : public CGalleryPage {
   QByteArray m_splitterState;          // restored before the splitter existed
   QPersistentModelIndex m_captionRow;  // the caption cell of the row the caption field edits
 
-  // The time sort under way: what is read, and the flag that stops its worker.
-  QFutureWatcher<std::vector<std::optional<std::int64_t>>> m_sortWatcher;
-  std::vector<std::string> m_sortPaths;
-  ListOrder m_sortOrder = ListOrder::kName;
-  std::shared_ptr<std::atomic<bool>> m_pSortCancel;
+  // The time sort under way, shared with its worker; null when none is.
+  std::shared_ptr<TimeSort> m_pSort;
 
   std::string m_strPictureDir;    // the image directory the rows were made for
   std::string m_strCaptionImage;  // the image the caption field belongs to

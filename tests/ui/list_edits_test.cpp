@@ -14,7 +14,6 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <condition_variable>
@@ -424,8 +423,9 @@ void ListEditsTest::sortByTimeReadsOffTheUiThread() {
   }
   open();
   QVERIFY(WaitFor([&] { return !page.IsSorting(); }));
-  // Whatever the worker still had to say has been said.
-  QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+  // The worker has let go of its reader, so whatever it had to say has been said.
+  page.m_readTime = nullptr;
+  QVERIFY(WaitFor([&] { return gate.use_count() == 1; }));
   QCoreApplication::processEvents();
   QCOMPARE(Paths(f.m_pView->m_workList), after);
   QCOMPARE(page.Edits().Stack().count(), steps);
