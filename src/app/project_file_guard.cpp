@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "base/file_system.h"
+#include "ui/string_conversion.h"
 
 namespace fw {
 
@@ -19,7 +20,7 @@ QString Name(const QString& path) { return QFileInfo(path).fileName(); }
 bool ProjectFileGuard::LockForChange(const QString& path, QWidget* parent) {
   for (;;) {
     std::string why;
-    if (m_lock.Lock(path.toStdString(), false, &why) != FileLock::Result::kBusy) return true;
+    if (m_lock.Lock(S(path), false, &why) != FileLock::Result::kBusy) return true;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Folioweave"),
                     QObject::tr("%1 is being changed by another program, for example a folioweave-cli "
                                 "command. Try again when it has finished.")
@@ -34,7 +35,7 @@ bool ProjectFileGuard::LockForChange(const QString& path, QWidget* parent) {
 
 QByteArray ProjectFileGuard::Digest(const QString& path) {
   // Never blocks on a FIFO put in the file's place; read in pieces, so any size takes little memory.
-  std::FILE* file = OpenFileForReading(path.toStdString());
+  std::FILE* file = OpenFileForReading(S(path));
   if (!file) return {};
   QCryptographicHash hash(QCryptographicHash::Sha256);
   char buffer[65536];

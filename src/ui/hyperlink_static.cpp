@@ -8,6 +8,7 @@
 
 #include "ui/message_box.h"
 #include "ui/open_link.h"
+#include "ui/string_conversion.h"
 
 namespace fw {
 
@@ -99,7 +100,7 @@ void HyperlinkStatic::OpenLink(const QString& target, std::function<void(int nRe
     if (bTaken) return done(kOpenOk);
     std::optional<std::string> command = self->m_htmlOpenCommand();
     if (!command) return done(kOpenNoAssociation);
-    done(self->m_runCommand(AssembleOpenCommand(*command, target.toStdString())));
+    done(self->m_runCommand(AssembleOpenCommand(*command, S(target))));
   });
 }
 
@@ -111,7 +112,7 @@ void HyperlinkStatic::OnClicked() {
     self->UpdateColor();
     if (self->m_bVisited) return;
     QApplication::beep();
-    self->m_showError(QString::fromStdString(HyperlinkErrorText(nResult)));
+    self->m_showError(Q(HyperlinkErrorText(nResult)));
   });
 }
 
