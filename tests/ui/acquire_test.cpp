@@ -268,7 +268,7 @@ void AcquireTest::acquireWritesTheScanIntoTheList() {
   QCOMPARE(view->WorkList()[1].m_strPath, std::string("img1.jpg"));
   QCOMPARE(view->m_pThumbPage->List()->topLevelItemCount(), 2);
   QVERIFY(view->IsSheetModified());
-  QVERIFY(!app.Twain().m_bManagerOpen);  // the session ended with the transfer
+  QVERIFY(!app.Twain().IsManagerOpen());  // the session ended with the transfer
   QTRY_VERIFY(!VisibleTopLevel<QWidget>("SourceWindow"));
   Screenshot(frame, "acquire_main_window");
   qunsetenv("FOLIOWEAVE_TWAIN_DSM");
