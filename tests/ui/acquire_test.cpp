@@ -260,7 +260,7 @@ void AcquireTest::acquireWritesTheScanIntoTheList() {
   answer.stop();
 
   QTRY_VERIFY(PathExists(dir + "img1.jpg"));
-  const auto size = ImageSize(dir + "img1.jpg");
+  const auto size = test::ImageSize(dir + "img1.jpg");
   QCOMPARE(size.first, 100);
   QCOMPARE(size.second, 124);  // 100 x 196 / 157, truncated
   CFolioweaveView* view = app.View();
