@@ -638,7 +638,7 @@ void CThumbPage::OnBrowse() {
   std::string oldDir = ImageDirectory();
   if (std::optional<QString> chosen = m_chooseFolder(m_pImageDir->text())) {
     std::string dir = S(*chosen);
-    if (!dir.empty() && !IsSeparator(dir.back())) dir += kNativeSeparator;
+    if (!dir.empty()) dir = WithTrailingSeparator(dir);
     m_pImageDir->setText(Q(dir));
     StorePendingCaption();
     Host().RebaseImages(oldDir, dir);
