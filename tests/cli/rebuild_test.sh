@@ -57,18 +57,19 @@ err=$("$cli" build "$g" --overwrite=none 2>&1 >/dev/null)
 
 # On a terminal: an answer not understood repeats the choices in words; end of input is No To All.
 python3 - "$cli" "$g" "$thumbs" <<'PY' || fail "prompt on a terminal"
-import os, pty, sys, time
+import os, pty, select, sys, time
 cli, g, thumbs = sys.argv[1:4]
 before = {n: os.stat(os.path.join(thumbs, n)).st_mtime_ns for n in ("a_th.jpg", "b_th.jpg", "c_th.jpg")}
 pid, fd = pty.fork()
 if pid == 0:
     os.execv(cli, [cli, "build", g])
 out = b""
-def read_until(text, limit=20):
+def read_until(text, limit=120):  # long enough for a loaded machine; a prompt that never comes fails
     global out
     end = time.time() + limit
     while text not in out:
-        assert time.time() < end, out
+        left = end - time.time()
+        assert left > 0 and select.select([fd], [], [], left)[0], out
         out += os.read(fd, 4096)
 read_until(b"n[o] to all: ")
 os.write(fd, b"perhaps\n")
