@@ -28,6 +28,7 @@
 #include "ui/preferences_dialog.h"
 #include "ui/resources.h"
 #include "ui/splash_window.h"
+#include "ui/string_conversion.h"
 #include "ui/thumb_page.h"
 
 namespace fw {
@@ -327,7 +328,7 @@ void CMainFrame::OnImageAcquired(GlobalHandle dib) {
         return dialog.exec() == QDialog::Accepted;
       },
       [this](const std::string& why) {
-        ShowMessage(this, QMessageBox::Warning, QStringLiteral("Folioweave"), QString::fromStdString(why));
+        ShowMessage(this, QMessageBox::Warning, QStringLiteral("Folioweave"), Q(why));
       });
   if (!name) return;
   m_pView->m_pThumbPage->StorePendingCaption();

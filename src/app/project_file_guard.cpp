@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/file_system.h"
+#include "ui/string_conversion.h"
 
 namespace fw {
 
@@ -35,7 +36,7 @@ QPushButton* AddReloadButton(QMessageBox& box) {
 bool ProjectFileGuard::LockForChange(const QString& path, QWidget* parent) {
   for (;;) {
     std::string why;
-    if (m_lock.Lock(path.toStdString(), false, &why) != FileLock::Result::kBusy) return true;
+    if (m_lock.Lock(S(path), false, &why) != FileLock::Result::kBusy) return true;
     auto box = Box(QMessageBox::Warning,
                    QObject::tr("%1 is being changed by another program, for example a folioweave-cli "
                                "command. Try again when it has finished.")
@@ -49,7 +50,7 @@ bool ProjectFileGuard::LockForChange(const QString& path, QWidget* parent) {
 
 QByteArray ProjectFileGuard::Digest(const QString& path) {
   // Never blocks on a FIFO put in the file's place; read in pieces, so any size takes little memory.
-  std::FILE* file = OpenFileForReading(path.toStdString());
+  std::FILE* file = OpenFileForReading(S(path));
   if (!file) return {};
   QCryptographicHash hash(QCryptographicHash::Sha256);
   char buffer[65536];

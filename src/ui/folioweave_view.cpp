@@ -1,9 +1,8 @@
 #include "ui/folioweave_view.h"
 
-#include <QDesktopServices>
 #include <QLineEdit>
 #include <QPainter>
-#include <QUrl>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "document/folioweave_doc.h"
@@ -11,13 +10,21 @@
 #include "ui/html_options_page.h"
 #include "ui/html_thumb_page.h"
 #include "ui/message_box.h"
+#include "ui/open_link.h"
 #include "ui/progress_dialog.h"
 #include "ui/thumb_page.h"
 
 namespace fw {
 
 CFolioweaveView::CFolioweaveView(CFolioweaveDoc& doc, QWidget* parent) : QWidget(parent), m_doc(doc) {
-  m_openPage = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+  m_openPage = [this](const QString& path) {
+    QPointer<CFolioweaveView> self(this);
+    OpenFileWithDesktopOpener(path, [self, path](bool bTaken, const QString& why) {
+      if (bTaken || !self) return;
+      ShowMessage(self->window(), QMessageBox::Warning, QStringLiteral("Folioweave"),
+                  tr("Cannot open %1.\n\n%2").arg(path, why));
+    });
+  };
   m_pSheet = new CGallerySheet(this);
   m_pThumbPage = new CThumbPage(*this, m_pSheet);
   m_pSheet->AddPage(m_pThumbPage);

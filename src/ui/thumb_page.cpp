@@ -35,15 +35,13 @@
 #include "ui/list_edits.h"
 #include "ui/page_host.h"
 #include "ui/photo_preview.h"
+#include "ui/string_conversion.h"
 #include "ui/thumbnail_delegate.h"
 #include "ui/thumbnail_loader.h"
 
 namespace fw {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 QString CaptionSourceLabel(CaptionSource source) {
   switch (source) {
@@ -471,7 +469,7 @@ std::vector<std::string> CThumbPage::DroppedPaths(const QMimeData* mime) {
 
 bool CThumbPage::IsProjectDrop(const std::vector<std::string>& paths) {
   for (const std::string& path : paths)
-    if (QString::fromStdString(path).endsWith(QStringLiteral(".fwd"), Qt::CaseInsensitive)) return true;
+    if (Q(path).endsWith(QStringLiteral(".fwd"), Qt::CaseInsensitive)) return true;
   return DroppedImageFiles(paths).empty();
 }
 
