@@ -171,7 +171,7 @@ void BuildTest::cancelAfterQuestionQueuedDoesNotFreeze() {
   QCOMPARE(nBoxes, 0);
   QVERIFY(!FileExists(f.dir() + "thumbs/gallery.html"));
   QVERIFY(!FileExists(f.dir() + "thumbs/b_th.jpg"));
-  QCOMPARE(ImageSize(f.dir() + "thumbs/a_th.jpg"), std::make_pair(4, 4));
+  QCOMPARE(test::ImageSize(f.dir() + "thumbs/a_th.jpg"), std::make_pair(4, 4));
   QVERIFY(f.ButtonEnabled(0, kIdGenerate));
 }
 
@@ -226,8 +226,8 @@ void BuildTest::overwriteQuestionIsTheWarningBox() {
                                         "thumbs/a_th.jpg? This gallery did not write it."));
   QVERIFY(bPlain);
   // Yes To All: the second thumbnail is replaced without a question.
-  QCOMPARE(ImageSize(f.dir() + "thumbs/a_th.jpg").first, 64);
-  QCOMPARE(ImageSize(f.dir() + "thumbs/b_th.jpg").first, 64);
+  QCOMPARE(test::ImageSize(f.dir() + "thumbs/a_th.jpg").first, 64);
+  QCOMPARE(test::ImageSize(f.dir() + "thumbs/b_th.jpg").first, 64);
 }
 
 // Preferences > Existing thumbnails > Remake only those whose photo changed: Generate asks nothing,
@@ -246,7 +246,7 @@ void BuildTest::remakeChangedOnlyAsksNothing() {
   QVERIFY(f.Build());
   QCOMPARE(nBoxes, 0);
   QCOMPARE(ReadFile(f.dir() + "thumbs/a_th.jpg"), kept);
-  QCOMPARE(ImageSize(f.dir() + "thumbs/b_th.jpg"), std::make_pair(64, 21));
+  QCOMPARE(test::ImageSize(f.dir() + "thumbs/b_th.jpg"), std::make_pair(64, 21));
   QCOMPARE(written.count(), 1);
   QCOMPARE(written[0][0].toString(), QString::fromStdString(f.dir() + "thumbs/"));
   QCOMPARE(written[0][1].toString(), QString::fromStdString(f.dir() + "thumbs/gallery.html"));
@@ -415,7 +415,7 @@ void BuildTest::keyOnOverwriteQuestionKeeps() {
   });
   QVERIFY(f.Build());
   QVERIFY(bAsked);
-  QCOMPARE(ImageSize(f.dir() + "thumbs/a_th.jpg"), std::make_pair(4, 4));
+  QCOMPARE(test::ImageSize(f.dir() + "thumbs/a_th.jpg"), std::make_pair(4, 4));
   QVERIFY(FileExists(f.dir() + "thumbs/gallery.html"));
 }
 
