@@ -484,6 +484,8 @@ void CThumbPage::RebuildList() {
   m_bRebuilding = true;
   m_pList->clear();
   m_pThumbnails->ClearPending();
+  // A photo may have changed on disk since its picture was made; the rows look again as drawn.
+  m_pThumbnails->Refresh();
   m_strPictureDir = ImageDirectory();
   QList<QTreeWidgetItem*> items;
   // A photo whose file is not there (deleted, or on a drive not mounted) stays in the gallery, marked:
@@ -503,6 +505,8 @@ void CThumbPage::RebuildList() {
   }
   m_pList->addTopLevelItems(items);
   m_pList->clearSelection();
+  // The selection change is not followed while rebuilding; the preview of the row selected goes too.
+  m_pPreview->ShowPhoto({}, false);
   m_pList->resizeColumnToContents(0);
   m_pList->resizeColumnToContents(1);
   m_captionRow = QPersistentModelIndex();
