@@ -38,8 +38,7 @@ struct ImageError {
 // The generic text of a code, for a failure whose codec gave no words.
 const char* ImageErrorText(int code);
 
-// A failure of the code with the codec's words (a trailing newline dropped), or the generic text when
-// it gave none.
+// A failure of the code with the codec's words, or the generic text when it gave none.
 ImageError MakeImageError(int code, std::string text);
 
 // Decodes an image file as its format says: R, G, B, or 1 channel for grey JPEGs and indexed BMPs
@@ -62,7 +61,7 @@ std::unique_ptr<RasterImage> ReadColourImageFile(const std::string& path, ImageF
 
 // The picture's size as shown, from the header alone, for the newer formats (the JPEG and BMP headers
 // are read by the thumbnail reader).
-ImageError ReadPictureFileSize(const std::string& path, PictureSize* size);
+ImageError ReadPictureFileSize(const std::string& path, ImageSize* size);
 
 // Reads a thumbnail that an earlier build wrote, only when the file is whole: a file cut short (by a
 // build that was killed, or a full disk) gives null, so that it is made again.
