@@ -50,7 +50,7 @@ void GalleryPropertiesDialog::OnBrowse() {
   if (!chosen) return;
   std::string dir = S(*chosen);
   // The document's directories end in a separator.
-  if (!dir.empty() && !IsSeparator(dir.back())) dir += kNativeSeparator;
+  if (!dir.empty()) dir = WithTrailingSeparator(dir);
   m_pDirectory->setText(Q(dir));
 }
 

@@ -264,6 +264,9 @@ void CMainFrame::SayBuildRunning() {
 void CMainFrame::RestoreWindowGeometry() {
   // The view fits the window to the sheet only when nothing here chose a size.
   m_pView->m_bSized = true;
+  // The divider between the list and the caption area comes back with the window.
+  m_pView->m_pThumbPage->RestoreSplitterState(
+      QSettings().value(QStringLiteral("MainWindow/ThumbnailSplitter")).toByteArray());
   if (restoreGeometry(QSettings().value(QStringLiteral("MainWindow/Geometry")).toByteArray())) return;
   const QScreen* screen = this->screen();
   const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -280,7 +283,9 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   if (m_app.CanCloseFrame()) {
-    QSettings().setValue(QStringLiteral("MainWindow/Geometry"), saveGeometry());
+    QSettings settings;
+    settings.setValue(QStringLiteral("MainWindow/Geometry"), saveGeometry());
+    settings.setValue(QStringLiteral("MainWindow/ThumbnailSplitter"), m_pView->m_pThumbPage->SplitterState());
     event->accept();
   } else {
     event->ignore();

@@ -262,7 +262,7 @@ bool CHTMLThumbPage::eventFilter(QObject* watched, QEvent* event) {
 void CHTMLThumbPage::OnBrowse() {
   if (std::optional<QString> chosen = m_chooseFolder(m_pThumbDir->text())) {
     std::string dir = S(*chosen);
-    if (!dir.empty() && !IsSeparator(dir.back())) dir += kNativeSeparator;
+    if (!dir.empty()) dir = WithTrailingSeparator(dir);
     m_pThumbDir->setText(Q(dir));
   }
   OnChange();

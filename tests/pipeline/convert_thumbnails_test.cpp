@@ -277,7 +277,7 @@ TEST(ThumbnailSize, FollowsTheFlagsInUnsignedArithmetic) {
     doc.m_bUseHeight = r.useHeight;
     doc.m_nThumbWidth = r.width;
     doc.m_nThumbHeight = r.height;
-    ThumbnailSize size = ComputeThumbnailSize(r.w, r.h, doc);
+    ImageSize size = ComputeThumbnailSize(r.w, r.h, doc);
     EXPECT_EQ(std::make_pair(size.m_nWidth, size.m_nHeight), std::make_pair(r.tw, r.th)) << r.w << "x" << r.h;
   }
 }
@@ -315,7 +315,7 @@ TEST(ThumbnailSize, FitsInsideTheBoxKeepingTheShape) {
     doc.m_bUseHeight = r.useHeight;
     doc.m_nThumbWidth = r.boxW;
     doc.m_nThumbHeight = r.boxH;
-    ThumbnailSize size = ComputeThumbnailSize(r.w, r.h, doc);
+    ImageSize size = ComputeThumbnailSize(r.w, r.h, doc);
     EXPECT_EQ(std::make_pair(size.m_nWidth, size.m_nHeight), std::make_pair(r.tw, r.th)) << r.what;
   }
 }
