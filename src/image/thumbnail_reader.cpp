@@ -55,7 +55,7 @@ class StreamingSink : public JpegRowSink {
     if (int64_t{m_target.m_nWidth} * shown.m_nHeight * 3 > RasterImage::kMaxBytes) return Refuse(error);
     m_pRows = std::make_unique<RasterImage>();
     if (!m_pRows->Allocate(m_target.m_nWidth, shown.m_nHeight, 3, 24)) {
-      *error = "Not enough memory for the image\n";
+      *error = "Not enough memory for the image";
       return false;
     }
     m_pRows->m_strIccProfile = std::move(m_strIccProfile);
@@ -104,7 +104,7 @@ class StreamingSink : public JpegRowSink {
  private:
   bool Refuse(std::string* error) {
     m_bRefused = true;
-    *error = "streamed decode refused\n";
+    *error = "streamed decode refused";
     return false;
   }
 
@@ -273,12 +273,12 @@ ThumbnailReader::Result ThumbnailReader::Read(const std::string& path, ImageForm
   StreamingSink sink(sizer, fast);
   JpegDecoder decoder;
   decoder.SetMemoryBudget(m_nMemoryBudget);
-  const bool ok = decoder.Decode(file, sink);
+  std::string why;
+  const bool ok = decoder.Decode(file, sink, &why);
   std::fclose(file);
   if (sink.m_bRefused) return ReadWhole(path, format, sizer);
   if (!ok) {
-    result.m_error =
-        MakeImageError(decoder.OverBudget() ? kImageOverBudget : kImageUndecodable, decoder.LastError());
+    result.m_error = MakeImageError(decoder.OverBudget() ? kImageOverBudget : kImageUndecodable, why);
     return result;
   }
   result.m_picture = sink.m_picture;
@@ -349,7 +349,8 @@ ImageError ThumbnailReader::ReadHeaderOf(const std::string& path, ImageFormat fo
   } else {
     JpegDecoder decoder;
     JpegHeader jpeg;
-    if (decoder.ReadHeader(file, &jpeg)) {
+    std::string why;
+    if (decoder.ReadHeader(file, &jpeg, &why)) {
       header->m_stored = {jpeg.m_nWidth, jpeg.m_nHeight};
       header->m_shown = Shown(jpeg.m_nWidth, jpeg.m_nHeight, jpeg.m_nOrientation);
       header->m_nChannels = jpeg.m_nChannels;
@@ -357,7 +358,7 @@ ImageError ThumbnailReader::ReadHeaderOf(const std::string& path, ImageFormat fo
       header->m_nOrientation = jpeg.m_nOrientation;
       header->m_bTurned = jpeg.m_nOrientation != ExifOrientation::kNormal;
     } else {
-      error = MakeImageError(kImageUndecodable, decoder.LastError());
+      error = MakeImageError(kImageUndecodable, why);
     }
   }
   std::fclose(file);
