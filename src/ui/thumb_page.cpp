@@ -484,8 +484,9 @@ void CThumbPage::RebuildList() {
   m_bRebuilding = true;
   m_pList->clear();
   m_pThumbnails->ClearPending();
-  // A photo may have changed on disk since its picture was made; the rows look again as drawn.
+  // A photo may have changed on disk since its pictures were made; rows and preview look again.
   m_pThumbnails->Refresh();
+  m_pPreview->Loader()->Refresh();
   m_strPictureDir = ImageDirectory();
   QList<QTreeWidgetItem*> items;
   // A photo whose file is not there (deleted, or on a drive not mounted) stays in the gallery, marked:
@@ -660,8 +661,9 @@ void CThumbPage::DoLoadFromDocument() {
                                                          : m_pWithPicture;
   location->setChecked(true);
   m_pSeparatePages->setChecked(doc.m_bSeparatePages == 1);
-  // A sort started on the list before is of no use to this one.
-  CancelTimeSort();
+  // A sort started on the list before is of no use to a list loaded anew; an undo that shows other
+  // settings keeps it.
+  if (!m_pEdits->Replaying()) CancelTimeSort();
   RebuildList();
   m_pEdits->Clear();
 }
