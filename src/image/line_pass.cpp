@@ -20,6 +20,9 @@ namespace fw {
 
 namespace {
 
+// Beyond this many terms an output's whole-pixel run is summed quicker many pixels at once.
+constexpr int kMostTaps = 8;
+
 // Truncates a filtered value to 8 bits; anything not above 0 (NaN included) gives 0.
 inline uint8_t Clamp(double v) {
   if (!(v > 0)) return 0;
@@ -113,11 +116,13 @@ inline void SumRun(const uint8_t* p, int count, const uint8_t*, uint64_t* r, uin
 // instructions are those of the caller's target.
 template <class Sum>
 __attribute__((always_inline)) inline void ShrinkWith(Sum sum, const uint8_t* in, int oldSize, uint8_t* out,
-                                                      const std::vector<LinePass::AreaSpan>& spans,
+                                                      const LinePass::AreaSpan* first,
+                                                      const LinePass::AreaSpan* last,
                                                       const std::vector<LinePass::EdgeTerm>& edges,
                                                       float inv) {
   const uint8_t* const end = in + size_t{3} * static_cast<size_t>(oldSize);
-  for (const LinePass::AreaSpan& span : spans) {
+  for (const LinePass::AreaSpan* at = first; at != last; ++at) {
+    const LinePass::AreaSpan& span = *at;
     uint64_t r, g, b;
     sum(in + span.m_nFirst * 3, span.m_nLast - span.m_nFirst, end, &r, &g, &b);
     double sr = static_cast<double>(r), sg = static_cast<double>(g), sb = static_cast<double>(b);
@@ -195,7 +200,92 @@ __attribute__((target("avx2"))) inline void SumRunAvx2(const uint8_t* p, int cou
 __attribute__((target("avx2"))) void ShrinkRowAvx2(const uint8_t* in, int oldSize, uint8_t* out,
                                                    const std::vector<LinePass::AreaSpan>& spans,
                                                    const std::vector<LinePass::EdgeTerm>& edges, float inv) {
-  ShrinkWith(SumRunAvx2, in, oldSize, out, spans, edges, inv);
+  ShrinkWith(SumRunAvx2, in, oldSize, out, spans.data(), spans.data() + spans.size(), edges, inv);
+}
+
+// Four bytes at p as four doubles.
+__attribute__((target("avx2"))) inline __m256d LoadFour(const uint8_t* p) {
+  int32_t word;
+  std::memcpy(&word, p, sizeof word);
+  return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(word)));
+}
+
+// LinePass::Finish on four sums at once: the product in double, rounded to single precision, then
+// held to 0 .. 255 and truncated (a NaN, which max turns into 0, gives 0 as there). Stores 4 bytes.
+__attribute__((target("avx2"))) inline void FinishFour(__m256d sums, __m256d inv, uint8_t* out) {
+  const __m128 v = _mm_min_ps(_mm_max_ps(_mm256_cvtpd_ps(_mm256_mul_pd(sums, inv)), _mm_setzero_ps()),
+                              _mm_set1_ps(255.0f));
+  const __m128i bytes = _mm_shuffle_epi8(_mm_cvttps_epi32(v), _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1,
+                                                                            -1, -1, -1, -1, -1, -1, -1));
+  const int32_t word = _mm_cvtsi128_si32(bytes);
+  std::memcpy(out, &word, sizeof word);
+}
+
+// The small-ratio shrink by its fixed terms, one output pixel's R, G, B (and a byte beyond, written
+// over by the next pixel) in the lanes of one register. Only outputs whose terms all lie before the
+// row's last pixel come here, so the four-byte loads and stores stay inside the row; the rest go the
+// span way.
+__attribute__((target("avx2"))) void ShrinkRowTapsAvx2(const uint8_t* in, int oldSize, uint8_t* out,
+                                                       const LinePass& pass) {
+  const int taps = pass.TapCount();
+  const int* sources = pass.TapSources().data();
+  const double* weights = pass.TapWeights().data();
+  const __m256d inv = _mm256_set1_pd(static_cast<double>(pass.Inverse()));
+  int j = 0;
+  for (; j < pass.TapOutputsBeforeLast(); ++j, sources += taps, weights += taps) {
+    __m256d sum = _mm256_setzero_pd();
+    for (int t = 0; t < taps; ++t)
+      sum = _mm256_add_pd(sum, _mm256_mul_pd(LoadFour(in + 3 * sources[t]), _mm256_set1_pd(weights[t])));
+    FinishFour(sum, inv, out + 3 * static_cast<size_t>(j));
+  }
+  const auto& spans = pass.Spans();
+  ShrinkWith(SumRunAvx2, in, oldSize, out + 3 * static_cast<size_t>(j), spans.data() + j,
+             spans.data() + spans.size(), pass.Edges(), pass.Inverse());
+}
+
+// Down the columns, 16 bytes of a row at a time in four registers, each byte's terms from the rows
+// the output row's terms name.
+__attribute__((target("avx2"))) void ShrinkColumnsAvx2(const uint8_t* src, uint8_t* dst, size_t stride,
+                                                       const LinePass& pass) {
+  const int taps = pass.TapCount();
+  const __m256d inv = _mm256_set1_pd(static_cast<double>(pass.Inverse()));
+  const uint8_t* rows[kMostTaps];
+  double weights[kMostTaps];
+  for (int y = 0; y < pass.NewSize(); ++y) {
+    for (int t = 0; t < taps; ++t) {
+      const size_t at = static_cast<size_t>(y) * static_cast<size_t>(taps) + static_cast<size_t>(t);
+      rows[t] = src + static_cast<size_t>(pass.TapSources()[at]) * stride;
+      weights[t] = pass.TapWeights()[at];
+    }
+    uint8_t* out = dst + static_cast<size_t>(y) * stride;
+    size_t i = 0;
+    for (; i + 16 <= stride; i += 16) {
+      __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+      for (int t = 0; t < taps; ++t) {
+        const __m256d w = _mm256_set1_pd(weights[t]);
+        const uint8_t* p = rows[t] + i;
+        a0 = _mm256_add_pd(a0, _mm256_mul_pd(LoadFour(p), w));
+        a1 = _mm256_add_pd(a1, _mm256_mul_pd(LoadFour(p + 4), w));
+        a2 = _mm256_add_pd(a2, _mm256_mul_pd(LoadFour(p + 8), w));
+        a3 = _mm256_add_pd(a3, _mm256_mul_pd(LoadFour(p + 12), w));
+      }
+      FinishFour(a0, inv, out + i);
+      FinishFour(a1, inv, out + i + 4);
+      FinishFour(a2, inv, out + i + 8);
+      FinishFour(a3, inv, out + i + 12);
+    }
+    for (; i + 4 <= stride; i += 4) {
+      __m256d a = _mm256_setzero_pd();
+      for (int t = 0; t < taps; ++t)
+        a = _mm256_add_pd(a, _mm256_mul_pd(LoadFour(rows[t] + i), _mm256_set1_pd(weights[t])));
+      FinishFour(a, inv, out + i);
+    }
+    for (; i < stride; ++i) {
+      double sum = 0;
+      for (int t = 0; t < taps; ++t) sum += rows[t][i] * weights[t];
+      out[i] = LinePass::Finish(sum, pass.Inverse());
+    }
+  }
 }
 
 bool HaveAvx2() {
@@ -210,6 +300,7 @@ bool HaveAvx2() {
 LinePass::LinePass(int oldSize, int newSize, int filterRadius) : m_nOld(oldSize), m_nNew(newSize) {
   if (Shrinks()) {
     PlanArea();
+    PlanTaps();
   } else {
     const int radius = std::max(filterRadius, 0);
     const std::vector<float> kernel =
@@ -251,6 +342,38 @@ void LinePass::PlanArea() {
   }
 }
 
+// Each output's terms in source order: the edge before its run, the run, the edges after it. The sum is
+// exact in any order (see the top of this file), padding terms add an exact 0.
+void LinePass::PlanTaps() {
+  int most = 0;
+  for (const AreaSpan& span : m_spans)
+    most = std::max(most, span.m_nLast - span.m_nFirst + span.m_nEdgeEnd - span.m_nEdgeBegin);
+  if (most == 0 || most > kMostTaps) return;
+  m_nTaps = most;
+  m_tapSources.reserve(m_spans.size() * static_cast<size_t>(most));
+  m_tapWeights.reserve(m_spans.size() * static_cast<size_t>(most));
+  for (const AreaSpan& span : m_spans) {
+    const size_t begin = m_tapSources.size();
+    auto add = [&](int source, double weight) {
+      m_tapSources.push_back(source);
+      m_tapWeights.push_back(weight);
+    };
+    int t = span.m_nEdgeBegin;
+    for (; t < span.m_nEdgeEnd && m_edges[static_cast<size_t>(t)].m_nSource < span.m_nFirst; ++t)
+      add(m_edges[static_cast<size_t>(t)].m_nSource, m_edges[static_cast<size_t>(t)].m_dWeight);
+    for (int s = span.m_nFirst; s < span.m_nLast; ++s) add(s, 1.0);
+    for (; t < span.m_nEdgeEnd; ++t)
+      add(m_edges[static_cast<size_t>(t)].m_nSource, m_edges[static_cast<size_t>(t)].m_dWeight);
+    const int lastSource = m_tapSources.size() > begin ? m_tapSources.back() : 0;
+    while (m_tapSources.size() < begin + static_cast<size_t>(most)) add(lastSource, 0.0);
+    const bool beforeLast = std::all_of(m_tapSources.begin() + static_cast<std::ptrdiff_t>(begin),
+                                        m_tapSources.end(), [&](int source) { return source < m_nOld - 1; });
+    // The last output is never counted: the byte after it is not the row's.
+    const int index = static_cast<int>(&span - m_spans.data());
+    if (beforeLast && m_nTapOutputsBeforeLast == index && index < m_nNew - 1) ++m_nTapOutputsBeforeLast;
+  }
+}
+
 void LinePass::Run(const uint8_t* in, uint8_t* out) const {
   if (Shrinks())
     ShrinkRow(in, out);
@@ -260,12 +383,29 @@ void LinePass::Run(const uint8_t* in, uint8_t* out) const {
 
 void LinePass::ShrinkRow(const uint8_t* in, uint8_t* out) const {
 #if defined(FW_LINE_PASS_AVX2)
+  if (HaveAvx2() && m_nTaps > 0) {
+    ShrinkRowTapsAvx2(in, m_nOld, out, *this);
+    return;
+  }
   if (HaveAvx2()) {
     ShrinkRowAvx2(in, m_nOld, out, m_spans, m_edges, m_fInv);
     return;
   }
 #endif
-  ShrinkWith(SumRun, in, m_nOld, out, m_spans, m_edges, m_fInv);
+  ShrinkWith(SumRun, in, m_nOld, out, m_spans.data(), m_spans.data() + m_spans.size(), m_edges, m_fInv);
+}
+
+bool LinePass::ShrinkColumns(const uint8_t* src, uint8_t* dst, size_t stride) const {
+#if defined(FW_LINE_PASS_AVX2)
+  if (HaveAvx2() && m_nTaps > 0) {
+    ShrinkColumnsAvx2(src, dst, stride, *this);
+    return true;
+  }
+#endif
+  (void)src;
+  (void)dst;
+  (void)stride;
+  return false;
 }
 
 void LinePass::EnlargeRow(const uint8_t* in, uint8_t* out) const {
