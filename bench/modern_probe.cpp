@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<fw::RasterImage>*> slots;
     for (auto& image : images) slots.push_back(&image);
     start = Clock::now();
-    fw::MakeFromOneDecode(*decoded.m_pThumbnail, sizes, slots);
+    fw::MakeFromOneDecode(std::move(decoded.m_pThumbnail), sizes, slots);
     t.m_cascade += Ms(start);
 
     std::vector<std::string> encoded(images.size());

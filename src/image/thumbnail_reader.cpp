@@ -81,13 +81,14 @@ class StreamingSink : public JpegRowSink {
       ScaleRow(y, rgb);
   }
 
-  // The width pass's result and the row buffers; for turned pictures also the plan of which output
-  // column takes which row, and the sums of the columns being gathered.
+  // The width pass's result, its plan (spans, edges and fixed terms: at most 144 bytes a pixel) and
+  // the row buffers; for turned pictures also the plan of which output column takes which row, and
+  // the sums of the columns being gathered.
   int64_t BytesNeeded(int width, int height, int channels) const override {
     int64_t bytes = int64_t{width} * 3 * 3;
     if (!m_bWanted) return bytes;
     const ImageSize shown = Shown(width, height, m_nOrientation);
-    bytes += int64_t{m_target.m_nWidth} * shown.m_nHeight * 3 + int64_t{shown.m_nWidth} * 32;
+    bytes += int64_t{m_target.m_nWidth} * shown.m_nHeight * 3 + int64_t{shown.m_nWidth} * 144;
     if (ExifOrientation::SwapsAxes(m_nOrientation))
       bytes += int64_t{shown.m_nWidth} * 80 + int64_t{width} * 3 * 8 * 4;
     return bytes;
@@ -388,7 +389,7 @@ int64_t ThumbnailReader::EstimateMemory(const std::string& path, ImageFormat for
     if (!whole)
       needed = header.m_nCodecBytes + int64_t{header.m_stored.m_nWidth} * 3 * 3 +
                int64_t{wanted.m_nWidth} * header.m_shown.m_nHeight * 3 +
-               int64_t{header.m_shown.m_nWidth} * 32 +
+               int64_t{header.m_shown.m_nWidth} * 144 +
                (swaps ? int64_t{header.m_shown.m_nWidth} * 80 + int64_t{header.m_stored.m_nWidth} * 96 : 0);
   }
   // Refused at its header, it takes nothing more.
