@@ -224,18 +224,20 @@ __attribute__((target("avx2"))) inline void FinishFour(__m256d sums, __m256d inv
 // The small-ratio shrink by its fixed terms, one output pixel's R, G, B (and a byte beyond, written
 // over by the next pixel) in the lanes of one register. Only outputs whose terms all lie before the
 // row's last pixel come here, so the four-byte loads and stores stay inside the row; the rest go the
-// span way.
-__attribute__((target("avx2"))) void ShrinkRowTapsAvx2(const uint8_t* in, int oldSize, uint8_t* out,
+// span way. The products are exact, so the fused multiply-add gives the same sums as a multiply and
+// an add; the term count is a template argument so that the terms' loop unrolls.
+template <int kTaps>
+__attribute__((target("avx2,fma"))) void ShrinkRowTaps(const uint8_t* in, int oldSize, uint8_t* out,
                                                        const LinePass& pass) {
-  const int taps = pass.TapCount();
   const int* sources = pass.TapSources().data();
   const double* weights = pass.TapWeights().data();
   const __m256d inv = _mm256_set1_pd(static_cast<double>(pass.Inverse()));
+  const int count = pass.TapOutputsBeforeLast();
   int j = 0;
-  for (; j < pass.TapOutputsBeforeLast(); ++j, sources += taps, weights += taps) {
+  for (; j < count; ++j, sources += kTaps, weights += kTaps) {
     __m256d sum = _mm256_setzero_pd();
-    for (int t = 0; t < taps; ++t)
-      sum = _mm256_add_pd(sum, _mm256_mul_pd(LoadFour(in + 3 * sources[t]), _mm256_set1_pd(weights[t])));
+    for (int t = 0; t < kTaps; ++t)
+      sum = _mm256_fmadd_pd(LoadFour(in + 3 * sources[t]), _mm256_set1_pd(weights[t]), sum);
     FinishFour(sum, inv, out + 3 * static_cast<size_t>(j));
   }
   const auto& spans = pass.Spans();
@@ -243,48 +245,42 @@ __attribute__((target("avx2"))) void ShrinkRowTapsAvx2(const uint8_t* in, int ol
              spans.data() + spans.size(), pass.Edges(), pass.Inverse());
 }
 
-// Down the columns, 16 bytes of a row at a time in four registers, each byte's terms from the rows
-// the output row's terms name.
-__attribute__((target("avx2"))) void ShrinkColumnsAvx2(const uint8_t* src, uint8_t* dst, size_t stride,
-                                                       const LinePass& pass) {
-  const int taps = pass.TapCount();
-  const __m256d inv = _mm256_set1_pd(static_cast<double>(pass.Inverse()));
-  const uint8_t* rows[kMostTaps];
-  double weights[kMostTaps];
-  for (int y = 0; y < pass.NewSize(); ++y) {
+using TapsKernel = void (*)(const uint8_t*, int, uint8_t*, const LinePass&);
+constexpr TapsKernel kTapsKernels[kMostTaps + 1] = {nullptr,           ShrinkRowTaps<1>, ShrinkRowTaps<2>,
+                                                    ShrinkRowTaps<3>, ShrinkRowTaps<4>, ShrinkRowTaps<5>,
+                                                    ShrinkRowTaps<6>, ShrinkRowTaps<7>, ShrinkRowTaps<8>};
+
+// One output row of the height pass from the rows its terms name, 16 bytes at a time in four
+// registers.
+__attribute__((target("avx2,fma"))) void ShrinkColumnsRowAvx2(const uint8_t* const* rows, const double* weights,
+                                                              int taps, float invSingle, uint8_t* out,
+                                                              size_t stride) {
+  const __m256d inv = _mm256_set1_pd(static_cast<double>(invSingle));
+  size_t i = 0;
+  for (; i + 16 <= stride; i += 16) {
+    __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
     for (int t = 0; t < taps; ++t) {
-      const size_t at = static_cast<size_t>(y) * static_cast<size_t>(taps) + static_cast<size_t>(t);
-      rows[t] = src + static_cast<size_t>(pass.TapSources()[at]) * stride;
-      weights[t] = pass.TapWeights()[at];
+      const __m256d w = _mm256_set1_pd(weights[t]);
+      const uint8_t* p = rows[t] + i;
+      a0 = _mm256_fmadd_pd(LoadFour(p), w, a0);
+      a1 = _mm256_fmadd_pd(LoadFour(p + 4), w, a1);
+      a2 = _mm256_fmadd_pd(LoadFour(p + 8), w, a2);
+      a3 = _mm256_fmadd_pd(LoadFour(p + 12), w, a3);
     }
-    uint8_t* out = dst + static_cast<size_t>(y) * stride;
-    size_t i = 0;
-    for (; i + 16 <= stride; i += 16) {
-      __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
-      for (int t = 0; t < taps; ++t) {
-        const __m256d w = _mm256_set1_pd(weights[t]);
-        const uint8_t* p = rows[t] + i;
-        a0 = _mm256_add_pd(a0, _mm256_mul_pd(LoadFour(p), w));
-        a1 = _mm256_add_pd(a1, _mm256_mul_pd(LoadFour(p + 4), w));
-        a2 = _mm256_add_pd(a2, _mm256_mul_pd(LoadFour(p + 8), w));
-        a3 = _mm256_add_pd(a3, _mm256_mul_pd(LoadFour(p + 12), w));
-      }
-      FinishFour(a0, inv, out + i);
-      FinishFour(a1, inv, out + i + 4);
-      FinishFour(a2, inv, out + i + 8);
-      FinishFour(a3, inv, out + i + 12);
-    }
-    for (; i + 4 <= stride; i += 4) {
-      __m256d a = _mm256_setzero_pd();
-      for (int t = 0; t < taps; ++t)
-        a = _mm256_add_pd(a, _mm256_mul_pd(LoadFour(rows[t] + i), _mm256_set1_pd(weights[t])));
-      FinishFour(a, inv, out + i);
-    }
-    for (; i < stride; ++i) {
-      double sum = 0;
-      for (int t = 0; t < taps; ++t) sum += rows[t][i] * weights[t];
-      out[i] = LinePass::Finish(sum, pass.Inverse());
-    }
+    FinishFour(a0, inv, out + i);
+    FinishFour(a1, inv, out + i + 4);
+    FinishFour(a2, inv, out + i + 8);
+    FinishFour(a3, inv, out + i + 12);
+  }
+  for (; i + 4 <= stride; i += 4) {
+    __m256d a = _mm256_setzero_pd();
+    for (int t = 0; t < taps; ++t) a = _mm256_fmadd_pd(LoadFour(rows[t] + i), _mm256_set1_pd(weights[t]), a);
+    FinishFour(a, inv, out + i);
+  }
+  for (; i < stride; ++i) {
+    double sum = 0;
+    for (int t = 0; t < taps; ++t) sum += rows[t][i] * weights[t];
+    out[i] = LinePass::Finish(sum, invSingle);
   }
 }
 
@@ -292,6 +288,15 @@ bool HaveAvx2() {
   static const bool have = __builtin_cpu_supports("avx2");
   return have;
 }
+
+bool HaveAvx2Fma() {
+  static const bool have = HaveAvx2() && __builtin_cpu_supports("fma");
+  return have;
+}
+
+#else
+
+bool HaveAvx2Fma() { return false; }
 
 #endif
 
@@ -383,8 +388,8 @@ void LinePass::Run(const uint8_t* in, uint8_t* out) const {
 
 void LinePass::ShrinkRow(const uint8_t* in, uint8_t* out) const {
 #if defined(FW_LINE_PASS_AVX2)
-  if (HaveAvx2() && m_nTaps > 0) {
-    ShrinkRowTapsAvx2(in, m_nOld, out, *this);
+  if (HaveAvx2Fma() && m_nTaps > 0) {
+    kTapsKernels[m_nTaps](in, m_nOld, out, *this);
     return;
   }
   if (HaveAvx2()) {
@@ -396,16 +401,29 @@ void LinePass::ShrinkRow(const uint8_t* in, uint8_t* out) const {
 }
 
 bool LinePass::ShrinkColumns(const uint8_t* src, uint8_t* dst, size_t stride) const {
+  if (!HaveAvx2Fma() || m_nTaps == 0) return false;
+  const uint8_t* rows[kMostTaps];
+  for (int y = 0; y < m_nNew; ++y) {
+    const size_t at = static_cast<size_t>(y) * static_cast<size_t>(m_nTaps);
+    for (int t = 0; t < m_nTaps; ++t) rows[t] = src + static_cast<size_t>(m_tapSources[at + static_cast<size_t>(t)]) * stride;
+    ShrinkColumnsRow(rows, y, dst + static_cast<size_t>(y) * stride, stride);
+  }
+  return true;
+}
+
+void LinePass::ShrinkColumnsRow(const uint8_t* const* rows, int y, uint8_t* out, size_t stride) const {
+  const double* weights = m_tapWeights.data() + static_cast<size_t>(y) * static_cast<size_t>(m_nTaps);
 #if defined(FW_LINE_PASS_AVX2)
-  if (HaveAvx2() && m_nTaps > 0) {
-    ShrinkColumnsAvx2(src, dst, stride, *this);
-    return true;
+  if (HaveAvx2Fma()) {
+    ShrinkColumnsRowAvx2(rows, weights, m_nTaps, m_fInv, out, stride);
+    return;
   }
 #endif
-  (void)src;
-  (void)dst;
-  (void)stride;
-  return false;
+  for (size_t i = 0; i < stride; ++i) {
+    double sum = 0;
+    for (int t = 0; t < m_nTaps; ++t) sum += rows[t][i] * weights[t];
+    out[i] = Finish(sum, m_fInv);
+  }
 }
 
 void LinePass::EnlargeRow(const uint8_t* in, uint8_t* out) const {

@@ -45,6 +45,9 @@ class LinePass {
   // into NewSize() rows at dst, by the fixed terms below: false, with nothing written, where there
   // are none or the processor lacks AVX2 (ShrinkHeight then sums the spans).
   bool ShrinkColumns(const uint8_t* src, uint8_t* dst, std::size_t stride) const;
+  // One output row y of that height pass, for rows that arrive one at a time: rows[t] is the source
+  // row that term t of output y names. Needs the fixed terms; the same bytes as ShrinkColumns.
+  void ShrinkColumnsRow(const uint8_t* const* rows, int y, uint8_t* out, std::size_t stride) const;
 
   // The shrink's tables, for the height pass and for passes that gather a line from many rows.
   const std::vector<AreaSpan>& Spans() const { return m_spans; }
