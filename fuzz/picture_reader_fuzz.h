@@ -18,7 +18,7 @@ int FuzzPictureReader(const uint8_t* data, size_t size, ReadSize readSize, Decod
   options.m_nMaxImageBytes = int64_t{64} << 20;
   options.m_crBackground = 0x336699;
   std::string why;
-  PictureSize shown;
+  ImageSize shown;
   readSize(data, size, &shown, &why);
   auto image = decode(data, size, options, &why);
   if (!image && why.empty()) std::abort();

@@ -18,6 +18,7 @@
 #include "ui/folioweave_view.h"
 #include "ui/message_box.h"
 #include "ui/splash_window.h"
+#include "ui/string_conversion.h"
 
 namespace fw {
 
@@ -79,7 +80,7 @@ bool CFolioweaveApp::InitInstance(const QStringList& arguments) {
 
 void CFolioweaveApp::InitTwain() {
   // Where the scanner manager is, when not beside the program; $FOLIOWEAVE_TWAIN_DSM overrides both.
-  m_twain.SetManagerPath(QSettings().value(QStringLiteral("TWAIN/ManagerPath")).toString().toStdString());
+  m_twain.SetManagerPath(S(QSettings().value(QStringLiteral("TWAIN/ManagerPath")).toString()));
   m_twain.Initialize(TwainSession::ApplicationIdentity(), m_pMainFrame.get(), &m_twainHost);
   if (!m_twain.ProbePending()) return;
   // Each step returns at once; the manager answers "still listing" until its list is ready.
@@ -148,7 +149,7 @@ void CFolioweaveApp::OnNewGallery() {
   if (dialog.exec() == QDialog::Accepted) {
     m_newChoice.m_bChosenDir = true;
     m_newChoice.m_bAutoLoadImages = dialog.m_bAutoLoad;
-    m_newChoice.m_strChosenDir = dialog.m_strDirectory.toStdString();
+    m_newChoice.m_strChosenDir = S(dialog.m_strDirectory);
   } else {
     // The other two keep their values.
     m_newChoice.m_bChosenDir = false;
@@ -182,10 +183,9 @@ bool CFolioweaveApp::LoadDocumentFile(const QString& full) {
   if (!m_fileGuard.LockForChange(full, m_pMainFrame.get())) return false;
   GuiLoadQuestions questions(m_pMainFrame.get());
   std::string err;
-  if (!m_doc.OnOpenDocument(full.toStdString(), questions, &err)) {
+  if (!m_doc.OnOpenDocument(S(full), questions, &err)) {
     m_fileGuard.Unlock();
-    ShowMessage(m_pMainFrame.get(), QMessageBox::Warning, QStringLiteral("Folioweave"),
-                QString::fromStdString(err));
+    ShowMessage(m_pMainFrame.get(), QMessageBox::Warning, QStringLiteral("Folioweave"), Q(err));
     return false;
   }
   m_fileGuard.Remember(full);
@@ -230,9 +230,8 @@ bool CFolioweaveApp::OnFileSave() {
 
 bool CFolioweaveApp::OnFileSaveAs() {
   if (BuildRunning()) return false;
-  QString start = m_strPathName.isEmpty()
-                      ? QString::fromStdString(m_doc.m_strImageDir) + QStringLiteral("gallery.fwd")
-                      : m_strPathName;
+  QString start =
+      m_strPathName.isEmpty() ? Q(m_doc.m_strImageDir) + QStringLiteral("gallery.fwd") : m_strPathName;
   QFileDialog dialog(m_pMainFrame.get(), tr("Save As"), start, tr(kFileFilter));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QStringLiteral("fwd"));
@@ -263,10 +262,9 @@ bool CFolioweaveApp::DoSave(const QString& path) {
     }
   }
   std::string err;
-  if (!m_doc.OnSaveDocument(full.toStdString(), &err)) {
+  if (!m_doc.OnSaveDocument(S(full), &err)) {
     m_fileGuard.Unlock();
-    ShowMessage(m_pMainFrame.get(), QMessageBox::Warning, QStringLiteral("Folioweave"),
-                QString::fromStdString(err));
+    ShowMessage(m_pMainFrame.get(), QMessageBox::Warning, QStringLiteral("Folioweave"), Q(err));
     UpdateCaption();
     return false;
   }

@@ -3,17 +3,16 @@
 #include "app/folioweave_app.h"
 #include "app/main_frame.h"
 #include "ui/message_box.h"
+#include "ui/string_conversion.h"
 
 namespace fw {
 
 void FrameTwainHost::ShowMessage(const std::string& text, const std::string& caption) {
-  fw::ShowMessage(m_app.MainFrame(), QMessageBox::NoIcon, QString::fromStdString(caption),
-                  QString::fromStdString(text));
+  fw::ShowMessage(m_app.MainFrame(), QMessageBox::NoIcon, Q(caption), Q(text));
 }
 
 bool FrameTwainHost::AskOkCancel(const std::string& text, const std::string& caption) {
-  return fw::ShowMessage(nullptr, QMessageBox::NoIcon, QString::fromStdString(caption),
-                         QString::fromStdString(text),
+  return fw::ShowMessage(nullptr, QMessageBox::NoIcon, Q(caption), Q(text),
                          QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 

@@ -10,11 +10,12 @@
 
 #include "base/file_system.h"
 #include "base/paths.h"
+#include "ui/string_conversion.h"
 
 namespace fw {
 
 GalleryPropertiesDialog::GalleryPropertiesDialog(QWidget* parent)
-    : QDialog(parent), m_strDirectory(QString::fromStdString(HomeDirectory())) {
+    : QDialog(parent), m_strDirectory(Q(HomeDirectory())) {
   setWindowTitle(tr("Gallery Properties"));
   m_chooseFolder = [this](const QString& startDir) -> std::optional<QString> {
     QString dir = QFileDialog::getExistingDirectory(this, tr("Browse for Image Directory:"), startDir,
@@ -47,10 +48,10 @@ GalleryPropertiesDialog::GalleryPropertiesDialog(QWidget* parent)
 void GalleryPropertiesDialog::OnBrowse() {
   std::optional<QString> chosen = m_chooseFolder(m_pDirectory->text());
   if (!chosen) return;
-  std::string dir = chosen->toStdString();
+  std::string dir = S(*chosen);
   // The document's directories end in a separator.
-  if (!dir.empty() && !IsSeparator(dir.back())) dir += kNativeSeparator;
-  m_pDirectory->setText(QString::fromStdString(dir));
+  if (!dir.empty()) dir = WithTrailingSeparator(dir);
+  m_pDirectory->setText(Q(dir));
 }
 
 void GalleryPropertiesDialog::accept() {

@@ -4,11 +4,12 @@
 
 #include "ui/image_file_filters.h"
 #include "ui/message_box.h"
+#include "ui/string_conversion.h"
 
 namespace fw {
 
 void GuiLoadQuestions::VersionWarning(const std::string& text) {
-  ShowMessage(m_pParent, QMessageBox::Warning, QObject::tr("Version Warning"), QString::fromStdString(text));
+  ShowMessage(m_pParent, QMessageBox::Warning, QObject::tr("Version Warning"), Q(text));
 }
 
 std::optional<std::string> GuiLoadQuestions::LocateImage(const std::string& fileName) {
@@ -17,9 +18,9 @@ std::optional<std::string> GuiLoadQuestions::LocateImage(const std::string& file
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setNameFilter(ImageFileFilters().first());
   dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-  dialog.selectFile(QString::fromStdString(fileName));
+  dialog.selectFile(Q(fileName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog.selectedFiles().first().toStdString();
+  return S(dialog.selectedFiles().first());
 }
 
 }  // namespace fw

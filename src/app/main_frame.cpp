@@ -28,6 +28,7 @@
 #include "ui/preferences_dialog.h"
 #include "ui/resources.h"
 #include "ui/splash_window.h"
+#include "ui/string_conversion.h"
 #include "ui/thumb_page.h"
 
 namespace fw {
@@ -261,6 +262,9 @@ void CMainFrame::SayBuildRunning() {
 void CMainFrame::RestoreWindowGeometry() {
   // The view fits the window to the sheet only when nothing here chose a size.
   m_pView->m_bSized = true;
+  // The divider between the list and the caption area comes back with the window.
+  m_pView->m_pThumbPage->RestoreSplitterState(
+      QSettings().value(QStringLiteral("MainWindow/ThumbnailSplitter")).toByteArray());
   if (restoreGeometry(QSettings().value(QStringLiteral("MainWindow/Geometry")).toByteArray())) return;
   const QScreen* screen = this->screen();
   const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -277,7 +281,9 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   if (m_app.CanCloseFrame()) {
-    QSettings().setValue(QStringLiteral("MainWindow/Geometry"), saveGeometry());
+    QSettings settings;
+    settings.setValue(QStringLiteral("MainWindow/Geometry"), saveGeometry());
+    settings.setValue(QStringLiteral("MainWindow/ThumbnailSplitter"), m_pView->m_pThumbPage->SplitterState());
     event->accept();
   } else {
     event->ignore();
@@ -327,7 +333,7 @@ void CMainFrame::OnImageAcquired(GlobalHandle dib) {
         return dialog.exec() == QDialog::Accepted;
       },
       [this](const std::string& why) {
-        ShowMessage(this, QMessageBox::Warning, QStringLiteral("Folioweave"), QString::fromStdString(why));
+        ShowMessage(this, QMessageBox::Warning, QStringLiteral("Folioweave"), Q(why));
       });
   if (!name) return;
   m_pView->m_pThumbPage->StorePendingCaption();

@@ -5,8 +5,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <cstdio>
+#include <memory>
 
 #include "base/file_system.h"
+#include "ui/string_conversion.h"
 
 namespace fw {
 
@@ -14,27 +16,41 @@ namespace {
 
 QString Name(const QString& path) { return QFileInfo(path).fileName(); }
 
+// The guard's boxes: the program's caption, and the text shown as it is, since a file name is no markup.
+std::unique_ptr<QMessageBox> Box(QMessageBox::Icon icon, const QString& text, const QString& informative,
+                                 QMessageBox::StandardButtons buttons, QWidget* parent) {
+  auto box = std::make_unique<QMessageBox>(icon, QStringLiteral("Folioweave"), text, buttons, parent);
+  box->setTextFormat(Qt::PlainText);
+  if (!informative.isEmpty()) box->setInformativeText(informative);
+  return box;
+}
+
+QPushButton* AddReloadButton(QMessageBox& box) {
+  QPushButton* reload = box.addButton(QObject::tr("&Reload"), QMessageBox::AcceptRole);
+  reload->setObjectName(QStringLiteral("reload"));
+  return reload;
+}
+
 }  // namespace
 
 bool ProjectFileGuard::LockForChange(const QString& path, QWidget* parent) {
   for (;;) {
     std::string why;
-    if (m_lock.Lock(path.toStdString(), false, &why) != FileLock::Result::kBusy) return true;
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Folioweave"),
-                    QObject::tr("%1 is being changed by another program, for example a folioweave-cli "
-                                "command. Try again when it has finished.")
-                        .arg(Name(path)),
-                    QMessageBox::Retry | QMessageBox::Cancel, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.button(QMessageBox::Retry)->setText(QObject::tr("&Try Again"));
-    box.setDefaultButton(QMessageBox::Retry);
-    if (box.exec() != QMessageBox::Retry) return false;
+    if (m_lock.Lock(S(path), false, &why) != FileLock::Result::kBusy) return true;
+    auto box = Box(QMessageBox::Warning,
+                   QObject::tr("%1 is being changed by another program, for example a folioweave-cli "
+                               "command. Try again when it has finished.")
+                       .arg(Name(path)),
+                   QString(), QMessageBox::Retry | QMessageBox::Cancel, parent);
+    box->button(QMessageBox::Retry)->setText(QObject::tr("&Try Again"));
+    box->setDefaultButton(QMessageBox::Retry);
+    if (box->exec() != QMessageBox::Retry) return false;
   }
 }
 
 QByteArray ProjectFileGuard::Digest(const QString& path) {
   // Never blocks on a FIFO put in the file's place; read in pieces, so any size takes little memory.
-  std::FILE* file = OpenFileForReading(path.toStdString());
+  std::FILE* file = OpenFileForReading(S(path));
   if (!file) return {};
   QCryptographicHash hash(QCryptographicHash::Sha256);
   char buffer[65536];
@@ -71,41 +87,36 @@ bool ProjectFileGuard::TakeUntoldChange() {
 }
 
 ProjectFileGuard::Choice ProjectFileGuard::AskBeforeOverwrite(QWidget* parent) const {
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Folioweave"),
-                  QObject::tr("%1 has been changed by another program since it was opened or saved here.")
-                      .arg(Name(m_strPath)),
-                  QMessageBox::Cancel, parent);
-  box.setTextFormat(Qt::PlainText);
-  box.setInformativeText(
-      QObject::tr("Reload it to see those changes (the changes made here are lost), or overwrite it with "
-                  "the gallery as it is here (the other changes are lost)."));
-  QPushButton* reload = box.addButton(QObject::tr("&Reload"), QMessageBox::AcceptRole);
-  reload->setObjectName(QStringLiteral("reload"));
-  QPushButton* overwrite = box.addButton(QObject::tr("&Overwrite"), QMessageBox::DestructiveRole);
+  auto box =
+      Box(QMessageBox::Warning,
+          QObject::tr("%1 has been changed by another program since it was opened or saved here.")
+              .arg(Name(m_strPath)),
+          QObject::tr("Reload it to see those changes (the changes made here are lost), or overwrite it with "
+                      "the gallery as it is here (the other changes are lost)."),
+          QMessageBox::Cancel, parent);
+  QPushButton* reload = AddReloadButton(*box);
+  QPushButton* overwrite = box->addButton(QObject::tr("&Overwrite"), QMessageBox::DestructiveRole);
   overwrite->setObjectName(QStringLiteral("overwrite"));
   // Enter loses nothing.
-  box.setDefaultButton(QMessageBox::Cancel);
-  box.exec();
-  if (box.clickedButton() == reload) return Choice::kReload;
-  if (box.clickedButton() == overwrite) return Choice::kOverwrite;
+  box->setDefaultButton(QMessageBox::Cancel);
+  box->exec();
+  if (box->clickedButton() == reload) return Choice::kReload;
+  if (box->clickedButton() == overwrite) return Choice::kOverwrite;
   return Choice::kCancel;
 }
 
 bool ProjectFileGuard::AskReload(QWidget* parent) const {
-  QMessageBox box(QMessageBox::Question, QStringLiteral("Folioweave"),
-                  QObject::tr("%1 has been changed by another program.").arg(Name(m_strPath)),
-                  QMessageBox::NoButton, parent);
-  box.setTextFormat(Qt::PlainText);
-  box.setInformativeText(
-      QObject::tr("Reload it to see those changes? Keeping the gallery as it is here changes nothing on "
-                  "disk; saving it later asks before it overwrites the other changes."));
-  QPushButton* reload = box.addButton(QObject::tr("&Reload"), QMessageBox::AcceptRole);
-  reload->setObjectName(QStringLiteral("reload"));
-  QPushButton* keep = box.addButton(QObject::tr("&Keep This Version"), QMessageBox::RejectRole);
+  auto box =
+      Box(QMessageBox::Question, QObject::tr("%1 has been changed by another program.").arg(Name(m_strPath)),
+          QObject::tr("Reload it to see those changes? Keeping the gallery as it is here changes nothing "
+                      "on disk; saving it later asks before it overwrites the other changes."),
+          QMessageBox::NoButton, parent);
+  QPushButton* reload = AddReloadButton(*box);
+  QPushButton* keep = box->addButton(QObject::tr("&Keep This Version"), QMessageBox::RejectRole);
   keep->setObjectName(QStringLiteral("keep"));
-  box.setDefaultButton(keep);
-  box.exec();
-  return box.clickedButton() == reload;
+  box->setDefaultButton(keep);
+  box->exec();
+  return box->clickedButton() == reload;
 }
 
 }  // namespace fw

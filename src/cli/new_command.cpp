@@ -21,7 +21,7 @@ int RunNew(const NewOptions& options) {
       return UsageError("new: " + dir + (fs::exists(dir, ec) ? " is not a folder" : ": no such folder"));
     }
     // The folder browser hands back absolute folders; a typed relative one means the same.
-    dir = CompleteDirectory(TypedAbsolutePath(dir));
+    dir = WithTrailingSeparator(TypedAbsolutePath(dir));
     choice.m_bChosenDir = true;
     choice.m_strChosenDir = dir;
     choice.m_bAutoLoadImages = !options.m_bNoAutoLoad;

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "base/file_system.h"
+#include "base/paths.h"
 #include "cli/commands.h"
 
 namespace fw::cli {
@@ -102,7 +103,7 @@ bool AssignSetting(const SettingRule& rule, const std::string& value, GallerySet
         return false;
       }
       // The folder browsers hand back absolute folders ending in a separator; a typed one means the same.
-      settings.** text = CompleteDirectory(TypedAbsolutePath(value));
+      settings.** text = WithTrailingSeparator(TypedAbsolutePath(value));
     } else {
       settings.** text = value;
     }

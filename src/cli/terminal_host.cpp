@@ -1,10 +1,10 @@
 #include "cli/terminal_host.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <iostream>
+#include <utility>
 
 #include "base/default_program.h"
 #include "cli/terminal_text.h"
@@ -82,11 +82,11 @@ void TerminalHost::ShowError(const std::string& text) {
 }
 
 void TerminalHost::OpenPage(const std::string& path) {
-  int pid = -1;
-  bool started = OpenWithDefaultProgram(path, &pid);
+  DefaultProgramRun viewer;
+  bool started = viewer.StartFile(path, nullptr);
   std::lock_guard<std::mutex> lock(m_mutex);
   if (started) {
-    m_nViewerPid = pid;
+    m_viewer = std::move(viewer);
     m_strViewedPage = path;
     return;
   }
@@ -95,22 +95,12 @@ void TerminalHost::OpenPage(const std::string& path) {
 }
 
 void TerminalHost::ReportViewer() {
-  if (m_nViewerPid < 0) return;
   // xdg-open that finds a program hands over within moments, or runs it for as long as it is open.
-  for (int tick = 0; tick < 40; ++tick) {
-    int status = 0;
-    pid_t done = waitpid(m_nViewerPid, &status, WNOHANG);
-    if (done < 0) return;
-    if (done == m_nViewerPid) {
-      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
-      std::cerr << "Cannot open " << m_strViewedPage << " in a web browser: xdg-open "
-                << (WIFEXITED(status) ? "failed with status " + std::to_string(WEXITSTATUS(status))
-                                      : std::string("was ended"))
-                << "; open the page in a browser yourself\n";
-      return;
-    }
-    usleep(50 * 1000);
-  }
+  if (m_viewer.Wait(2000) != DefaultProgramRun::State::kFailed) return;
+  const int nStatus = m_viewer.ExitStatus();
+  std::cerr << "Cannot open " << m_strViewedPage << " in a web browser: xdg-open "
+            << (nStatus >= 0 ? "failed with status " + std::to_string(nStatus) : std::string("was ended"))
+            << "; open the page in a browser yourself\n";
 }
 
 }  // namespace fw::cli

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/default_program.h"
 #include "pipeline/build_host.h"
 
 namespace fw::cli {
@@ -37,7 +38,7 @@ class TerminalHost : public BuildHost {
   bool m_bPromptable;  // stdin and stderr are terminals
   bool m_bBar;         // stderr is a terminal
   bool m_bAskWithoutTerminal = false;
-  int m_nViewerPid = -1;  // the opener started for --view
+  DefaultProgramRun m_viewer;  // the opener started for --view
   std::string m_strViewedPage;
   int m_nSteps;
   int m_nDone = 0;

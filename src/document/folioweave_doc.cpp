@@ -69,14 +69,12 @@ std::vector<std::size_t> CFolioweaveDoc::MissingImages() const {
 
 void CFolioweaveDoc::ClearGroups() {
   m_groups.clear();
-  m_nGroupCount = 0;
 }
 
 int CFolioweaveDoc::FindOrAddGroup(const std::string& name, bool bFirstComponent) {
   if (!m_bSeparatePages) {
     if (!m_groups.empty()) return 0;
     m_groups.push_back("");
-    ++m_nGroupCount;
     return 0;
   }
   std::string key = bFirstComponent ? name.substr(0, name.find_first_of("\\/")) : name;
@@ -84,7 +82,7 @@ int CFolioweaveDoc::FindOrAddGroup(const std::string& name, bool bFirstComponent
     if (m_groups[i] == key) return static_cast<int>(i);
   }
   m_groups.push_back(key);
-  return m_nGroupCount++;
+  return GroupCount() - 1;
 }
 
 void CFolioweaveDoc::UpgradeGroups() {

@@ -84,7 +84,7 @@ class CFolioweaveDoc : public GallerySettings {
 
   PictureList m_pictures;
   GroupTable m_groups;
-  int m_nGroupCount = 0;
+  int GroupCount() const { return static_cast<int>(m_groups.size()); }
 
   // Set by a view so that saving applies edits still pending in its pages.
   std::function<void()> m_applyChanges;

@@ -20,7 +20,7 @@ std::vector<std::string> DroppedImageFiles(const std::vector<std::string>& paths
   std::vector<std::string> files;
   for (const std::string& path : paths) {
     if (IsDirectory(path)) {
-      const std::string dir = IsSeparator(path.back()) ? path : path + kNativeSeparator;
+      const std::string dir = WithTrailingSeparator(path);
       for (const std::string& name : ListImageFiles(dir)) files.push_back(dir + name);
     } else if (HasImageExtension(path)) {
       files.push_back(path);

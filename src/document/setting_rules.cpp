@@ -256,9 +256,4 @@ std::string CheckPageStyle(const GallerySettings& settings) {
   return "";
 }
 
-std::string CompleteDirectory(const std::string& dir) {
-  if (!dir.empty() && IsSeparator(dir.back())) return dir;
-  return dir + kNativeSeparator;
-}
-
 }  // namespace fw

@@ -84,8 +84,4 @@ std::string CheckPageStyle(const GallerySettings& settings);
 // One sentence per setting whose value is not allowed, and the page style's.
 std::vector<std::string> CheckSettings(const GallerySettings& settings);
 
-// A directory as it is stored: with a separator appended unless it ends in one already, as the
-// folder choice of the desktop pages does.
-std::string CompleteDirectory(const std::string& dir);
-
 }  // namespace fw

@@ -42,7 +42,7 @@ static void WriteMenuRow(std::ostream& out, const CFolioweaveDoc& doc, const Pic
 
 static void WriteMenu(const CFolioweaveDoc& doc, int page, uint32_t menuWidth, const SavePageFn& save) {
   const std::string name = MenuFileName(doc, page);
-  const bool bIndex = doc.m_nGroupCount > 1;
+  const bool bIndex = doc.GroupCount() > 1;
   HtmlPage out;
   WriteOpeningLines(out, name, PageKind::kMenu);
   WriteHead(out, PageKind::kMenu, doc.m_strTitle + PageNameSuffix(doc, page), doc);
@@ -75,7 +75,7 @@ static void WriteMenuIndex(const CFolioweaveDoc& doc, uint32_t menuWidth, const 
     WritePreviousPageReference(out, doc);
     out << "\" TARGET=\"_top\">Back</A><BR><BR></TD></TR>\n";
   }
-  for (int page = 0; page < doc.m_nGroupCount; ++page) {
+  for (int page = 0; page < doc.GroupCount(); ++page) {
     const std::size_t first = FirstRecordOfPage(doc, page);
     if (first >= WalkedRecordCount(doc)) continue;  // a page without pictures has nothing to show it by
     const PictureRecord& record = doc.m_pictures[first];
@@ -128,7 +128,7 @@ void WriteFramedGallery(const CFolioweaveDoc& doc, bool bView, const OpenFileFn&
   WriteTitlePage(doc, heading, save);
   const uint32_t menuWidth = MenuWidth(doc);
   for (int page = 0; page < PageCount(doc); ++page) WriteMenu(doc, page, menuWidth, save);
-  if (doc.m_nGroupCount > 1) WriteMenuIndex(doc, menuWidth, save);
+  if (doc.GroupCount() > 1) WriteMenuIndex(doc, menuWidth, save);
   WriteBlankPage(doc, save);
   WriteFramesetPage(doc, TitleFrameHeight(doc, heading), menuWidth, save);
   if (bView && !doc.m_bNoFrames && open) open(doc.m_strThumbDir + kFramesPageName);

@@ -5,7 +5,7 @@
 namespace fw {
 
 void NameUnnamedPages(CFolioweaveDoc& doc) {
-  for (int i = 0; i < doc.m_nGroupCount && i < static_cast<int>(doc.m_groups.size()); ++i) {
+  for (int i = 0; i < doc.GroupCount(); ++i) {
     if (doc.m_groups[static_cast<std::size_t>(i)].empty())
       doc.m_groups[static_cast<std::size_t>(i)] = "Page " + std::to_string(i + 1);
   }
@@ -22,20 +22,20 @@ std::string PageName(const CFolioweaveDoc& doc, int page) {
 }
 
 std::string PageNameSuffix(const CFolioweaveDoc& doc, int page) {
-  if (doc.m_bSeparatePages && doc.m_nGroupCount > 1) return " - " + PageName(doc, page);
+  if (doc.m_bSeparatePages && doc.GroupCount() > 1) return " - " + PageName(doc, page);
   return "";
 }
 
 std::string NumberedUnframedPageName(int page) { return "gallery_page" + std::to_string(page) + ".html"; }
 
 std::string UnframedPageName(const CFolioweaveDoc& doc, int page) {
-  return doc.m_nGroupCount < 2 ? kGalleryPageName : NumberedUnframedPageName(page);
+  return doc.GroupCount() < 2 ? kGalleryPageName : NumberedUnframedPageName(page);
 }
 
 std::string NumberedMenuPageName(int page) { return "gallery_menu_page" + std::to_string(page) + ".html"; }
 
 std::string MenuFileName(const CFolioweaveDoc& doc, int page) {
-  return doc.m_nGroupCount < 2 ? kMenuPageName : NumberedMenuPageName(page);
+  return doc.GroupCount() < 2 ? kMenuPageName : NumberedMenuPageName(page);
 }
 
 std::string ViewPagePath(const CFolioweaveDoc& doc) {

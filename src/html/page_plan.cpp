@@ -4,7 +4,7 @@
 
 namespace fw {
 
-int PageCount(const CFolioweaveDoc& doc) { return std::max(1, doc.m_nGroupCount); }
+int PageCount(const CFolioweaveDoc& doc) { return std::max(1, doc.GroupCount()); }
 
 std::size_t WalkedRecordCount(const CFolioweaveDoc& doc) {
   return std::min(doc.m_pictures.size(), doc.m_images.size());

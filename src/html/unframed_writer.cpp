@@ -12,13 +12,13 @@
 namespace fw {
 
 static void WriteNavigationBar(std::ostream& out, const CFolioweaveDoc& doc, int page) {
-  const bool bPageLinks = doc.m_nGroupCount > 1;
+  const bool bPageLinks = doc.GroupCount() > 1;
   const bool bBack = !doc.m_strPrevPage.empty();
   if (!((doc.m_bSeparatePages && bPageLinks) || bBack)) return;
-  out << "\t<TABLE CELLPADDING=0 CELLSPACING=12 COLS=" << doc.m_nGroupCount + (bBack ? 1 : 0)
+  out << "\t<TABLE CELLPADDING=0 CELLSPACING=12 COLS=" << doc.GroupCount() + (bBack ? 1 : 0)
       << " BORDER=0>\n\t\t<TR>\n";
   if (bPageLinks) {
-    for (int i = 0; i < doc.m_nGroupCount; ++i) {
+    for (int i = 0; i < doc.GroupCount(); ++i) {
       out << "\t\t\t<TD>";
       if (i == page)
         out << "<B>" << PageName(doc, i) << "</B>";

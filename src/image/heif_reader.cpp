@@ -152,7 +152,7 @@ std::unique_ptr<RasterImage> DecodeHeif(const uint8_t* data, size_t size, const 
 
 namespace {
 
-bool SizeOf(const Opened& opened, PictureSize* shown, std::string* error) {
+bool SizeOf(const Opened& opened, ImageSize* shown, std::string* error) {
   // libheif gives the size after the file's turns.
   const int width = heif_image_handle_get_width(opened.m_handle.get());
   const int height = heif_image_handle_get_height(opened.m_handle.get());
@@ -166,7 +166,7 @@ bool SizeOf(const Opened& opened, PictureSize* shown, std::string* error) {
 
 }  // namespace
 
-bool ReadHeifSize(const uint8_t* data, size_t size, PictureSize* shown, std::string* error) {
+bool ReadHeifSize(const uint8_t* data, size_t size, ImageSize* shown, std::string* error) {
   Opened opened;
   std::string why;
   if (!Open(data, size, &opened, &why)) {

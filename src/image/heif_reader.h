@@ -20,6 +20,6 @@ bool IsHeif(const uint8_t* data, size_t size);
 std::unique_ptr<RasterImage> DecodeHeif(const uint8_t* data, size_t size, const DecodeOptions& options,
                                         std::string* error);
 
-bool ReadHeifSize(const uint8_t* data, size_t size, PictureSize* shown, std::string* error);
+bool ReadHeifSize(const uint8_t* data, size_t size, ImageSize* shown, std::string* error);
 
 }  // namespace fw

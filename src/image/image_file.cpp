@@ -141,7 +141,7 @@ std::unique_ptr<RasterImage> ReadPicture(const std::string& path, const DecodeOp
 
 bool NeedsWebCopy(ImageFormat format) { return format == ImageFormat::kTiff || format == ImageFormat::kHeif; }
 
-ImageError ReadPictureFileSize(const std::string& path, PictureSize* size) {
+ImageError ReadPictureFileSize(const std::string& path, ImageSize* size) {
   ImageError error;
   std::string why;
   // A kept thumbnail needs only the size, so a large TIFF or PNG is not read whole for it: libtiff

@@ -62,7 +62,7 @@ std::unique_ptr<RasterImage> ReadColourImageFile(const std::string& path, ImageF
 
 // The picture's size as shown, from the header alone, for the newer formats (the JPEG and BMP headers
 // are read by the thumbnail reader).
-ImageError ReadPictureFileSize(const std::string& path, PictureSize* size);
+ImageError ReadPictureFileSize(const std::string& path, ImageSize* size);
 
 // Reads a thumbnail that an earlier build wrote, only when the file is whole: a file cut short (by a
 // build that was killed, or a full disk) gives null, so that it is made again.

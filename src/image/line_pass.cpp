@@ -23,13 +23,6 @@ namespace {
 // Beyond this many terms an output's whole-pixel run is summed quicker many pixels at once.
 constexpr int kMostTaps = 8;
 
-// Truncates a filtered value to 8 bits; anything not above 0 (NaN included) gives 0.
-inline uint8_t Clamp(double v) {
-  if (!(v > 0)) return 0;
-  if (v >= 255) return 255;
-  return static_cast<uint8_t>(v);
-}
-
 // The per-channel sums of count R, G, B pixels at p.
 inline void SumRunScalar(const uint8_t* p, int count, uint64_t* r, uint64_t* g, uint64_t* b) {
   uint64_t sr = 0, sg = 0, sb = 0;
@@ -433,7 +426,7 @@ void LinePass::EnlargeRow(const uint8_t* in, uint8_t* out) const {
       double sum = 0;
       for (const Contributor& tap : list)
         sum += static_cast<double>(tap.m_fWeight) * in[tap.m_nSource * 3 + c];
-      *out++ = Clamp(sum);
+      *out++ = ClampToByte(sum);
     }
   }
 }

@@ -8,6 +8,13 @@
 
 namespace fw {
 
+// Truncates a filtered value to 8 bits; anything not above 0 (NaN included) gives 0.
+inline uint8_t ClampToByte(double v) {
+  if (!(v > 0)) return 0;
+  if (v >= 255) return 255;
+  return static_cast<uint8_t>(v);
+}
+
 // One line of the width pass, planned once for a pass and then run on each row: the area average when
 // the line shrinks, the truncated sinc when it grows. ShrinkWidth and EnlargeWidth run it on every row;
 // a decoder may run it on each row as soon as the row is decoded, so a photograph need never be held at

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "image/image_size.h"
 #include "image/raster_image.h"
 
 namespace fw {
@@ -13,11 +14,6 @@ namespace fw {
 // file's bytes and gives the 8-bit R, G, B picture the resampler takes, as a viewer shows it.
 
 // The picture's size as a browser shows it (after its orientation).
-struct PictureSize {
-  int m_nWidth = 0;
-  int m_nHeight = 0;
-};
-
 struct DecodeOptions {
   // Transparent pixels are composited over this colour (0xRRGGBB), the page's background.
   uint32_t m_crBackground = 0xFFFFFF;

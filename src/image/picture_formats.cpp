@@ -38,7 +38,7 @@ std::unique_ptr<RasterImage> DecodePicture(const uint8_t* data, size_t size, con
   return codec->m_pDecode(data, size, options, error);
 }
 
-bool ReadPictureSize(const uint8_t* data, size_t size, PictureSize* shown, std::string* error) {
+bool ReadPictureSize(const uint8_t* data, size_t size, ImageSize* shown, std::string* error) {
   const PictureCodec* codec = FindPictureCodec(data, size);
   if (!codec) {
     if (error) *error = kUnknown;

@@ -145,7 +145,7 @@ std::unique_ptr<RasterImage> DecodePng(const uint8_t* data, size_t size, const D
   return image;
 }
 
-bool ReadPngSize(const uint8_t* data, size_t size, PictureSize* shown, std::string* error) {
+bool ReadPngSize(const uint8_t* data, size_t size, ImageSize* shown, std::string* error) {
   Decoder decoder(data, size);
   DecodeOptions options;
   const bool ok = [&] {
@@ -155,7 +155,7 @@ bool ReadPngSize(const uint8_t* data, size_t size, PictureSize* shown, std::stri
     const int height = static_cast<int>(png_get_image_height(decoder.m_png, decoder.m_info));
     // An eXIf chunk before the pixels is seen here; one after them only by a whole decode.
     const bool swap = ExifOrientation::SwapsAxes(OrientationOf(decoder));
-    *shown = swap ? PictureSize{height, width} : PictureSize{width, height};
+    *shown = swap ? ImageSize{height, width} : ImageSize{width, height};
     return true;
   }();
   if (!ok && error)

@@ -20,6 +20,6 @@ std::unique_ptr<RasterImage> DecodePng(const uint8_t* data, size_t size, const D
                                        std::string* error);
 
 // The size as shown, from the chunks before the pixels alone.
-bool ReadPngSize(const uint8_t* data, size_t size, PictureSize* shown, std::string* error);
+bool ReadPngSize(const uint8_t* data, size_t size, ImageSize* shown, std::string* error);
 
 }  // namespace fw

@@ -24,13 +24,6 @@ float Pi() {
   return pi;
 }
 
-// Truncates a filtered value to 8 bits; anything not above 0 (NaN included) gives 0.
-inline uint8_t Clamp(double v) {
-  if (!(v > 0)) return 0;
-  if (v >= 255) return 255;
-  return static_cast<uint8_t>(v);
-}
-
 // The width pass: each row on its own.
 void RunRows(const uint8_t* src, uint8_t* dst, int height, const LinePass& pass) {
   const size_t srcStride = static_cast<size_t>(pass.OldSize()) * 3;
@@ -139,7 +132,7 @@ void EnlargeHeight(const uint8_t* src, uint8_t* dst, int width, int oldHeight, i
       double sum = 0;
       for (const Contributor& tap : list)
         sum += static_cast<double>(tap.m_fWeight) * src[tap.m_nSource * stride + i];
-      out[i] = Clamp(sum);
+      out[i] = ClampToByte(sum);
     }
   }
 }

@@ -390,7 +390,7 @@ bool ReadBmpSize(FILE* file, ImageSize* size, int* bitCount) {
 ImageError ThumbnailReader::ReadHeaderOf(const std::string& path, ImageFormat format, Header* header) {
   if (format != ImageFormat::kJpeg && format != ImageFormat::kBmp) {
     // The newer formats are decoded whole, through a working picture of 4 bytes a pixel.
-    PictureSize shown;
+    ImageSize shown;
     ImageError error = ReadPictureFileSize(path, &shown);
     if (error.IsOk()) {
       header->m_stored = header->m_shown = {shown.m_nWidth, shown.m_nHeight};

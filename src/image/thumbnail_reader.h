@@ -10,11 +10,6 @@
 
 namespace fw {
 
-struct ImageSize {
-  int m_nWidth = 0;
-  int m_nHeight = 0;
-};
-
 // Reads a source photograph straight to its thumbnail: the same pixels as decoding it (grey expanded to
 // colour, the EXIF orientation applied), then ScaleWidth and ScaleHeight to the size the sizer gives, but a
 // JPEG's rows are resampled as libjpeg delivers them, so the picture is never held at full size.

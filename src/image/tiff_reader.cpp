@@ -176,7 +176,7 @@ std::unique_ptr<RasterImage> DecodeTiff(const uint8_t* data, size_t size, const 
 
 namespace {
 
-bool SizeOf(Source& source, PictureSize* shown, std::string* error) {
+bool SizeOf(Source& source, ImageSize* shown, std::string* error) {
   std::string why;
   Tiff tiff = Open(source, DecodeOptions{}, &why);
   if (!tiff) {
@@ -191,18 +191,18 @@ bool SizeOf(Source& source, PictureSize* shown, std::string* error) {
     return false;
   }
   const bool swap = ExifOrientation::SwapsAxes(OrientationOf(tiff.get()));
-  *shown = swap ? PictureSize{int(height), int(width)} : PictureSize{int(width), int(height)};
+  *shown = swap ? ImageSize{int(height), int(width)} : ImageSize{int(width), int(height)};
   return true;
 }
 
 }  // namespace
 
-bool ReadTiffSize(const uint8_t* data, size_t size, PictureSize* shown, std::string* error) {
+bool ReadTiffSize(const uint8_t* data, size_t size, ImageSize* shown, std::string* error) {
   Source source(data, size);
   return SizeOf(source, shown, error);
 }
 
-bool ReadTiffFileSize(std::FILE* file, PictureSize* shown, std::string* error) {
+bool ReadTiffFileSize(std::FILE* file, ImageSize* shown, std::string* error) {
   if (fseeko(file, 0, SEEK_END) != 0 || ftello(file) < 0) {
     if (error) *error = "The TIFF file cannot be read";
     return false;

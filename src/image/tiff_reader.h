@@ -20,8 +20,8 @@ bool IsTiff(const uint8_t* data, size_t size);
 std::unique_ptr<RasterImage> DecodeTiff(const uint8_t* data, size_t size, const DecodeOptions& options,
                                         std::string* error);
 
-bool ReadTiffSize(const uint8_t* data, size_t size, PictureSize* shown, std::string* error);
+bool ReadTiffSize(const uint8_t* data, size_t size, ImageSize* shown, std::string* error);
 // The same from an open file, reading the first directory only.
-bool ReadTiffFileSize(std::FILE* file, PictureSize* shown, std::string* error);
+bool ReadTiffFileSize(std::FILE* file, ImageSize* shown, std::string* error);
 
 }  // namespace fw

@@ -115,7 +115,7 @@ std::unique_ptr<RasterImage> DecodeWebp(const uint8_t* data, size_t size, const 
   return image;
 }
 
-bool ReadWebpSize(const uint8_t* data, size_t size, PictureSize* shown, std::string* error) {
+bool ReadWebpSize(const uint8_t* data, size_t size, ImageSize* shown, std::string* error) {
   std::string why;
   Demux demux = Open(data, size, &why);
   if (!demux) {
@@ -125,7 +125,7 @@ bool ReadWebpSize(const uint8_t* data, size_t size, PictureSize* shown, std::str
   const int width = static_cast<int>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH));
   const int height = static_cast<int>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT));
   const bool swap = ExifOrientation::SwapsAxes(OrientationOf(demux.get()));
-  *shown = swap ? PictureSize{height, width} : PictureSize{width, height};
+  *shown = swap ? ImageSize{height, width} : ImageSize{width, height};
   return true;
 }
 

@@ -17,6 +17,6 @@ bool IsWebp(const uint8_t* data, size_t size);
 std::unique_ptr<RasterImage> DecodeWebp(const uint8_t* data, size_t size, const DecodeOptions& options,
                                         std::string* error);
 
-bool ReadWebpSize(const uint8_t* data, size_t size, PictureSize* shown, std::string* error);
+bool ReadWebpSize(const uint8_t* data, size_t size, ImageSize* shown, std::string* error);
 
 }  // namespace fw

@@ -97,21 +97,21 @@ bool BuildOutputs::IsAsWritten(const std::string& path) const {
 
 bool BuildOutputs::MayReplaceForeign(const std::string& path) {
   switch (m_foreign.load()) {
-    case Answer::kAll:
+    case OverwriteMode::kAll:
       return true;
-    case Answer::kNone:
+    case OverwriteMode::kNone:
       return false;
-    case Answer::kAsk:
+    case OverwriteMode::kAsk:
       break;
   }
   switch (m_job.m_pProgress->AskOverwrite("Warning", ForeignOverwriteText(path))) {
     case OverwriteAnswer::kYes:
       return true;
     case OverwriteAnswer::kYesToAll:
-      m_foreign.store(Answer::kAll);
+      m_foreign.store(OverwriteMode::kAll);
       return true;
     case OverwriteAnswer::kNoToAll:
-      m_foreign.store(Answer::kNone);
+      m_foreign.store(OverwriteMode::kNone);
       return false;
     default:
       return false;

@@ -23,8 +23,6 @@ class SourceFiles;
 // calls anywhere.
 class BuildOutputs {
  public:
-  enum class Answer { kAsk, kAll, kNone };
-
   // Reads the record in the thumbnail folder; a damaged one is said once and counts as empty.
   explicit BuildOutputs(BuildJob& job);
 
@@ -36,7 +34,7 @@ class BuildOutputs {
   // For a foreign file the build would replace: the overwrite question, saying so, with its own
   // Yes To All and No To All, which last for the build.
   bool MayReplaceForeign(const std::string& path);
-  Answer ForeignAnswer() const { return m_foreign.load(); }
+  OverwriteMode ForeignAnswer() const { return m_foreign.load(); }
 
   // A file this build writes or keeps (so --clean leaves it), written or not.
   void Planned(const std::string& path);
@@ -61,7 +59,7 @@ class BuildOutputs {
   ManifestEntries m_old;          // what the record said
   ManifestEntries m_written;
   std::set<std::string> m_planned;
-  std::atomic<Answer> m_foreign{Answer::kAsk};
+  std::atomic<OverwriteMode> m_foreign{OverwriteMode::kAsk};
 };
 
 // The text of the overwrite question for a file this gallery did not write.

@@ -247,9 +247,9 @@ class ThumbnailStages : public ConvertStages {
       guess.m_bWrite = false;
       guess.m_bRefused = true;
     } else if (named.m_bForeign) {
-      const BuildOutputs::Answer answer = m_outputs.ForeignAnswer();
-      if (answer == BuildOutputs::Answer::kAsk) return false;
-      if (answer == BuildOutputs::Answer::kNone) {
+      const OverwriteMode answer = m_outputs.ForeignAnswer();
+      if (answer == OverwriteMode::kAsk) return false;
+      if (answer == OverwriteMode::kNone) {
         guess.m_bWrite = false;
         guess.m_bForeign = true;
         guess.m_bRemakeIfChanged = m_job.m_bRemakeChanged;

@@ -22,7 +22,7 @@ namespace {
 
 ThumbnailReader::Sizer SizerFor(const CFolioweaveDoc& doc) {
   return [&doc](ImageSize picture) {
-    const ThumbnailSize size = ComputeThumbnailSize(picture.m_nWidth, picture.m_nHeight, doc);
+    const ImageSize size = ComputeThumbnailSize(picture.m_nWidth, picture.m_nHeight, doc);
     return ImageSize{size.m_nWidth, size.m_nHeight};
   };
 }
@@ -67,7 +67,7 @@ void ReadPixels(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast
   ThumbnailReader::Sizer sizer = SizerFor(doc);
   if (bOutputs) {
     sizer = [&](ImageSize picture) {
-      const ThumbnailSize size = ComputeThumbnailSize(picture.m_nWidth, picture.m_nHeight, doc);
+      const ImageSize size = ComputeThumbnailSize(picture.m_nWidth, picture.m_nHeight, doc);
       thumb =
           bThumbnail ? ImageSize{size.m_nWidth, size.m_nHeight} : ImageSize{read.m_nKeptCx, read.m_nKeptCy};
       outputs = PlanOutputs(task, doc, thumb, picture);
@@ -167,7 +167,7 @@ ImageFormat ThumbnailFormatOf(const CFolioweaveDoc& doc) {
   return doc.m_nThumbFormat == 1 ? ImageFormat::kJpeg : ImageFormat::kBmp;
 }
 
-ThumbnailSize ComputeThumbnailSize(int width, int height, const CFolioweaveDoc& doc) {
+ImageSize ComputeThumbnailSize(int width, int height, const CFolioweaveDoc& doc) {
   uint32_t w = static_cast<uint32_t>(width);
   uint32_t h = static_cast<uint32_t>(height);
   uint32_t tw = static_cast<uint32_t>(doc.m_nThumbWidth);
@@ -243,7 +243,7 @@ SourceRead ReadUnencoded(const ThumbnailTask& task, const CFolioweaveDoc& doc, b
   // otherwise it is made again.
   ImageSize kept;
   if (KeptThumbnailSize(task, doc, &kept)) {
-    const ThumbnailSize size = ComputeThumbnailSize(read.m_nPictureCx, read.m_nPictureCy, doc);
+    const ImageSize size = ComputeThumbnailSize(read.m_nPictureCx, read.m_nPictureCy, doc);
     const bool stale = kept.m_nWidth != size.m_nWidth || kept.m_nHeight != size.m_nHeight ||
                        IsModifiedAfter(task.m_strSourcePath, task.m_strThumbPath);
     if (!task.m_bRemakeIfChanged || !stale || task.m_bForeign) {

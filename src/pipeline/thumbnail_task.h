@@ -123,15 +123,10 @@ int64_t EstimateSourceMemory(const std::string& sourcePath, const CFolioweaveDoc
 // m_nThumbFormat 1 is JPEG, anything else BMP.
 ImageFormat ThumbnailFormatOf(const CFolioweaveDoc& doc);
 
-struct ThumbnailSize {
-  int m_nWidth;
-  int m_nHeight;
-};
-
 // The thumbnail's size for a W x H picture, computed in unsigned 32-bit arithmetic; the side that
 // follows the picture's shape is held to 1 to its setting's largest value. With m_bFitInBox the
 // picture is scaled, up or down, until it fits inside m_nThumbWidth x m_nThumbHeight with one side
 // meeting the box, whatever m_bUseWidth and m_bUseHeight say.
-ThumbnailSize ComputeThumbnailSize(int width, int height, const CFolioweaveDoc& doc);
+ImageSize ComputeThumbnailSize(int width, int height, const CFolioweaveDoc& doc);
 
 }  // namespace fw

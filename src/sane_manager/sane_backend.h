@@ -15,7 +15,7 @@ struct SaneDeviceInfo {
 // The SANE library for the time the manager is open: sane_init on Init, sane_exit on Exit.
 //
 // SANE is not reentrant, and a backend may hang or crash: only the helper process (sane_helper_main.cpp)
-// calls this, on its one thread; the tests call it in their own process.
+// calls this, on its one thread; the tests call it in child processes of their own.
 class SaneBackend {
  public:
   SaneBackend() = default;

@@ -71,7 +71,7 @@ TwainSession::TwainSession() = default;
 TwainSession::~TwainSession() {
   // The application asks through ConfirmClose; a session destroyed with the library still loaded only
   // lets it go, since the manager may still hold our window.
-  if (m_hManager && !m_bManagerOpen) ::dlclose(m_hManager);
+  if (m_hManager && !IsManagerOpen()) ::dlclose(m_hManager);
 }
 
 TW_IDENTITY TwainSession::ApplicationIdentity() {
@@ -126,7 +126,7 @@ bool TwainSession::ContinueProbe() {
   const TW_UINT16 rc = CallManager(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &id);
   if (rc != TWRC_SUCCESS && m_status.ConditionCode == TWCC_STILLLISTING) return true;
   m_bProbing = false;
-  if (!m_bSourceOpen) CloseManager();
+  if (!IsSourceOpen()) CloseManager();
   SetAvailable(rc == TWRC_SUCCESS);
   return false;
 }
@@ -162,7 +162,7 @@ TW_UINT16 TwainSession::CallManager(TW_IDENTITY* destination, TW_UINT32 group, T
 }
 
 bool TwainSession::LoadManager() {
-  if (m_bManagerOpen) return true;
+  if (IsManagerOpen()) return true;
   const std::string path = ManagerPath();
   // A damaged file is no manager: dlopen would map it and fault on the missing part.
   if (!IsFile(path) || !IsLoadableLibrary(path, nullptr)) return false;
@@ -170,22 +170,20 @@ bool TwainSession::LoadManager() {
   m_hManager = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!m_hManager) return false;
   m_pfnEntry = reinterpret_cast<DSMENTRYPROC>(::dlsym(m_hManager, "DSM_Entry"));
-  if (m_pfnEntry) {
-    m_bManagerOpen =
-        CallManager(nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &m_hWnd) == TWRC_SUCCESS ? 1 : 0;
-  }
-  if (!m_bManagerOpen) {
+  if (m_pfnEntry && CallManager(nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &m_hWnd) == TWRC_SUCCESS)
+    m_state = State::kManagerOpen;
+  if (!IsManagerOpen()) {
     // Nothing stays loaded for a manager that could not be opened, so that retrying does not pile up.
     m_pfnEntry = nullptr;
     ::dlclose(m_hManager);
     m_hManager = nullptr;
   }
-  return m_bManagerOpen != 0;
+  return IsManagerOpen();
 }
 
 bool TwainSession::CloseManager() {
-  if (!m_bManagerOpen) return false;
-  if (m_bSourceOpen) {
+  if (!IsManagerOpen()) return false;
+  if (IsSourceOpen()) {
     ShowTwainMessage(kPlain, TWRC_SUCCESS, "A source is currently open.", "Cannot Close Source Manager");
     return false;
   }
@@ -194,7 +192,7 @@ bool TwainSession::CloseManager() {
     ShowTwainMessage(kStatusBox, rc, "", "TWAIN Error");
     return false;
   }
-  m_bManagerOpen = 0;
+  m_state = State::kClosed;
   m_pfnEntry = nullptr;
   ::dlclose(m_hManager);
   m_hManager = nullptr;
@@ -203,19 +201,19 @@ bool TwainSession::CloseManager() {
 }
 
 bool TwainSession::OpenSource() {
-  if (!m_bManagerOpen || m_bSourceOpen) return m_bSourceOpen != 0;
+  if (!IsManagerOpen() || IsSourceOpen()) return IsSourceOpen();
   const TW_UINT16 rc = CallManager(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &m_sourceId);
   if (rc != TWRC_SUCCESS) {
     ShowTwainMessage(kStatusBox, rc, "", "TWAIN Error");
   } else {
-    m_bSourceOpen = 1;
+    m_state = State::kSourceOpen;
   }
-  return m_bSourceOpen != 0;
+  return IsSourceOpen();
 }
 
 bool TwainSession::CloseSource() {
-  if (!m_bSourceOpen) return false;
-  if (m_bSourceEnabled) {
+  if (!IsSourceOpen()) return false;
+  if (IsSourceEnabled()) {
     ShowTwainMessage(kPlain, TWRC_SUCCESS, "Source is Currently Enabled", "Cannot Close Source");
     return false;
   }
@@ -224,7 +222,7 @@ bool TwainSession::CloseSource() {
     ShowTwainMessage(kStatusBox, rc, "", "TWAIN Error");
     return false;
   }
-  m_bSourceOpen = 0;
+  m_state = State::kManagerOpen;
   // The next open takes the manager's default, which is the source the user chose last.
   m_sourceId.Id = 0;
   m_sourceId.ProductName[0] = '\0';
@@ -232,7 +230,7 @@ bool TwainSession::CloseSource() {
 }
 
 bool TwainSession::EnableSource() {
-  if (!m_bSourceOpen || m_bSourceEnabled) return false;
+  if (!IsSourceOpen() || IsSourceEnabled()) return false;
   m_ui.ShowUI = 1;
   m_ui.ModalUI = 0;
   m_ui.hParent = m_hWnd;
@@ -241,12 +239,12 @@ bool TwainSession::EnableSource() {
     ShowTwainMessage(kStatusBox, rc, "", "TWAIN Error");
     return false;
   }
-  m_bSourceEnabled = 1;
+  m_state = State::kSourceEnabled;
   return true;
 }
 
 bool TwainSession::DisableSource() {
-  if (!m_bSourceEnabled) return false;
+  if (!IsSourceEnabled()) return false;
   TW_USERINTERFACE ui{};
   ui.ShowUI = 255;
   ui.ModalUI = 0;
@@ -256,12 +254,12 @@ bool TwainSession::DisableSource() {
     ShowTwainMessage(kStatusBox, rc, "", "TWAIN Error");
     return false;
   }
-  m_bSourceEnabled = 0;
+  m_state = State::kSourceOpen;
   return true;
 }
 
 TW_UINT16 TwainSession::SelectSource() {
-  if (m_bSourceOpen) {
+  if (IsSourceOpen()) {
     ShowTwainMessage(kPlain, TWRC_SUCCESS,
                      "A TWAIN source is already open.\nClose source before selecting a new source.",
                      "TWAIN Error");
@@ -319,30 +317,30 @@ void TwainSession::AcquireCommand() {
   const CommandScope scope(m_nCommandDepth);
   // A second Acquire while the source's window is up must not disown the running acquisition, or its
   // transfer would be refused as out of state.
-  if (!m_bSourceEnabled) m_nAcquireState = 0;
+  if (!IsSourceEnabled()) m_bAcquiring = false;
   if (!LoadManager()) return;
   if (!OpenSource()) {
     CloseManager();
     return;
   }
   if (SetTransferMechanism() == TWRC_SUCCESS) {
-    if (m_bSourceEnabled) return;
+    if (IsSourceEnabled()) return;
     const bool enabled = EnableSource();
-    m_nAcquireState = 2;
+    m_bAcquiring = true;
     if (enabled) return;
   }
-  if (CloseSource() && CloseManager()) m_nAcquireState = 0;
+  if (CloseSource() && CloseManager()) m_bAcquiring = false;
 }
 
 bool TwainSession::ProcessEvent(TW_MEMREF event) {
-  if (!m_bManagerOpen || !m_bSourceOpen) return false;
+  if (!IsSourceOpen()) return false;
   TW_EVENT twEvent{};
   twEvent.pEvent = event;
   twEvent.TWMessage = MSG_NULL;
   const TW_UINT16 rc = CallManager(&m_sourceId, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &twEvent);
   switch (twEvent.TWMessage) {
     case MSG_XFERREADY:
-      if (m_nAcquireState != 0) {
+      if (m_bAcquiring) {
         TransferImages();
       } else {
         ShowTwainMessage(kPlain, TWRC_SUCCESS, "Attempting to transfer in incorrect state.", "TWAIN Error");
@@ -377,8 +375,8 @@ bool TwainSession::TransferImages() {
       Notify(nullptr);
     }
     // The receiver's dialog may have ended the session meanwhile (ConfirmClose, a close request).
-  } while (pending.Count != 0 && m_bSourceEnabled);
-  m_nAcquireState = 0;
+  } while (pending.Count != 0 && IsSourceEnabled());
+  m_bAcquiring = false;
   return true;
 }
 
@@ -393,7 +391,7 @@ void TwainSession::Notify(GlobalHandle dib) {
 bool TwainSession::EndSession() {
   bool closed = false;
   if (DisableSource() && CloseSource()) closed = CloseManager();
-  m_nAcquireState = 0;
+  m_bAcquiring = false;
   return closed;
 }
 
@@ -402,11 +400,11 @@ void TwainSession::ConfirmClose() {
   const char* text = "Close the TWAIN interface?";
   const char* caption = "Close message";
   if (!m_pHost) return;
-  if (m_bSourceEnabled) {
+  if (IsSourceEnabled()) {
     if (m_pHost->AskOkCancel(text, caption) && DisableSource() && CloseSource()) CloseManager();
-  } else if (m_bSourceOpen) {
+  } else if (IsSourceOpen()) {
     if (m_pHost->AskOkCancel(text, caption) && CloseSource()) CloseManager();
-  } else if (m_bManagerOpen) {
+  } else if (IsManagerOpen()) {
     if (m_pHost->AskOkCancel(text, caption)) CloseManager();
   }
 }

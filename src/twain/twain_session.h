@@ -9,8 +9,8 @@ namespace fw {
 
 // The application's side of TWAIN: loads a Data Source Manager library at run time, lets the user choose a
 // source, enables it with its own window, filters the application's events through it and performs native
-// transfers, handing each packed DIB to the host. The flags follow the TWAIN states: 3 manager open, 4
-// source open, 5 and up source enabled.
+// transfers, handing each packed DIB to the host. CurrentState() follows the TWAIN states: 3 manager open, 4
+// source open, 5 and up source enabled; only the protocol calls below change it.
 //
 // The manager is found at, in this order: $FOLIOWEAVE_TWAIN_DSM when set and not empty, the path given to
 // SetManagerPath (a setting of the front end), or kManagerFileName beside the running program. Without a
@@ -24,6 +24,8 @@ class TwainSession {
   static constexpr const char* kManagerEnvironment = "FOLIOWEAVE_TWAIN_DSM";
 
   enum MessageMode { kPlain, kStatusBox };
+  // TWAIN states 1 and 2, 3, 4, and 5 and up, in that order.
+  enum class State { kClosed, kManagerOpen, kSourceOpen, kSourceEnabled };
 
   struct CodeName {
     const char* m_szText;
@@ -52,6 +54,15 @@ class TwainSession {
   bool ContinueProbe();
   bool ProbePending() const { return m_bProbing; }
 
+  State CurrentState() const { return m_state; }
+  bool IsManagerOpen() const { return m_state >= State::kManagerOpen; }
+  bool IsSourceOpen() const { return m_state >= State::kSourceOpen; }
+  bool IsSourceEnabled() const { return m_state == State::kSourceEnabled; }
+  // The manager library is loaded (it is only while the manager is open).
+  bool IsManagerLoaded() const { return m_hManager != nullptr; }
+  // An Acquire is under way, so a transfer the source offers is taken.
+  bool IsAcquiring() const { return m_bAcquiring; }
+
   void SelectSourceCommand();
   void AcquireCommand();
   // True when the event was the source's; the application then drops it. `event` is whatever the
@@ -76,12 +87,7 @@ class TwainSession {
                         const std::string& captionOrOperation);
 
   bool m_bAvailable = false;
-  int m_bManagerOpen = 0;
-  void* m_hManager = nullptr;
   TW_HANDLE m_hWnd = nullptr;
-  int m_bSourceOpen = 0;
-  int m_bSourceEnabled = 0;
-  TW_INT16 m_nAcquireState = 0;
   TW_USERINTERFACE m_ui{};
   TW_IDENTITY m_appId{};
   TW_IDENTITY m_sourceId{};
@@ -103,6 +109,9 @@ class TwainSession {
   void Notify(GlobalHandle dib);
   static const char* CodeText(const CodeName* names, int count, TW_UINT16 code);
 
+  State m_state = State::kClosed;
+  void* m_hManager = nullptr;
+  bool m_bAcquiring = false;
   TwainHost* m_pHost = nullptr;
   std::string m_strManagerPath;
   bool m_bProbing = false;

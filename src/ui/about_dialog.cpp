@@ -12,6 +12,7 @@
 #include "document/folioweave_doc.h"
 #include "ui/hyperlink_static.h"
 #include "ui/resources.h"
+#include "ui/string_conversion.h"
 
 namespace fw {
 
@@ -71,7 +72,7 @@ QString AboutDialog::MemoryFigure(std::optional<uint64_t> nFreeKb) {
 
 QString AboutDialog::DiskFigure(const std::optional<DiskSpace>& space) {
   if (!space) return tr("Unavailable");
-  return tr("%1 KB Free on %2").arg(space->m_nFreeKb).arg(QString::fromStdString(space->m_strMountPoint));
+  return tr("%1 KB Free on %2").arg(space->m_nFreeKb).arg(Q(space->m_strMountPoint));
 }
 
 void ShowAboutBox(QWidget* parent) {

@@ -13,6 +13,7 @@
 #include "base/paths.h"
 #include "twain/acquired_image.h"
 #include "ui/message_box.h"
+#include "ui/string_conversion.h"
 
 namespace fw {
 namespace {
@@ -33,7 +34,7 @@ AcquiredImageDialog::AcquiredImageDialog(AcquiredImageForm& form, QWidget* paren
   auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
 
   grid->addWidget(new QLabel(tr("Image Filename:"), this), 0, 0, 1, 3);
-  m_pFileName = new QLineEdit(QString::fromStdString(m_form.m_strFileName), this);
+  m_pFileName = new QLineEdit(Q(m_form.m_strFileName), this);
   m_pFileName->setObjectName(QStringLiteral("id1108"));
   m_pFileName->setMinimumWidth(260);
   grid->addWidget(m_pFileName, 1, 0, 1, 3);
@@ -84,19 +85,16 @@ AcquiredImageDialog::AcquiredImageDialog(AcquiredImageForm& form, QWidget* paren
   connect(browse, &QPushButton::clicked, this, &AcquiredImageDialog::OnBrowse);
   // Each edit rewrites the other in the acquired image's ratio; the form ignores the echo.
   connect(m_pWidth, &QLineEdit::textChanged, this, [this](const QString& text) {
-    m_form.WidthTextChanged(text.toStdString(),
-                            [this](const std::string& h) { m_pHeight->setText(QString::fromStdString(h)); });
+    m_form.WidthTextChanged(S(text), [this](const std::string& h) { m_pHeight->setText(Q(h)); });
   });
   connect(m_pHeight, &QLineEdit::textChanged, this, [this](const QString& text) {
-    m_form.HeightTextChanged(text.toStdString(),
-                             [this](const std::string& w) { m_pWidth->setText(QString::fromStdString(w)); });
+    m_form.HeightTextChanged(S(text), [this](const std::string& w) { m_pWidth->setText(Q(w)); });
   });
 }
 
 void AcquiredImageDialog::OnBrowse() {
-  const PathParts parts = SplitPath(m_pFileName->text().toStdString());
-  QFileDialog dialog(this, tr("Acquired Image Filename"),
-                     QString::fromStdString(parts.m_strDrive + parts.m_strDir),
+  const PathParts parts = SplitPath(S(m_pFileName->text()));
+  QFileDialog dialog(this, tr("Acquired Image Filename"), Q(parts.m_strDrive + parts.m_strDir),
                      tr("JPG Files (*.jpg *.jpeg)"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QStringLiteral("jpg"));
@@ -120,10 +118,10 @@ void AcquiredImageDialog::accept() {
     (edit == m_pWidth ? width : height) = value;
   }
   // Said here, with the dialog still open, rather than after the scan was thrown away.
-  const std::string fileName = m_pFileName->text().toStdString();
+  const std::string fileName = S(m_pFileName->text());
   const std::string problem = AcquiredImageProblem(width, height, fileName);
   if (!problem.empty()) {
-    ShowMessage(this, QMessageBox::Warning, windowTitle(), QString::fromStdString(problem));
+    ShowMessage(this, QMessageBox::Warning, windowTitle(), Q(problem));
     auto bad = [](int side) { return side < 1 || side > kMaxAcquiredSide; };
     QLineEdit* field = bad(width) ? m_pWidth : bad(height) ? m_pHeight : m_pFileName;
     field->setFocus();

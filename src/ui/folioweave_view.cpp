@@ -1,23 +1,31 @@
 #include "ui/folioweave_view.h"
 
-#include <QDesktopServices>
 #include <QLineEdit>
 #include <QPainter>
-#include <QUrl>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "document/folioweave_doc.h"
 #include "ui/gallery_sheet.h"
 #include "ui/html_options_page.h"
 #include "ui/html_thumb_page.h"
+#include "ui/list_edits.h"
 #include "ui/message_box.h"
+#include "ui/open_link.h"
 #include "ui/progress_dialog.h"
 #include "ui/thumb_page.h"
 
 namespace fw {
 
 CFolioweaveView::CFolioweaveView(CFolioweaveDoc& doc, QWidget* parent) : QWidget(parent), m_doc(doc) {
-  m_openPage = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+  m_openPage = [this](const QString& path) {
+    QPointer<CFolioweaveView> self(this);
+    OpenFileWithDesktopOpener(path, [self, path](bool bTaken, const QString& why) {
+      if (bTaken || !self) return;
+      ShowMessage(self->window(), QMessageBox::Warning, QStringLiteral("Folioweave"),
+                  tr("Cannot open %1.\n\n%2").arg(path, why));
+    });
+  };
   m_pSheet = new CGallerySheet(this);
   m_pThumbPage = new CThumbPage(*this, m_pSheet);
   m_pSheet->AddPage(m_pThumbPage);
@@ -87,14 +95,60 @@ bool CFolioweaveView::ApplyChanges() {
     if (auto* edit = qobject_cast<QLineEdit*>(problem.m_pField)) edit->selectAll();
     return false;
   }
+  // One step of Edit > Undo, which takes back every setting it changed.
+  m_pThumbPage->Edits().StorePendingCaption();
+  const GallerySettings before = m_doc;
+  const bool bWasModified = m_doc.IsModified();
   m_pImagePage->SaveToDocument();
   m_pHtmlPage->SaveToDocument();
   m_pThumbPage->SaveToDocument();
   m_doc.SetImageList(m_workList);
   ClearModified();
   m_doc.SetModifiedFlag(true);
+  m_pThumbPage->Edits().RecordApply(before, bWasModified);
   emit DocumentChanged();
   return true;
+}
+
+GallerySettings CFolioweaveView::PageSettings() {
+  // The pages write only into the document, so they write into it for a moment and it is put back;
+  // never while a build reads it.
+  ImageList images = std::move(m_doc.m_images);
+  m_doc.m_images.clear();
+  GallerySettings shown = m_doc;
+  if (!m_doc.IsBuildRunning()) {
+    const GallerySettings stored = shown;
+    const ImageList work = m_workList;
+    for (CGalleryPage* page :
+         {static_cast<CGalleryPage*>(m_pImagePage), static_cast<CGalleryPage*>(m_pHtmlPage),
+          static_cast<CGalleryPage*>(m_pThumbPage)})
+      if (page) page->SaveToDocument();
+    shown = m_doc;
+    shown.m_images.clear();
+    static_cast<GallerySettings&>(m_doc) = stored;
+    m_workList = work;
+  }
+  m_doc.m_images = std::move(images);
+  return shown;
+}
+
+void CFolioweaveView::ShowPageSettings(const GallerySettings& settings) {
+  if (m_doc.IsBuildRunning()) return;
+  ImageList images = std::move(m_doc.m_images);
+  m_doc.m_images.clear();
+  const GallerySettings stored = m_doc;
+  static_cast<GallerySettings&>(m_doc) = settings;
+  m_doc.m_images.clear();
+  m_pImagePage->LoadFromDocument();
+  m_pHtmlPage->LoadFromDocument();
+  m_pThumbPage->LoadFromDocument();
+  static_cast<GallerySettings&>(m_doc) = stored;
+  m_doc.m_images = std::move(images);
+  GallerySettings shown = settings;
+  shown.m_images.clear();
+  m_bModified = !(shown == stored) || m_workList != m_doc.m_images;
+  UpdateAllPages();
+  emit DocumentChanged();
 }
 
 void CFolioweaveView::DiscardChanges() {

@@ -40,6 +40,8 @@ class CFolioweaveView : public QWidget, public PageHost {
   bool IsSheetModified() const override { return m_bModified; }
   bool IsBuildInProgress() const override { return m_pProgress != nullptr; }
   void RefreshImageList() override;
+  GallerySettings PageSettings() override;
+  void ShowPageSettings(const GallerySettings& settings) override;
 
   void ClearModified();
   // The current text of the Thumbnails page's image directory field, not the stored value.

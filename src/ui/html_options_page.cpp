@@ -22,13 +22,11 @@
 #include "ui/image_file_filters.h"
 #include "ui/number_text.h"
 #include "ui/page_host.h"
+#include "ui/string_conversion.h"
 
 namespace fw {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 // The folder a file dialog starts in: the field's text when it names a folder, else its folder part.
 QString StartDirOf(const QString& text) {

@@ -21,13 +21,11 @@
 #include "document/setting_rules.h"
 #include "ui/number_text.h"
 #include "ui/page_host.h"
+#include "ui/string_conversion.h"
 
 namespace fw {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 // A radio group whose buttons stand apart from those of the page's other groups.
 QButtonGroup* Group(QObject* owner, std::initializer_list<QRadioButton*> buttons) {
@@ -263,7 +261,7 @@ bool CHTMLThumbPage::eventFilter(QObject* watched, QEvent* event) {
 void CHTMLThumbPage::OnBrowse() {
   if (std::optional<QString> chosen = m_chooseFolder(m_pThumbDir->text())) {
     std::string dir = S(*chosen);
-    if (!dir.empty() && !IsSeparator(dir.back())) dir += kNativeSeparator;
+    if (!dir.empty()) dir = WithTrailingSeparator(dir);
     m_pThumbDir->setText(Q(dir));
   }
   OnChange();

@@ -8,13 +8,14 @@
 
 #include "ui/message_box.h"
 #include "ui/open_link.h"
+#include "ui/string_conversion.h"
 
 namespace fw {
 
 HyperlinkStatic::HyperlinkStatic(const QString& text, QWidget* parent) : QLabel(text, parent) {
   setTextFormat(Qt::PlainText);
   setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  m_openWithDesktop = [](const QString& target, std::function<void(bool)> done) {
+  m_openWithDesktop = [](const QString& target, OpenedFn done) {
     OpenWithDesktopOpener(target, std::move(done));
   };
   m_htmlOpenCommand = [] { return HtmlHandlerOpenCommand(); };
@@ -94,12 +95,13 @@ void HyperlinkStatic::UpdateColor() {
 
 void HyperlinkStatic::OpenLink(const QString& target, std::function<void(int nResult)> done) {
   QPointer<HyperlinkStatic> self(this);
-  m_openWithDesktop(target, [self, target, done](bool bTaken) {
+  m_openWithDesktop(target, [self, target, done](bool bTaken, const QString& why) {
     if (!self) return;
+    self->m_strOpenerFailure = bTaken ? QString() : why;
     if (bTaken) return done(kOpenOk);
     std::optional<std::string> command = self->m_htmlOpenCommand();
     if (!command) return done(kOpenNoAssociation);
-    done(self->m_runCommand(AssembleOpenCommand(*command, target.toStdString())));
+    done(self->m_runCommand(AssembleOpenCommand(*command, S(target))));
   });
 }
 
@@ -111,7 +113,10 @@ void HyperlinkStatic::OnClicked() {
     self->UpdateColor();
     if (self->m_bVisited) return;
     QApplication::beep();
-    self->m_showError(QString::fromStdString(HyperlinkErrorText(nResult)));
+    QString message = Q(HyperlinkErrorText(nResult));
+    // What the desktop's opener said, so that a failure is not only a beep.
+    if (!self->m_strOpenerFailure.isEmpty()) message += QStringLiteral("\n\n") + self->m_strOpenerFailure;
+    self->m_showError(message);
   });
 }
 

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "ui/open_link.h"
+
 namespace fw {
 
 // A static text shown as a web link: underlined in the link colour, a pointing hand over it, the
@@ -47,8 +49,9 @@ class HyperlinkStatic : public QLabel {
   QFont m_linkFont;
 
   // The platform's pieces, replaceable by tests: the desktop's handler (calls done with true when it
-  // took the target), the HTML handler's open command, running a command line, and the error box.
-  std::function<void(const QString& target, std::function<void(bool)> done)> m_openWithDesktop;
+  // took the target, else false and why), the HTML handler's open command, running a command line,
+  // and the error box.
+  std::function<void(const QString& target, OpenedFn done)> m_openWithDesktop;
   std::function<std::optional<std::string>()> m_htmlOpenCommand;
   std::function<int(const std::string& commandLine)> m_runCommand;
   std::function<void(const QString& message)> m_showError;
@@ -64,6 +67,8 @@ class HyperlinkStatic : public QLabel {
   void FitToText();
   void UpdateColor();
 
+  // Why the desktop's handler did not take the last target, for the error box; empty when it did.
+  QString m_strOpenerFailure;
   bool m_bAttached = false;
   bool m_bPressed = false;
 };

@@ -6,6 +6,7 @@
 #include <QUndoCommand>
 #include <tuple>
 
+#include "document/folioweave_doc.h"
 #include "ui/drag_list_ctrl.h"
 #include "ui/page_host.h"
 #include "ui/thumb_page.h"
@@ -32,6 +33,70 @@ class ListEditCommand : public QUndoCommand {
   bool m_bDone = false;
 };
 
+// Settings edited on the pages and not yet applied, as a step before a later one.
+class SettingsCommand : public QUndoCommand {
+ public:
+  SettingsCommand(ListEdits& edits, GallerySettings before, GallerySettings after)
+      : QUndoCommand(QObject::tr("Settings")),
+        m_edits(edits),
+        m_before(std::move(before)),
+        m_after(std::move(after)) {}
+
+  void undo() override { m_edits.ShowSettings(m_before); }
+  void redo() override {
+    if (m_bDone) m_edits.ShowSettings(m_after);
+    m_bDone = true;
+  }
+
+ private:
+  ListEdits& m_edits;
+  GallerySettings m_before;
+  GallerySettings m_after;
+  bool m_bDone = false;
+};
+
+// One Apply: the document's settings and list before and after it. Undone, the pages show again what
+// they showed before it; the list edits it applied become pending again, each still its own step.
+class ApplyCommand : public QUndoCommand {
+ public:
+  ApplyCommand(ListEdits& edits, GallerySettings before, GallerySettings after, GallerySettings shownBefore,
+               bool bWasModified)
+      : QUndoCommand(QObject::tr("Apply")),
+        m_edits(edits),
+        m_before(std::move(before)),
+        m_after(std::move(after)),
+        m_shownBefore(std::move(shownBefore)),
+        m_bWasModified(bWasModified) {}
+
+  void undo() override {
+    CFolioweaveDoc& doc = m_edits.Document();
+    // A save since this Apply cleared the flag; the file then holds what is taken back.
+    const bool bModified = m_bWasModified || !doc.IsModified();
+    static_cast<GallerySettings&>(doc) = m_before;
+    doc.SetModifiedFlag(bModified);
+    m_edits.ShowSettings(m_shownBefore);
+  }
+  void redo() override {
+    if (m_bDone) {
+      CFolioweaveDoc& doc = m_edits.Document();
+      static_cast<GallerySettings&>(doc) = m_after;
+      doc.SetModifiedFlag(true);
+      GallerySettings shown = m_after;
+      shown.m_images.clear();
+      m_edits.ShowSettings(shown);
+    }
+    m_bDone = true;
+  }
+
+ private:
+  ListEdits& m_edits;
+  GallerySettings m_before;
+  GallerySettings m_after;
+  GallerySettings m_shownBefore;
+  bool m_bWasModified;
+  bool m_bDone = false;
+};
+
 ListEdits::ListEdits(CThumbPage& page) : QObject(&page), m_page(page) {
   // Each step holds two copies of the list; a long session of a large gallery stays bounded.
   m_stack.setUndoLimit(100);
@@ -39,13 +104,56 @@ ListEdits::ListEdits(CThumbPage& page) : QObject(&page), m_page(page) {
 
 void ListEdits::Record(const QString& text, const ImageList& before) {
   if (m_bRecording || m_page.Host().WorkList() == before) return;
+  if (!m_bHoldSettings) StorePendingSettings();
   m_stack.push(new ListEditCommand(*this, text, before, m_page.Host().WorkList()));
+}
+
+void ListEdits::RecordApply(const GallerySettings& before, bool bWasModified) {
+  if (m_bRecording) return;
+  GallerySettings after = m_page.Host().Document();
+  GallerySettings shown = after;
+  shown.m_images.clear();
+  if (after == before) {
+    m_shown = std::move(shown);
+    return;
+  }
+  // The settings edited since the last step are part of this one.
+  m_stack.push(new ApplyCommand(*this, before, std::move(after), m_shown, bWasModified));
+  m_shown = std::move(shown);
+}
+
+CFolioweaveDoc& ListEdits::Document() { return m_page.Host().Document(); }
+
+void ListEdits::StorePendingCaption() {
+  m_bHoldSettings = true;
+  m_page.StorePendingCaption();
+  m_bHoldSettings = false;
+}
+
+void ListEdits::Clear() {
+  // An undo or redo reloads the pages; that continues the history.
+  if (m_bRecording) return;
+  m_stack.clear();
+  m_shown = m_page.Host().PageSettings();
+}
+
+void ListEdits::StorePendingSettings() {
+  GallerySettings shown = m_page.Host().PageSettings();
+  if (shown == m_shown) return;
+  m_stack.push(new SettingsCommand(*this, m_shown, shown));
+  m_shown = std::move(shown);
+}
+
+void ListEdits::ShowSettings(const GallerySettings& shown) {
+  m_shown = shown;
+  m_page.Host().ShowPageSettings(shown);
 }
 
 void ListEdits::Undo() {
   if (!m_page.List() || !m_page.List()->isEnabled()) return;
   // A caption still being typed becomes its own step first, so undo takes back the latest edit.
   m_page.StorePendingCaption();
+  StorePendingSettings();
   m_bRecording = true;
   m_stack.undo();
   m_bRecording = false;
@@ -54,6 +162,7 @@ void ListEdits::Undo() {
 void ListEdits::Redo() {
   if (!m_page.List() || !m_page.List()->isEnabled()) return;
   m_page.StorePendingCaption();
+  StorePendingSettings();
   m_bRecording = true;
   m_stack.redo();
   m_bRecording = false;

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
 #include <cerrno>
@@ -15,6 +16,9 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+
+#include "base/default_program.h"
+#include "ui/string_conversion.h"
 
 extern char** environ;
 
@@ -238,27 +242,60 @@ int RunCommandLine(const std::string& commandLine) {
   return kOpenOk;
 }
 
-void OpenWithDesktopOpener(const QString& target, std::function<void(bool)> done, int patienceMs) {
-  // Not owned by the link: closing the About box must not kill an opener still starting the browser.
-  auto* opener = new QProcess(qApp);
+namespace {
+
+// Watches a started run from the event loop: its end through its pidfd where the system has one,
+// else by looking every little while, and the patience as a timer.
+void WatchRun(std::shared_ptr<DefaultProgramRun> run, OpenedFn done, int patienceMs) {
+  // Not owned by a window: closing the About box must not stop watching an opener still starting
+  // the browser. It goes once the answer is given; a run still going is then collected by the run.
+  auto* watch = new QObject(qApp);
   auto answered = std::make_shared<bool>(false);
-  auto answer = [answered, done](bool bTaken) {
+  auto answer = [watch, run, done, answered](bool bTaken) {
     if (*answered) return;
     *answered = true;
-    done(bTaken);
+    watch->deleteLater();
+    done(bTaken, bTaken ? QString() : Q(run->FailureText()));
   };
-  QObject::connect(opener, &QProcess::finished, opener,
-                   [opener, answer](int nCode, QProcess::ExitStatus status) {
-                     answer(status == QProcess::NormalExit && nCode == 0);
-                     opener->deleteLater();
-                   });
-  QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, answer](QProcess::ProcessError error) {
-    if (error != QProcess::FailedToStart) return;
-    answer(false);
-    opener->deleteLater();
-  });
-  QTimer::singleShot(patienceMs, opener, [answer] { answer(true); });
-  opener->start(QStringLiteral("xdg-open"), {QUrl::fromUserInput(target).toString()});
+  auto check = [run, answer] {
+    DefaultProgramRun::State state = run->Poll();
+    if (state != DefaultProgramRun::State::kRunning) answer(state == DefaultProgramRun::State::kOpened);
+  };
+  if (run->EndDescriptor() >= 0) {
+    auto* notifier = new QSocketNotifier(run->EndDescriptor(), QSocketNotifier::Read, watch);
+    QObject::connect(notifier, &QSocketNotifier::activated, watch, [notifier, check] {
+      // The run closes the descriptor once it has collected the exit.
+      notifier->setEnabled(false);
+      check();
+    });
+  } else {
+    auto* timer = new QTimer(watch);
+    QObject::connect(timer, &QTimer::timeout, watch, check);
+    timer->start(20);
+  }
+  QTimer::singleShot(patienceMs, watch, [answer] { answer(true); });
+}
+
+void StartAndWatch(bool bFile, const QString& target, OpenedFn done, int patienceMs) {
+  auto run = std::make_shared<DefaultProgramRun>();
+  std::string err;
+  const bool bStarted = bFile ? run->StartFile(S(target), &err) : run->StartUrl(S(target), &err);
+  if (!bStarted) {
+    // Still from the event loop, as a started run's answer comes.
+    QTimer::singleShot(0, qApp, [done, err] { done(false, Q(err)); });
+    return;
+  }
+  WatchRun(std::move(run), std::move(done), patienceMs);
+}
+
+}  // namespace
+
+void OpenWithDesktopOpener(const QString& target, OpenedFn done, int patienceMs) {
+  StartAndWatch(false, QUrl::fromUserInput(target).toString(), std::move(done), patienceMs);
+}
+
+void OpenFileWithDesktopOpener(const QString& path, OpenedFn done, int patienceMs) {
+  StartAndWatch(true, path, std::move(done), patienceMs);
 }
 
 std::string HyperlinkErrorText(int nResult) {

@@ -42,11 +42,16 @@ std::optional<std::string> HtmlHandlerOpenCommand();
 // backslashes, never a shell) and starts it without waiting. kOpenOk or the reason it failed.
 int RunCommandLine(const std::string& commandLine);
 
-// Opens the target with the desktop's opener (xdg-open, as QDesktopServices does) and calls done
-// once with whether it took it: its exit status where it gives one (xdg-open starts, finds nothing
-// and exits 3 or 4), else true once it has run patienceMs without failing (an opener that stays until
-// the browser ends). Never waits: done comes from the event loop.
-void OpenWithDesktopOpener(const QString& target, std::function<void(bool)> done, int patienceMs = 3000);
+// The one way the desktop program opens something with the desktop's default program: xdg-open
+// through DefaultProgramRun (base/default_program.h). done is called once, from the event loop, with
+// whether it was taken: xdg-open's exit status where it gives one (it starts, finds nothing and exits
+// 3 or 4), else true once it has run patienceMs without failing (an opener that stays until the
+// browser ends); when not taken, why says so in plain words. The UI thread never waits for xdg-open.
+using OpenedFn = std::function<void(bool bTaken, const QString& why)>;
+// A web address, made a URL as a person would type it ("folioweave.org" is http://folioweave.org).
+void OpenWithDesktopOpener(const QString& target, OpenedFn done, int patienceMs = 3000);
+// A file or folder.
+void OpenFileWithDesktopOpener(const QString& path, OpenedFn done, int patienceMs = 3000);
 
 // The text of the hyperlink's error message for a failed result code.
 std::string HyperlinkErrorText(int nResult);

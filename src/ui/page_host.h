@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "document/gallery_settings.h"
 #include "document/image_entry.h"
 #include "document/image_list_edit.h"
 
@@ -36,6 +37,12 @@ class PageHost {
 
   // The Thumbnails page rebuilds its rows from WorkList().
   virtual void RefreshImageList() = 0;
+
+  // The settings as the pages show them, which Apply would store (without the image list).
+  virtual GallerySettings PageSettings() = 0;
+  // The pages show these settings, the Thumbnails page with the working list; the sheet is modified
+  // when the pages or the working list differ from the document.
+  virtual void ShowPageSettings(const GallerySettings& settings) = 0;
 
   // The list operations on WorkList(). None marks the sheet modified or refreshes the list.
   bool AddImage(const std::string& path, const std::string& caption, const std::string& imageDir) {

@@ -15,6 +15,7 @@
 #include "html/page_names.h"
 #include "ui/folioweave_view.h"
 #include "ui/overwrite_dialog.h"
+#include "ui/string_conversion.h"
 
 namespace fw {
 
@@ -62,13 +63,13 @@ ProgressDialog::ProgressDialog(CFolioweaveView& view)
   connect(m_pStopAtFirst, &QCheckBox::toggled, this, [this](bool bOn) {
     m_bStopAtFirst.store(bOn);
     QSettings().setValue(QLatin1String(kStopAtFirstKey), bOn);
-    if (bOn && !m_problems.isEmpty()) OnCancel();
+    if (bOn && !m_problems.isEmpty()) AskWorkerToStop();
   });
   layout->addWidget(m_pStopAtFirst);
   m_pCancel = new QPushButton(tr("Cancel"), this);
   m_pCancel->setObjectName(QStringLiteral("cancel"));
   layout->addWidget(m_pCancel, 0, Qt::AlignHCenter);
-  connect(m_pCancel, &QPushButton::clicked, this, &ProgressDialog::OnCancel);
+  connect(m_pCancel, &QPushButton::clicked, this, &ProgressDialog::AskWorkerToStop);
 }
 
 ProgressDialog::~ProgressDialog() {
@@ -84,7 +85,7 @@ ProgressDialog::~ProgressDialog() {
 }
 
 void ProgressDialog::StartBuild(CFolioweaveDoc& doc, bool bView) {
-  setWindowTitle(QString::fromStdString(BuildRunner::Caption(bView)));
+  setWindowTitle(Q(BuildRunner::Caption(bView)));
   m_pBar->setRange(0, BuildRunner::StepCount(doc));
   m_pBar->setValue(0);
   // The Preferences as they are now; a change made while the build runs counts from the next.
@@ -92,12 +93,12 @@ void ProgressDialog::StartBuild(CFolioweaveDoc& doc, bool bView) {
   m_settings.ApplyTo(m_runner);
   m_runner.SetFinishedCallback([this] {
     QMetaObject::invokeMethod(
-        this, [this] { OnWorkerFinished(); }, Qt::QueuedConnection);
+        this, [this] { OnWorkerEnded(); }, Qt::QueuedConnection);
   });
   m_runner.StartBuild(doc, bView);
 }
 
-void ProgressDialog::OnCancel() {
+void ProgressDialog::AskWorkerToStop() {
   if (m_bCancelling || m_bFinished) return;
   m_bCancelling = true;
   {
@@ -112,26 +113,28 @@ void ProgressDialog::OnCancel() {
 
 void ProgressDialog::closeEvent(QCloseEvent* event) {
   event->ignore();
-  OnCancel();
+  AskWorkerToStop();
 }
 
-void ProgressDialog::OnWorkerFinished() {
+void ProgressDialog::OnWorkerEnded() {
   if (m_bFinished) return;
   m_bFinished = true;
   // The worker has made its last call; the join is immediate.
   m_runner.StopWorker();
   hide();
   const BuildJob& job = m_runner.Job();
-  if (job.m_status == BuildStatus::kCompleted && job.m_pDoc) {
-    const QString folder = QString::fromStdString(SlashedPath(job.m_pDoc->m_strThumbDir));
-    emit m_view.GalleryWritten(folder, QString::fromStdString(ViewPagePath(*job.m_pDoc)), job.m_bView);
-    // View opens the first page itself.
-    if (m_settings.m_bOpenFolder && !job.m_bView) m_view.m_openPage(folder);
-  }
+  if (job.m_status == BuildStatus::kCompleted && job.m_pDoc) AnnounceWrittenGallery(job);
   m_view.BuildEnded();
   if (!m_problems.isEmpty()) ShowProblems();
   // Queued notices of the worker still on their way are dropped with the object.
   deleteLater();
+}
+
+void ProgressDialog::AnnounceWrittenGallery(const BuildJob& job) {
+  const QString folder = Q(SlashedPath(job.m_pDoc->m_strThumbDir));
+  emit m_view.GalleryWritten(folder, Q(ViewPagePath(*job.m_pDoc)), job.m_bView);
+  // View opens the first page itself.
+  if (m_settings.m_bOpenFolder && !job.m_bView) m_view.m_openPage(folder);
 }
 
 void ProgressDialog::AddProblem(const QString& text) {
@@ -174,8 +177,8 @@ OverwriteAnswer ProgressDialog::AskOverwrite(const std::string& caption, const s
   std::unique_lock<std::mutex> lock(m_mutex);
   if (m_bNoMoreQuestions) return OverwriteAnswer::kNo;
   m_answer.reset();
-  QString qCaption = QString::fromStdString(caption);
-  QString qText = QString::fromStdString(text);
+  QString qCaption = Q(caption);
+  QString qText = Q(text);
   QMetaObject::invokeMethod(
       this, [this, qCaption, qText] { AskPendingQuestion(qCaption, qText); }, Qt::QueuedConnection);
   m_nPosted.fetch_add(1);
@@ -205,12 +208,12 @@ void ProgressDialog::Answer(OverwriteAnswer answer) {
 void ProgressDialog::ShowError(const std::string& text) {
   // One box per problem would stop the build for a click each; they are listed instead.
   if (m_bStopAtFirst.load()) m_runner.RequestCancel();
-  QString problem = QString::fromStdString(text);
+  QString problem = Q(text);
   QMetaObject::invokeMethod(
       this,
       [this, problem] {
         AddProblem(problem);
-        if (m_bStopAtFirst.load()) OnCancel();
+        if (m_bStopAtFirst.load()) AskWorkerToStop();
       },
       Qt::QueuedConnection);
   m_nPosted.fetch_add(1);
@@ -218,7 +221,7 @@ void ProgressDialog::ShowError(const std::string& text) {
 
 void ProgressDialog::OpenPage(const std::string& path) {
   CFolioweaveView* view = &m_view;
-  QString page = QString::fromStdString(path);
+  QString page = Q(path);
   QMetaObject::invokeMethod(
       view, [view, page] { view->m_openPage(page); }, Qt::QueuedConnection);
 }

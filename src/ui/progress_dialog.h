@@ -39,9 +39,10 @@ class ProgressDialog : public QDialog, public BuildHost {
   ~ProgressDialog() override;
 
   void StartBuild(CFolioweaveDoc& doc, bool bView);
-  // Cancel, Escape and closing the window: asks the worker to stop after its current image. Questions
-  // it has not yet shown are answered No; the dialog closes once the worker has ended.
-  void OnCancel();
+  // Cancel, Escape, closing the window and Stop at the first problem: asks the worker to stop after its
+  // current image, and only asks. Questions it has not yet shown are answered No; the dialog closes in
+  // OnWorkerEnded.
+  void AskWorkerToStop();
   bool IsCancelling() const { return m_bCancelling; }
 
   QProgressBar* ProgressBar() const { return m_pBar; }
@@ -58,12 +59,15 @@ class ProgressDialog : public QDialog, public BuildHost {
   void OpenPage(const std::string& path) override;
 
  protected:
-  void reject() override { OnCancel(); }
+  void reject() override { AskWorkerToStop(); }
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // UI thread: the worker has ended (its last act queued this).
-  void OnWorkerFinished();
+  // UI thread: the worker has ended, the build completed or stopped (its last act queued this). Closes
+  // the dialog, tells the view and shows the problems.
+  void OnWorkerEnded();
+  // A completed build: the status bar's notice and, when asked for, the opened folder.
+  void AnnounceWrittenGallery(const BuildJob& job);
   void AddProblem(const QString& text);
   // UI thread: shows the question the worker waits on, unless the build is being cancelled.
   void AskPendingQuestion(const QString& caption, const QString& text);

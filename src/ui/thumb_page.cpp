@@ -18,9 +18,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 
 #include "base/file_stamp.h"
 #include "base/file_system.h"
@@ -35,15 +40,13 @@
 #include "ui/list_edits.h"
 #include "ui/page_host.h"
 #include "ui/photo_preview.h"
+#include "ui/string_conversion.h"
 #include "ui/thumbnail_delegate.h"
 #include "ui/thumbnail_loader.h"
 
 namespace fw {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 QString CaptionSourceLabel(CaptionSource source) {
   switch (source) {
@@ -83,8 +86,15 @@ QStringList RunAddDialog(QWidget* parent, const QString& startDir) {
 
 }  // namespace
 
+QString CaptionLine(const QString& caption) { return caption.simplified(); }
+
 CThumbPage::CThumbPage(PageHost& host, QWidget* parent) : CGalleryPage(host, tr("Thumbnails"), parent) {
   m_pEdits = new ListEdits(*this);
+  m_readTime = [](ListOrder order, const std::string& path) -> std::optional<std::int64_t> {
+    if (order == ListOrder::kDateTaken) return ReadDateTaken(path);
+    FileStamp stamp;
+    return StampRegularFile(path, &stamp) ? std::optional<std::int64_t>(stamp.m_nModifiedNs) : std::nullopt;
+  };
   m_chooseFiles = [this](const QString& startDir) { return RunAddDialog(this, startDir); };
   m_chooseFolder = [this](const QString& startDir) -> std::optional<QString> {
     QString dir = QFileDialog::getExistingDirectory(this, tr("Browse for Image Directory:"), startDir,
@@ -98,6 +108,8 @@ CThumbPage::CThumbPage(PageHost& host, QWidget* parent) : CGalleryPage(host, tr(
     return dialog.GroupName();
   };
 }
+
+CThumbPage::~CThumbPage() { CancelTimeSort(); }
 
 void CThumbPage::CreateControls() {
   auto* grid = new QGridLayout(Content());
@@ -120,10 +132,11 @@ void CThumbPage::CreateControls() {
   auto* images = new QGroupBox(tr("Images:"), Content());
   auto* imagesLayout = new QHBoxLayout(images);
   m_pList = new DragListCtrl(images);
-  m_pList->setColumnCount(2);
-  m_pList->setHeaderLabels({tr("Image Files"), tr("Group")});
-  m_pList->headerItem()->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
-  m_pList->headerItem()->setTextAlignment(1, Qt::AlignLeft | Qt::AlignVCenter);
+  m_pList->setColumnCount(3);
+  // Each row shows its caption on one line, cut to the column, so photos without one stand out.
+  m_pList->setHeaderLabels({tr("Image Files"), tr("Group"), tr("Caption")});
+  for (int c = 0; c < 3; ++c) m_pList->headerItem()->setTextAlignment(c, Qt::AlignLeft | Qt::AlignVCenter);
+  m_pList->setTextElideMode(Qt::ElideRight);
   m_pList->setMinimumSize(300, 200);
   // Each row shows its photo small: made off the UI thread, the rows on screen first.
   SetThumbnailLoader(new ThumbnailLoader(kListPictureSide, {}, {}, 2, this));
@@ -159,7 +172,6 @@ void CThumbPage::CreateControls() {
   RegisterControl(m_pRemove, kIdRemove, 0x101);
   RegisterControl(m_pGroup, kIdGroup, 0x101);
   imagesLayout->addLayout(listButtons);
-  grid->addWidget(images, 1, 0, 1, 2);
 
   auto* captionLabel = new QLabel(tr("Caption:"), Content());
   m_pCaption = new QPlainTextEdit(Content());
@@ -177,7 +189,6 @@ void CThumbPage::CreateControls() {
   captionRow->addWidget(m_pCaption, 1);
   captionRow->addWidget(m_pPreview);
   captionBox->addLayout(captionRow, 1);
-  grid->addLayout(captionBox, 2, 0);
 
   auto* location = new QGroupBox(tr("Caption Location:"), Content());
   auto* locationLayout = new QVBoxLayout(location);
@@ -198,17 +209,30 @@ void CThumbPage::CreateControls() {
   right->addWidget(location);
   right->addWidget(m_pSeparatePages);
   right->addStretch(1);
-  grid->addLayout(right, 2, 1);
+  // The list and the caption area share the height as the divider between them is dragged; the
+  // window keeps its place (SplitterState).
+  m_pSplitter = new QSplitter(Qt::Vertical, Content());
+  m_pSplitter->setObjectName(QStringLiteral("thumbSplitter"));
+  m_pSplitter->setChildrenCollapsible(false);
+  m_pSplitter->addWidget(images);
+  auto* lower = new QWidget(m_pSplitter);
+  auto* lowerLayout = new QHBoxLayout(lower);
+  lowerLayout->setContentsMargins(0, 0, 0, 0);
+  lowerLayout->addLayout(captionBox, 1);
+  lowerLayout->addLayout(right);
+  m_pSplitter->addWidget(lower);
+  m_pSplitter->setStretchFactor(0, 1);
+  if (!m_splitterState.isEmpty()) m_pSplitter->restoreState(m_splitterState);
+  grid->addWidget(m_pSplitter, 1, 0, 1, 2);
   grid->setRowStretch(1, 1);
-  grid->setColumnStretch(0, 1);
 
   SetHelp({{kIdImageDir, tr("The folder of the photographs. Photos inside it are listed by their path below "
                             "it, so the gallery still finds them when the whole folder is moved.")},
            {kIdBrowse, tr("Chooses the folder of the photographs; the photos listed keep naming the same "
                           "files.")},
-           {kIdImageList, tr("The gallery's photos, in the order of its pages, with their groups. Drag rows "
-                             "to reorder them; a photo whose file is missing is marked and left out of "
-                             "builds.")},
+           {kIdImageList, tr("The gallery's photos, in the order of its pages, with their groups and "
+                             "captions. Drag rows to reorder them; a photo whose file is missing is marked "
+                             "and left out of builds.")},
            {kIdAdd, tr("Adds photos (JPEG or BMP files) at the end of the list.")},
            {kIdCaptionsFrom, tr("Where the photos that Add puts into the list take their caption from: "
                                 "nowhere, or their own description, title or date taken. A caption typed "
@@ -346,37 +370,113 @@ void CThumbPage::OnSort(ListOrder order) {
   // The list is off while a build runs; so are its edits.
   if (!m_bInitialized || !m_pList->isEnabled()) return;
   StorePendingCaption();
+  if (order != ListOrder::kName) {
+    StartTimeSort(order);
+    return;
+  }
   const ImageList before = Host().WorkList();
   ImageList list = before;
-  if (order == ListOrder::kName) {
-    SortImagesByName(list);
-  } else {
-    // Read here, on the UI thread, under a busy pointer: a header each for the date taken, a stat for
-    // the file time.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::string imageDir = ImageDirectory();
-    std::vector<std::optional<std::int64_t>> times;
-    times.reserve(list.size());
-    for (const ImageEntry& entry : list) {
-      const std::string path = IsAbsolutePath(entry.m_strPath) ? entry.m_strPath : imageDir + entry.m_strPath;
-      if (order == ListOrder::kDateTaken) {
-        times.push_back(ReadDateTaken(path));
-      } else {
-        FileStamp stamp;
-        times.push_back(StampRegularFile(path, &stamp) ? std::optional<std::int64_t>(stamp.m_nModifiedNs)
-                                                       : std::nullopt);
-      }
-    }
-    SortImagesByTime(list, times);
-    QApplication::restoreOverrideCursor();
-  }
+  SortImagesByName(list);
   if (list == before) return;
   ShowList(list);
   m_pEdits->Record(tr("Sort"), before);
 }
 
+// What a time sort's worker shares with the page. The worker is a detached thread, so that a file
+// that never answers holds up neither the window nor its closing; it reports back only while the
+// page still wants the sort.
+struct CThumbPage::TimeSort {
+  ListOrder m_order = ListOrder::kName;
+  std::vector<std::string> m_paths;  // the list's paths when the sort began
+  std::mutex m_mutex;
+  QPointer<CThumbPage> m_pOwner;  // read and cleared under m_mutex
+  std::atomic<bool> m_bCancel{false};
+};
+
+void CThumbPage::StartTimeSort(ListOrder order) {
+  // A header each for the date taken, a stat for the file time: thousands of them, maybe on a slow
+  // disk, so they are read on a worker while the window goes on.
+  CancelTimeSort();
+  const std::string imageDir = ImageDirectory();
+  auto sort = std::make_shared<TimeSort>();
+  sort->m_order = order;
+  sort->m_pOwner = this;
+  std::vector<std::string> files;
+  for (const ImageEntry& entry : Host().WorkList()) {
+    sort->m_paths.push_back(entry.m_strPath);
+    files.push_back(IsAbsolutePath(entry.m_strPath) ? entry.m_strPath : imageDir + entry.m_strPath);
+  }
+  m_pSort = sort;
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  std::thread([sort, files = std::move(files), read = m_readTime] {
+    std::vector<std::optional<std::int64_t>> times;
+    times.reserve(files.size());
+    for (const std::string& file : files) {
+      if (sort->m_bCancel.load()) return;
+      times.push_back(read(sort->m_order, file));
+    }
+    std::lock_guard lock(sort->m_mutex);
+    if (CThumbPage* owner = sort->m_pOwner.data()) {
+      QMetaObject::invokeMethod(
+          owner, [owner, sort, times = std::move(times)] { owner->FinishTimeSort(sort, times); },
+          Qt::QueuedConnection);
+    }
+  }).detach();
+}
+
+void CThumbPage::CancelTimeSort() {
+  if (!m_pSort) return;
+  {
+    std::lock_guard lock(m_pSort->m_mutex);
+    m_pSort->m_bCancel.store(true);
+    m_pSort->m_pOwner = nullptr;
+  }
+  m_pSort.reset();
+  QApplication::restoreOverrideCursor();
+}
+
+void CThumbPage::FinishTimeSort(const std::shared_ptr<TimeSort>& sort,
+                                const std::vector<std::optional<std::int64_t>>& times) {
+  if (sort != m_pSort) return;
+  CancelTimeSort();
+  if (times.size() != sort->m_paths.size() || !m_pList->isEnabled()) return;
+  std::unordered_map<std::string, std::optional<std::int64_t>> byPath;
+  for (std::size_t i = 0; i < times.size(); ++i) byPath.emplace(sort->m_paths[i], times[i]);
+  StorePendingCaption();
+  // The list as it is now: a caption or group changed meanwhile stays, a photo added meanwhile is
+  // read as well before the order is made.
+  const ImageList before = Host().WorkList();
+  std::vector<std::optional<std::int64_t>> ordered;
+  ordered.reserve(before.size());
+  for (const ImageEntry& entry : before) {
+    auto it = byPath.find(entry.m_strPath);
+    if (it == byPath.end()) {
+      StartTimeSort(sort->m_order);
+      return;
+    }
+    ordered.push_back(it->second);
+  }
+  ImageList list = before;
+  SortImagesByTime(list, ordered);
+  if (list == before) return;
+  ShowList(list);
+  m_pEdits->Record(tr("Sort"), before);
+}
+
+QByteArray CThumbPage::SplitterState() const {
+  return m_pSplitter ? m_pSplitter->saveState() : m_splitterState;
+}
+
+void CThumbPage::RestoreSplitterState(const QByteArray& state) {
+  m_splitterState = state;
+  if (m_pSplitter) m_pSplitter->restoreState(state);
+}
+
 void CThumbPage::OnCaptionEdited() {
-  if (!m_bSettingCaption) OnChange();
+  if (m_bSettingCaption) return;
+  // The row shows the caption as it is typed.
+  if (m_captionRow.isValid()) m_pList->model()->setData(m_captionRow, CaptionLine(m_pCaption->toPlainText()));
+  OnChange();
 }
 
 void CThumbPage::RebuildList() {
@@ -384,6 +484,8 @@ void CThumbPage::RebuildList() {
   m_bRebuilding = true;
   m_pList->clear();
   m_pThumbnails->ClearPending();
+  // A photo may have changed on disk since its picture was made; the rows look again as drawn.
+  m_pThumbnails->Refresh();
   m_strPictureDir = ImageDirectory();
   QList<QTreeWidgetItem*> items;
   // A photo whose file is not there (deleted, or on a drive not mounted) stays in the gallery, marked:
@@ -391,7 +493,8 @@ void CThumbPage::RebuildList() {
   const std::string imageDir = ImageDirectory();
   const QIcon missing = style()->standardIcon(QStyle::SP_MessageBoxWarning);
   for (const ImageEntry& entry : Host().WorkList()) {
-    auto* item = new QTreeWidgetItem(QStringList{Q(entry.m_strPath), Q(entry.m_strGroup)});
+    auto* item = new QTreeWidgetItem(
+        QStringList{Q(entry.m_strPath), Q(entry.m_strGroup), CaptionLine(Q(entry.m_strCaption))});
     if (!ImageFileExists(entry.m_strPath, IsAbsolutePath(entry.m_strPath) ? std::string() : imageDir)) {
       item->setIcon(0, missing);
       item->setData(0, kMissingRole, true);
@@ -402,8 +505,11 @@ void CThumbPage::RebuildList() {
   }
   m_pList->addTopLevelItems(items);
   m_pList->clearSelection();
+  // The selection change is not followed while rebuilding; the preview of the row selected goes too.
+  m_pPreview->ShowPhoto({}, false);
   m_pList->resizeColumnToContents(0);
   m_pList->resizeColumnToContents(1);
+  m_captionRow = QPersistentModelIndex();
   m_bRebuilding = false;
 }
 
@@ -420,6 +526,7 @@ void CThumbPage::OnSelectionChanged(const QItemSelection& selected, const QItemS
       }
       m_pCaption->setEnabled(false);
     }
+    m_captionRow = QPersistentModelIndex();
   }
   // The field shows the caption of the last row selected. Only that row is looked up: a select-all
   // of a large gallery would otherwise search the list once per row.
@@ -432,6 +539,7 @@ void CThumbPage::OnSelectionChanged(const QItemSelection& selected, const QItemS
     const bool bMissing = item && item->data(0, kMissingRole).toBool();
     m_pPreview->ShowPhoto(bMissing ? Q(PicturePathOf(RowPath(nLast))) : RowPicturePath(nLast), bMissing);
     m_strCaptionImage = RowPath(nLast);
+    m_captionRow = m_pList->model()->index(nLast, kCaptionColumn);
     SetCaptionText(Host().GetImageCaption(m_strCaptionImage));
     m_pCaption->setEnabled(true);
   }
@@ -471,7 +579,7 @@ std::vector<std::string> CThumbPage::DroppedPaths(const QMimeData* mime) {
 
 bool CThumbPage::IsProjectDrop(const std::vector<std::string>& paths) {
   for (const std::string& path : paths)
-    if (QString::fromStdString(path).endsWith(QStringLiteral(".fwd"), Qt::CaseInsensitive)) return true;
+    if (Q(path).endsWith(QStringLiteral(".fwd"), Qt::CaseInsensitive)) return true;
   return DroppedImageFiles(paths).empty();
 }
 
@@ -534,7 +642,7 @@ void CThumbPage::OnBrowse() {
   std::string oldDir = ImageDirectory();
   if (std::optional<QString> chosen = m_chooseFolder(m_pImageDir->text())) {
     std::string dir = S(*chosen);
-    if (!dir.empty() && !IsSeparator(dir.back())) dir += kNativeSeparator;
+    if (!dir.empty()) dir = WithTrailingSeparator(dir);
     m_pImageDir->setText(Q(dir));
     StorePendingCaption();
     Host().RebaseImages(oldDir, dir);
@@ -552,6 +660,8 @@ void CThumbPage::DoLoadFromDocument() {
                                                          : m_pWithPicture;
   location->setChecked(true);
   m_pSeparatePages->setChecked(doc.m_bSeparatePages == 1);
+  // A sort started on the list before is of no use to this one.
+  CancelTimeSort();
   RebuildList();
   m_pEdits->Clear();
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,6 +24,7 @@ class QMimeData;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QSplitter;
 
 namespace fw {
 
@@ -46,6 +51,10 @@ inline constexpr int kIdCaptionsFrom = 2002;
 inline constexpr int kListPictureSide = 32;
 // The list rows' item data role that marks a photo whose file is missing.
 inline constexpr int kMissingRole = Qt::UserRole + 1;
+// The list's column that shows each photo's caption, on one line.
+inline constexpr int kCaptionColumn = 2;
+// A caption as its row shows it: one line, runs of white space as one space.
+QString CaptionLine(const QString& caption);
 inline constexpr int kIdCaption = 1053;
 inline constexpr int kIdBelowThumbnail = 1085;
 inline constexpr int kIdBesideThumbnail = 1086;
@@ -59,6 +68,7 @@ class CThumbPage : public CGalleryPage {
 
  public:
   explicit CThumbPage(PageHost& host, QWidget* parent = nullptr);
+  ~CThumbPage() override;
 
   // The view's RefreshImageList: rows from the working list, none selected.
   void RebuildList();
@@ -71,8 +81,16 @@ class CThumbPage : public CGalleryPage {
   void OnGroup();
   // Stores a caption still being typed into its image before the rows are rebuilt, which would lose it.
   void StorePendingCaption();
-  // Sorts the working list, as one step of the undo history.
+  // Sorts the working list, as one step of the undo history. By name at once; by a time once the
+  // times are read on a worker thread (IsSorting until then), so the window goes on taking input.
+  // The order is then made from the list as it is at that moment, so edits made meanwhile stay
+  // (photos added meanwhile are read too, first); New, Open, Cancel and a build drop the sort.
   void OnSort(ListOrder order);
+  bool IsSorting() const { return m_pSort != nullptr; }
+  // Reads a photo's time for a sort (its date taken or its file time). Called on a worker thread:
+  // it may touch nothing but the file. Tests replace it.
+  using TimeReader = std::function<std::optional<std::int64_t>(ListOrder order, const std::string& path)>;
+  TimeReader m_readTime;
   // The working list becomes `list` (an undo or redo step): rows rebuilt, the sheet modified.
   void ShowList(const ImageList& list);
   ListEdits& Edits() { return *m_pEdits; }
@@ -95,6 +113,11 @@ class CThumbPage : public CGalleryPage {
   // The viewers opened, for tests; each closes and deletes itself.
   const QList<QPointer<PhotoViewer>>& Viewers() const { return m_viewers; }
   QPlainTextEdit* CaptionField() const { return m_pCaption; }
+  // The divider between the list and the caption area, which the window remembers; null until the
+  // page is shown. A state restored before that is applied when the page is made.
+  QSplitter* Splitter() const { return m_pSplitter; }
+  QByteArray SplitterState() const;
+  void RestoreSplitterState(const QByteArray& state);
 
   // The dialogs, replaceable by tests. The file chooser returns the chosen files (empty for
   // Cancel), the folder chooser a folder or nothing for Cancel, the group chooser a name or
@@ -120,6 +143,11 @@ class CThumbPage : public CGalleryPage {
   std::string RowPath(int nRow) const;
   void SetCaptionText(const std::string& caption);
   std::string PicturePathOf(const std::string& path) const;
+  void StartTimeSort(ListOrder order);
+  struct TimeSort;
+  void FinishTimeSort(const std::shared_ptr<TimeSort>& sort,
+                      const std::vector<std::optional<std::int64_t>>& times);
+  void CancelTimeSort();
 
   ListEdits* m_pEdits = nullptr;
   QLineEdit* m_pImageDir = nullptr;
@@ -136,6 +164,12 @@ class CThumbPage : public CGalleryPage {
   QRadioButton* m_pWithPicture = nullptr;
   QButtonGroup* m_pLocation = nullptr;
   QCheckBox* m_pSeparatePages = nullptr;
+  QSplitter* m_pSplitter = nullptr;
+  QByteArray m_splitterState;          // restored before the splitter existed
+  QPersistentModelIndex m_captionRow;  // the caption cell of the row the caption field edits
+
+  // The time sort under way, shared with its worker; null when none is.
+  std::shared_ptr<TimeSort> m_pSort;
 
   std::string m_strPictureDir;    // the image directory the rows were made for
   std::string m_strCaptionImage;  // the image the caption field belongs to

@@ -91,5 +91,12 @@ TEST(ResolveRelativePath, UndoesMakeRelativePathAndStopsAtTheRoot) {
     EXPECT_EQ(ResolveRelativePath(r.base, r.stored), r.expected) << r.base << " + " << r.stored;
 }
 
+TEST(WithTrailingSeparator, AppendsOneSeparator) {
+  EXPECT_EQ(WithTrailingSeparator("/a/b"), "/a/b/");
+  EXPECT_EQ(WithTrailingSeparator("/a/b/"), "/a/b/");
+  EXPECT_EQ(WithTrailingSeparator("C:\\web\\"), "C:\\web\\");
+  EXPECT_EQ(WithTrailingSeparator(""), "/");
+}
+
 }  // namespace
 }  // namespace fw

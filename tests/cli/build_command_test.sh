@@ -58,7 +58,8 @@ printf '#!/bin/bash\ngrep SigBlk /proc/self/status > "%s.mask"\necho "$1" > "%s"
   > "$work/bin/xdg-open"
 chmod +x "$work/bin/xdg-open"
 PATH="$work/bin:$PATH" "$cli" build "$g" --view >/dev/null
-for _ in $(seq 1 100); do [ -s "$work/opened" ] && break; sleep 0.05; done  # the opener is not waited for
+# The opener is not waited for by the build; here it is, for as long as a loaded machine may need.
+for _ in $(seq 1 1200); do [ -s "$work/opened" ] && break; sleep 0.05; done
 [ "$(cat "$work/opened")" = "$photos/thumbs/gallery.html" ] || fail "--view opened $(cat "$work/opened" 2>/dev/null)"
 mask=$(awk '{print $2}' "$work/opened.mask")
 (( (16#$mask & 0x4002) == 0 )) || fail "the browser inherits blocked SIGINT or SIGTERM: $mask"
@@ -72,14 +73,15 @@ status=0; out=$("$cli" build "$g" 2>"$work/err") || status=$?
 grep -qx "Cannot write file $photos/thumbs/gallery.html: Is a directory" "$work/err" || fail "message: $(cat "$work/err")"
 rmdir "$photos/thumbs/gallery.html"
 
-# A FIFO named like an image is no image: no command waits on it, as an image or as the heading.
+# A FIFO named like an image is no image: no command waits on it, as an image or as the heading. (A
+# command that waits does so for ever; the limit is only long enough for a loaded machine.)
 mkfifo "$photos/x.jpg"
 for args in "show $g" "set $g m_nBorder=1" "add $g $photos/x.jpg" "build $g" "new $photos -o $work/fifo.fwd"; do
-  status=0; timeout 20 $cli $args >/dev/null 2>&1 </dev/null || status=$?
+  status=0; timeout 120 $cli $args >/dev/null 2>&1 </dev/null || status=$?
   [ $status != 124 ] || fail "'$args' waited on a FIFO"
 done
 "$cli" set "$g" m_nTitleMode=1 "m_strHeadingImage=$photos/x.jpg" >/dev/null
-status=0; timeout 20 "$cli" build "$g" >/dev/null 2>&1 </dev/null || status=$?
+status=0; timeout 120 "$cli" build "$g" >/dev/null 2>&1 </dev/null || status=$?
 [ $status = 0 ] || fail "a FIFO as the heading image: exited $status"
 "$cli" set "$g" m_nTitleMode=0 "m_strHeadingImage=" >/dev/null
 rm "$photos/x.jpg"
@@ -132,7 +134,8 @@ for i in $(seq -w 1 100); do cp "$src/examples/photos/ladybird.jpg" "$many/p$i.j
 "$cli" new "$many" -o "$work/many.fwd" >/dev/null
 "$cli" build "$work/many.fwd" --jobs 2 >/dev/null 2>&1 &
 pid=$!
-for _ in $(seq 1 600); do [ -f "$many/thumbs/p001_th.jpg" ] && break; sleep 0.05; done
+for _ in $(seq 1 2400); do [ -f "$many/thumbs/p001_th.jpg" ] && break; sleep 0.05; done
+[ -f "$many/thumbs/p001_th.jpg" ] || fail "the build wrote no thumbnail in two minutes"
 kill -TERM $pid
 status=0; wait $pid || status=$?
 [ $status = 130 ] || fail "interrupted build exited $status"

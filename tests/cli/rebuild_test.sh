@@ -57,18 +57,19 @@ err=$("$cli" build "$g" --overwrite=none 2>&1 >/dev/null)
 
 # On a terminal: an answer not understood repeats the choices in words; end of input is No To All.
 python3 - "$cli" "$g" "$thumbs" <<'PY' || fail "prompt on a terminal"
-import os, pty, sys, time
+import os, pty, select, sys, time
 cli, g, thumbs = sys.argv[1:4]
 before = {n: os.stat(os.path.join(thumbs, n)).st_mtime_ns for n in ("a_th.jpg", "b_th.jpg", "c_th.jpg")}
 pid, fd = pty.fork()
 if pid == 0:
     os.execv(cli, [cli, "build", g])
 out = b""
-def read_until(text, limit=20):
+def read_until(text, limit=120):  # long enough for a loaded machine; a prompt that never comes fails
     global out
     end = time.time() + limit
     while text not in out:
-        assert time.time() < end, out
+        left = end - time.time()
+        assert left > 0 and select.select([fd], [], [], left)[0], out
         out += os.read(fd, 4096)
 read_until(b"n[o] to all: ")
 os.write(fd, b"perhaps\n")
@@ -107,11 +108,25 @@ mkdir -p "$many"
 for i in $(seq -w 1 60); do cp "$src/examples/photos/ladybird.jpg" "$many/p$i.jpg"; done
 "$cli" new "$many" -o "$work/many.fwd" >/dev/null
 rm "$many/p60.jpg"
+# The build is paused while it holds the lock, so the set meets it however fast the build would be.
+locked() { ! flock -n "$work/many.fwd" true; }
+until_true() {  # polls a condition, with a bound generous enough for a loaded machine
+  for _ in $(seq 1 6000); do "$@" && return 0; sleep 0.01; done
+  return 1
+}
 "$cli" build "$work/many.fwd" --save >/dev/null 2>&1 &
 pid=$!
-for _ in $(seq 1 600); do [ -f "$many/thumbs/p01_th.jpg" ] && break; sleep 0.01; done
-err=$("$cli" set "$work/many.fwd" m_strTitle=Concurrent 2>&1)
+until_true locked || fail "build --save never took the project's lock"
+kill -STOP $pid
+locked || { kill -CONT $pid; fail "build --save let go of the lock before it could be paused"; }
+"$cli" set "$work/many.fwd" m_strTitle=Concurrent >"$work/set.out" 2>&1 &
+setter=$!
+set_waits() { grep -q "^Waiting for another command" "$work/set.out" || ! kill -0 $setter 2>/dev/null; }
+until_true set_waits || { kill -CONT $pid; fail "set neither waited nor ended: $(cat "$work/set.out")"; }
+kill -CONT $pid
 status=0; wait $pid || status=$?
+wait $setter || fail "set failed: $(cat "$work/set.out")"
+err=$(cat "$work/set.out")
 [ $status = 1 ] || fail "build --save with a missing photo exited $status"
 [[ $err == "Waiting for another command to finish with $work/many.fwd" ]] || fail "set did not wait: $err"
 [ "$(json "$work/many.fwd" '(d["m_strTitle"], len(d["m_images"]))')" = "('Concurrent', 60)" ] \

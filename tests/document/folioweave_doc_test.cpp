@@ -122,7 +122,7 @@ TEST(FindOrAddGroup, NumbersGroupsByFirstAppearance) {
   EXPECT_EQ(doc.FindOrAddGroup("", false), 0);
   EXPECT_EQ(doc.FindOrAddGroup("X", false), 0);
   EXPECT_EQ(doc.m_groups, GroupTable{""});
-  EXPECT_EQ(doc.m_nGroupCount, 1);
+  EXPECT_EQ(doc.GroupCount(), 1);
 
   doc.ClearGroups();
   doc.m_bSeparatePages = 1;
@@ -134,7 +134,7 @@ TEST(FindOrAddGroup, NumbersGroupsByFirstAppearance) {
   EXPECT_EQ(doc.FindOrAddGroup("photos/other", true), 3);
   EXPECT_EQ(doc.FindOrAddGroup("whole", true), 4);
   EXPECT_EQ(doc.m_groups, (GroupTable{"A", "B", "a", "photos", "whole"}));
-  EXPECT_EQ(doc.m_nGroupCount, 5);
+  EXPECT_EQ(doc.GroupCount(), 5);
 }
 
 TEST(SetImageList, ReplacesTheList) {

@@ -67,12 +67,5 @@ TEST(SettingRules, ValuesAtAndPastTheEdges) {
   }
 }
 
-TEST(SettingRules, CompleteDirectoryAppendsOneSeparator) {
-  EXPECT_EQ(CompleteDirectory("/a/b"), "/a/b/");
-  EXPECT_EQ(CompleteDirectory("/a/b/"), "/a/b/");
-  EXPECT_EQ(CompleteDirectory("C:\\web\\"), "C:\\web\\");
-  EXPECT_EQ(CompleteDirectory(""), "/");
-}
-
 }  // namespace
 }  // namespace fw

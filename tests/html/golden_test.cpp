@@ -127,7 +127,6 @@ GoldenCase LoadCase(const std::string& inputPath, const std::string& root, CFoli
       *colours[key] = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 0));
     } else if (key == "group") {
       doc.m_groups.push_back(value);
-      doc.m_nGroupCount = static_cast<int>(doc.m_groups.size());
     } else if (key == "picture") {
       // path | picture size | thumbnail | thumbnail size | picture page | group | caption
       std::vector<std::string> f = SplitFields(value);

@@ -91,7 +91,6 @@ struct ModernGallery {
     doc.m_nPageStyle = 1;
     fs::create_directories(doc.m_strThumbDir + "sub");
     doc.m_groups = groups;
-    doc.m_nGroupCount = static_cast<int>(groups.size());
     doc.m_bSeparatePages = groups.empty() ? 0 : 1;
     for (int i = 0; i < pictures; ++i) {
       const std::string n = std::to_string(i);

@@ -10,7 +10,6 @@ namespace {
 TEST(HtmlPagePlan, NamesOnlyUnnamedPages) {
   CFolioweaveDoc doc;
   doc.m_groups = {"Flowers", "", "Birds", ""};
-  doc.m_nGroupCount = 4;
   NameUnnamedPages(doc);
   EXPECT_EQ(doc.m_groups, (GroupTable{"Flowers", "Page 2", "Birds", "Page 4"}));
 }
@@ -25,12 +24,12 @@ TEST(HtmlPagePlan, PicturePageLiesBesideItsThumbnail) {
 TEST(HtmlPagePlan, FileNamesAreNumberedFromTwoPagesOn) {
   CFolioweaveDoc doc;
   for (int count : {0, 1}) {
-    doc.m_nGroupCount = count;
+    doc.m_groups.assign(static_cast<std::size_t>(count), "");
     EXPECT_EQ(UnframedPageName(doc, 0), "gallery.html");
     EXPECT_EQ(MenuFileName(doc, 0), "gallery_menu.html");
     EXPECT_EQ(PageCount(doc), 1);
   }
-  doc.m_nGroupCount = 2;
+  doc.m_groups.assign(2, "");
   EXPECT_EQ(UnframedPageName(doc, 0), "gallery_page0.html");
   EXPECT_EQ(UnframedPageName(doc, 1), "gallery_page1.html");
   EXPECT_EQ(MenuFileName(doc, 1), "gallery_menu_page1.html");
@@ -39,7 +38,6 @@ TEST(HtmlPagePlan, FileNamesAreNumberedFromTwoPagesOn) {
 
 TEST(HtmlPagePlan, PageNameSuffixNeedsSeparatePagesAndTwoPages) {
   CFolioweaveDoc doc;
-  doc.m_groups = {"A", "B"};
   struct Row {
     int m_bSeparate;
     int m_nCount;
@@ -47,7 +45,8 @@ TEST(HtmlPagePlan, PageNameSuffixNeedsSeparatePagesAndTwoPages) {
   } rows[] = {{0, 2, ""}, {1, 1, ""}, {1, 2, " - B"}};
   for (const Row& row : rows) {
     doc.m_bSeparatePages = row.m_bSeparate;
-    doc.m_nGroupCount = row.m_nCount;
+    doc.m_groups = {"A", "B"};
+    doc.m_groups.resize(static_cast<std::size_t>(row.m_nCount));
     EXPECT_EQ(PageNameSuffix(doc, 1), row.m_pszSuffix) << row.m_bSeparate << " " << row.m_nCount;
   }
 }
@@ -68,7 +67,7 @@ TEST(HtmlPagePlan, ViewOpensTheFirstUnframedPageElseTheFrameset) {
   for (const Row& row : rows) {
     doc.m_bNoFrames = row.m_bNoFrames;
     doc.m_bFrames = row.m_bFrames;
-    doc.m_nGroupCount = row.m_nGroups;
+    doc.m_groups.assign(static_cast<std::size_t>(row.m_nGroups), "");
     EXPECT_EQ(ViewPagePath(doc), row.m_pszPage);
   }
 }

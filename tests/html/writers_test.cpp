@@ -30,7 +30,6 @@ void MakeTwoPageGallery(CFolioweaveDoc& doc, const test::TempDir& dir) {
   fs::create_directories(doc.m_strThumbDir);
   doc.m_bSeparatePages = 1;
   doc.m_groups = {"A", "B"};
-  doc.m_nGroupCount = 2;
   for (int i = 0; i < 2; ++i) {
     PictureRecord record;
     record.m_strPicturePath = dir.path() + "p" + std::to_string(i) + ".jpg";
@@ -148,7 +147,6 @@ TEST(HtmlWriters, WalkStopsAtTheShorterList) {
   MakeTwoPageGallery(doc, dir);
   doc.m_bSeparatePages = 0;
   doc.m_groups = {"Page 1"};
-  doc.m_nGroupCount = 1;
   doc.m_pictures[1].m_nGroup = 0;
   doc.m_bFrames = 1;
   for (std::size_t images : {2u, 1u}) {

@@ -58,7 +58,7 @@ std::string AlphaArgs(int width, int height, const std::string& depth) {
 }
 
 struct Thumb {
-  PictureSize m_picture;
+  ImageSize m_picture;
   std::vector<uint8_t> m_pixels;
   int m_nWidth = 0;
   int m_nHeight = 0;

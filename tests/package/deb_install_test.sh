@@ -73,7 +73,7 @@ for _ in 1 2 3; do
   : >"$work/display"
   Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] || ! kill -0 "$xvfb" 2>/dev/null && break; sleep 0.1; done
+  for _ in $(seq 600); do [ -s "$work/display" ] || ! kill -0 "$xvfb" 2>/dev/null && break; sleep 0.1; done
   [ -s "$work/display" ] && kill -0 "$xvfb" 2>/dev/null && break
   wait "$xvfb" 2>/dev/null || true
   xvfb=
@@ -144,7 +144,8 @@ if [ -n "${FOLIOWEAVE_SCREENSHOTS:-}" ] && command -v import >/dev/null; then
 fi
 for _ in $(seq 40); do
   kill -0 $app 2>/dev/null || break
-  xdotool windowfocus --sync "$window" key Escape alt+f x 2>/dev/null || true
+  # --sync waits for the focus without a limit of its own.
+  timeout 20 xdotool windowfocus --sync "$window" key Escape alt+f x 2>/dev/null || true
   for _ in $(seq 30); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
 done
 kill -0 $app 2>/dev/null && { cat "$work/desktop.log"; fail "File > Exit did not end the desktop program"; }

@@ -41,12 +41,11 @@ TEST_F(ConvertThumbnailsTest, EmptyListCreatesTheThumbnailDirectoryOnly) {
   doc.m_strThumbDir = dir / "a/b/thumbs/";
   doc.m_pictures.resize(3);
   doc.m_groups = {"old"};
-  doc.m_nGroupCount = 1;
   EXPECT_TRUE(Run());
   EXPECT_TRUE(test::FileExists(dir / "a/b/thumbs"));
   EXPECT_TRUE(doc.m_pictures.empty());
   EXPECT_TRUE(doc.m_groups.empty());
-  EXPECT_EQ(doc.m_nGroupCount, 0);
+  EXPECT_EQ(doc.GroupCount(), 0);
   EXPECT_TRUE(host.m_events.empty());
   EXPECT_FALSE(doc.IsBuildRunning());
 }
@@ -278,7 +277,7 @@ TEST(ThumbnailSize, FollowsTheFlagsInUnsignedArithmetic) {
     doc.m_bUseHeight = r.useHeight;
     doc.m_nThumbWidth = r.width;
     doc.m_nThumbHeight = r.height;
-    ThumbnailSize size = ComputeThumbnailSize(r.w, r.h, doc);
+    ImageSize size = ComputeThumbnailSize(r.w, r.h, doc);
     EXPECT_EQ(std::make_pair(size.m_nWidth, size.m_nHeight), std::make_pair(r.tw, r.th)) << r.w << "x" << r.h;
   }
 }
@@ -316,7 +315,7 @@ TEST(ThumbnailSize, FitsInsideTheBoxKeepingTheShape) {
     doc.m_bUseHeight = r.useHeight;
     doc.m_nThumbWidth = r.boxW;
     doc.m_nThumbHeight = r.boxH;
-    ThumbnailSize size = ComputeThumbnailSize(r.w, r.h, doc);
+    ImageSize size = ComputeThumbnailSize(r.w, r.h, doc);
     EXPECT_EQ(std::make_pair(size.m_nWidth, size.m_nHeight), std::make_pair(r.tw, r.th)) << r.what;
   }
 }
@@ -517,7 +516,7 @@ TEST_F(ConvertThumbnailsTest, GroupIndicesFollowFirstAppearance) {
     for (const PictureRecord& p : doc.m_pictures) groups.push_back(p.m_nGroup);
     EXPECT_EQ(groups, r.groups);
     EXPECT_EQ(doc.m_groups, r.table);
-    EXPECT_EQ(doc.m_nGroupCount, static_cast<int>(r.table.size()));
+    EXPECT_EQ(doc.GroupCount(), static_cast<int>(r.table.size()));
   }
 }
 

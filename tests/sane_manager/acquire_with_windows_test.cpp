@@ -64,7 +64,7 @@ class FrameHost : public TwainHost {
   void SourceAvailabilityChanged(bool available) override { m_availability.push_back(available); }
   void ImageAcquired(GlobalHandle dib) override {
     ++m_nNotices;
-    m_bClosedAtNotice = !m_session.m_bManagerOpen;
+    m_bClosedAtNotice = !m_session.IsManagerOpen();
     auto image = AcquiredRasterImage(m_dib, dib);
     if (!image) return;
     m_sizes.emplace_back(image->m_nWidth, image->m_nHeight);
@@ -180,7 +180,7 @@ TEST_F(AcquireWithWindowsTest, ChosenSourceScansIntoAJpegOfTheChosenSizeThatJoin
   ASSERT_TRUE(WaitFor([&] { return m_host.m_nNotices > 0; }));
   EXPECT_EQ(m_host.m_nNotices, 1);
   EXPECT_TRUE(m_host.m_bClosedAtNotice);
-  EXPECT_FALSE(m_session.m_bManagerOpen);
+  EXPECT_FALSE(m_session.IsManagerOpen());
   EXPECT_TRUE(m_host.m_boxes.empty()) << m_host.m_boxes.front();
   ASSERT_EQ(m_host.m_dib.m_nBitsPerPixel, 24);
   EXPECT_EQ(m_host.m_dib.m_nWidth, 157);  // 80 x 100 mm at 50 dpi
@@ -199,7 +199,7 @@ TEST_F(AcquireWithWindowsTest, ClosingTheSourceWindowEndsTheSession) {
   QWidget* window = AcquireWindow();
   ASSERT_TRUE(window);
   window->findChild<QPushButton*>("close")->click();
-  EXPECT_TRUE(WaitFor([&] { return !m_session.m_bManagerOpen; }));
+  EXPECT_TRUE(WaitFor([&] { return !m_session.IsManagerOpen(); }));
   EXPECT_TRUE(WaitFor([] { return !TopLevel<QWidget>("SourceWindow"); }));
   EXPECT_EQ(m_host.m_nNotices, 0);
   EXPECT_TRUE(m_host.m_boxes.empty());
@@ -216,7 +216,7 @@ TEST_F(AcquireWithWindowsTest, EnterScansAndEscapeCloses) {
   window = AcquireWindow();
   ASSERT_TRUE(window);
   Key(window, Qt::Key_Escape);
-  EXPECT_TRUE(WaitFor([&] { return !m_session.m_bManagerOpen && !TopLevel<QWidget>("SourceWindow"); }));
+  EXPECT_TRUE(WaitFor([&] { return !m_session.IsManagerOpen() && !TopLevel<QWidget>("SourceWindow"); }));
   EXPECT_EQ(m_host.m_nNotices, 1);
 }
 
@@ -227,7 +227,7 @@ TEST_F(AcquireWithWindowsTest, TheApplicationQuittingClosesTheWindowWithoutAskin
   // Qt closes every window when the application quits; a refusal would cancel the quit.
   EXPECT_TRUE(window->close());
   QCoreApplication::processEvents();
-  EXPECT_TRUE(m_session.m_bSourceEnabled);  // nothing was asked of the session: it asks at the end
+  EXPECT_TRUE(m_session.IsSourceEnabled());  // nothing was asked of the session: it asks at the end
   EXPECT_EQ(m_host.m_nNotices, 0);
 }
 
@@ -265,7 +265,8 @@ TEST_F(AcquireWithWindowsTest, AHungScanLetsTheWindowCloseAtOnceAndTheProgramGoO
   QElapsedTimer closing;
   closing.start();
   window->findChild<QPushButton*>("close")->click();
-  ASSERT_TRUE(WaitFor([&] { return !TopLevel<QWidget>("SourceWindow") && !m_session.m_bManagerOpen; }, 1000));
+  ASSERT_TRUE(
+      WaitFor([&] { return !TopLevel<QWidget>("SourceWindow") && !m_session.IsManagerOpen(); }, 1000));
   EXPECT_LT(closing.elapsed(), 1000);
   EXPECT_EQ(m_host.m_nNotices, 0);
 
@@ -298,7 +299,8 @@ TEST_F(AcquireWithWindowsTest, EscapeStopsAHungScanKeepingTheWindowAndEscapeAgai
   scan->click();
   Key(window, Qt::Key_Escape);
   Key(window, Qt::Key_Escape);
-  EXPECT_TRUE(WaitFor([&] { return !TopLevel<QWidget>("SourceWindow") && !m_session.m_bManagerOpen; }, 1000));
+  EXPECT_TRUE(
+      WaitFor([&] { return !TopLevel<QWidget>("SourceWindow") && !m_session.IsManagerOpen(); }, 1000));
   EXPECT_EQ(m_host.m_nNotices, 0);
 }
 

@@ -109,6 +109,21 @@ TEST_F(SaneManagerTest, AReadThatNeverReturnsCostsOneScanNotTheProgram) {
   EXPECT_EQ(CloseSource(&next), TWRC_SUCCESS);
 }
 
+// The tests' own bound on a page: a scan that hangs has its helper ended and is asked once more of a
+// new helper, and the second hang is reported as such instead of waited out.
+TEST_F(SaneManagerTest, APageThatHangsTwiceIsReportedAsHung) {
+  OpenManager();
+  TW_IDENTITY source = OpenSource("fwfake:hang");
+  const test::PageResult page = ScanPage("fwfake:hang", Gray(50), 1000);
+  EXPECT_EQ(page.m_end, SaneHelperClient::kFailed);
+  EXPECT_EQ(page.m_strWhy, "the scan hung twice (no answer within 1000 ms each time)");
+  EXPECT_EQ(m_manager->Helper().Pid(), -1);
+  EXPECT_EQ(CloseSource(&source), TWRC_SUCCESS);
+  TW_IDENTITY next = OpenSource(kOfficeB);
+  EXPECT_EQ(ScanPage(kOfficeB, Gray(50)).m_end, SaneHelperClient::kImage);
+  EXPECT_EQ(CloseSource(&next), TWRC_SUCCESS);
+}
+
 TEST_F(SaneManagerTest, AFeederOfThreeSheetsGivesThreePagesThenSaysItIsEmpty) {
   OpenManager();
   TW_IDENTITY source = OpenSource("fwfake:adf");

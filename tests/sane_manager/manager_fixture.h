@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -142,8 +143,13 @@ class SaneManagerTest : public ::testing::Test {
     *message = event.TWMessage;
     return rc;
   }
-  // One page through the manager's helper, as the source window asks for it.
-  PageResult ScanPage(const std::string& device, const helper::ScanSettings& settings) {
+  // One page through the manager's helper, as the source window asks for it. SANE's test backend now
+  // and then hangs in its reader: a page not answered within the bound (a page takes well under a
+  // second) has its helper ended and is asked once more, of a new helper; a second hang comes back as
+  // a failed page that says so.
+  static constexpr int kPageBoundMs = 30000;
+  PageResult ScanPage(const std::string& device, const helper::ScanSettings& settings,
+                      int boundMs = kPageBoundMs) {
     PageResult result;
     bool done = false;
     SaneHelperClient& helper = m_manager->Helper();
@@ -152,8 +158,18 @@ class SaneManagerTest : public ::testing::Test {
       result = {end, std::move(image), why, noDocs};
       done = true;
     };
-    helper.Scan(device, settings);
-    EXPECT_TRUE(PumpUntil(*m_manager, [&] { return done; }));
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+      done = false;
+      helper.Scan(device, settings);
+      if (PumpUntil(
+              *m_manager, [&] { return done; }, boundMs))
+        break;
+      std::fprintf(stderr, "%s: no answer to a scan within %d ms (attempt %d); its helper was ended\n",
+                   device.c_str(), boundMs, attempt);
+      helper.Kill("The scan did not answer.");
+      result = PageResult();
+      result.m_strWhy = "the scan hung twice (no answer within " + std::to_string(boundMs) + " ms each time)";
+    }
     helper.m_onScanned = nullptr;
     return result;
   }

@@ -1,17 +1,27 @@
-// SANE's test backend scanned in this process, as the helper scans it, and compared pixel for pixel with
-// SANE's own front end, scanimage, scanning the same device with the same settings. The test backend
+// SANE's test backend scanned as the helper scans it (in a process of its own), and compared pixel for pixel
+// with SANE's own front end, scanimage, scanning the same device with the same settings. The test backend
 // paints patterns in which a swapped channel, a flip or a shifted row shows.
 #include "sane_manager/sane_device.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "image/dib_image.h"
 #include "image/raster_image.h"
+#include "sane_manager/helper_protocol.h"
 #include "sane_manager/sane_backend.h"
 #include "sane_test_config.h"
 
@@ -78,11 +88,179 @@ bool Scanimage(const std::string& args, Picture* picture) {
   return test::RunScanimage(args, &bytes) && ReadPnm(bytes, picture);
 }
 
-// Our side: the device's scan, through the native transfer's DIB, to the RGB picture the Acquire steps
+// One scan made in a child process, as the parent gets it back.
+struct ChildScan {
+  SaneDevice::ScanResult m_result = SaneDevice::kFailed;
+  ScannedImage m_image;
+  std::string m_strWhy;
+  bool m_bNoDocs = false;
+  std::vector<double> m_progress;  // what the progress callback heard
+};
+
+// What a child does with the open device: sets options and scans with `scan`, as often as it likes.
+// Returns what went wrong before a scan could be made (an option refused), or nothing.
+using ScanFn = std::function<ChildScan()>;
+using DeviceWork = std::function<std::string(SaneDevice& device, const ScanFn& scan)>;
+
+// SANE's test backend now and then hangs in its reader (seen in scanimage too), and a process that hangs
+// there never comes back. So the device is driven from a child process of its own that is killed when it
+// has not answered within the bound (a scan here takes milliseconds), and run once more; a second hang
+// fails the test, as does anything else that goes wrong in it. A fresh process each time also means
+// no option set by one case is still set in the next.
+class DeviceInChild {
+ public:
+  static constexpr int kBoundMs = 30000;
+
+  // Runs `work` on `device`; false with *why when it hung twice or the child failed.
+  static bool Run(const std::string& device, const DeviceWork& work, std::vector<ChildScan>* scans,
+                  std::string* why, int boundMs = kBoundMs) {
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+      switch (RunOnce(device, work, scans, why, boundMs)) {
+        case kDone:
+          return true;
+        case kBroken:
+          return false;
+        case kHung:
+          std::fprintf(stderr, "%s: no answer within %d ms (attempt %d); the scanning process was killed\n",
+                       device.c_str(), boundMs, attempt);
+          break;
+      }
+    }
+    *why = "the scanning process hung twice in SANE (no answer within " + std::to_string(boundMs) +
+           " ms each time)";
+    return false;
+  }
+
+ private:
+  enum Outcome { kDone, kHung, kBroken };
+
+  [[noreturn]] static void Child(int fd, const std::string& name, const DeviceWork& work) {
+    std::vector<ChildScan> scans;
+    std::string failed, why;
+    // Nothing here is destroyed: SANE is left to the process's end, which is _exit.
+    auto* sane = new SaneBackend;
+    auto* device = new SaneDevice;
+    if (!sane->Init(&why)) {
+      failed = "sane_init: " + why;
+    } else if (!device->Open(name, &why)) {
+      failed = "opening " + name + ": " + why;
+    } else {
+      failed = work(*device, [&] {
+        ChildScan scan;
+        scan.m_result = device->Scan(&scan.m_image, &scan.m_strWhy,
+                                     [&](double done) { scan.m_progress.push_back(done); });
+        scan.m_bNoDocs = device->OutOfDocuments();
+        scans.push_back(scan);
+        return scan;
+      });
+    }
+    helper::Writer w('r');
+    w.Text(failed).Int(static_cast<int32_t>(scans.size()));
+    for (const ChildScan& scan : scans) {
+      w.Int(scan.m_result).Int(scan.m_bNoDocs).Text(scan.m_strWhy);
+      helper::PutImage(w, scan.m_image);
+      w.Int(static_cast<int32_t>(scan.m_progress.size()));
+      for (double done : scan.m_progress) w.Number(done);
+    }
+    const std::string bytes = w.Finish();
+    for (std::size_t sent = 0; sent < bytes.size();) {
+      const ssize_t n = ::write(fd, bytes.data() + sent, bytes.size() - sent);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) ::_exit(3);
+      sent += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+
+  static Outcome RunOnce(const std::string& device, const DeviceWork& work, std::vector<ChildScan>* scans,
+                         std::string* why, int boundMs) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+      *why = "no pipe";
+      return kBroken;
+    }
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+      *why = "no fork";
+      return kBroken;
+    }
+    if (pid == 0) {
+      ::close(fds[0]);
+      Child(fds[1], device, work);
+    }
+    ::close(fds[1]);
+    // The whole answer is read, not waited for as the pipe's end: a reader the backend forked may
+    // hold the pipe open.
+    std::string in;
+    bool whole = false, ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    while (!whole && !ended) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+              .count();
+      if (left <= 0) break;
+      pollfd p{fds[0], POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      char buffer[65536];
+      const ssize_t n = ::read(fds[0], buffer, sizeof(buffer));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ended = true;
+      } else {
+        in.append(buffer, static_cast<std::size_t>(n));
+        whole = in.size() >= 4 && in.size() - 4 >= Length(in);
+      }
+    }
+    ::close(fds[0]);
+    // The answer is in (or never will be): the child has nothing more to do.
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (whole) return Parse(in, scans, why) ? kDone : kBroken;
+    if (ended) {
+      *why = "the scanning process ended without an answer (see its output above)";
+      return kBroken;
+    }
+    return kHung;
+  }
+
+  static std::size_t Length(const std::string& in) {
+    const auto* b = reinterpret_cast<const unsigned char*>(in.data());
+    return b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::size_t>(b[3]) << 24;
+  }
+
+  static bool Parse(const std::string& in, std::vector<ChildScan>* scans, std::string* why) {
+    helper::Reader r(in.data() + 5, Length(in) - 1);
+    std::string failed;
+    int32_t count = 0;
+    r.Text(&failed);
+    r.Int(&count);
+    scans->assign(static_cast<std::size_t>(std::max(count, 0)), ChildScan());
+    for (ChildScan& scan : *scans) {
+      int32_t result = 0, noDocs = 0, heard = 0;
+      r.Int(&result);
+      r.Int(&noDocs);
+      r.Text(&scan.m_strWhy);
+      helper::GetImage(r, &scan.m_image);
+      r.Int(&heard);
+      scan.m_result = static_cast<SaneDevice::ScanResult>(result);
+      scan.m_bNoDocs = noDocs != 0;
+      scan.m_progress.assign(static_cast<std::size_t>(std::max(heard, 0)), 0.0);
+      for (double& done : scan.m_progress) r.Number(&done);
+    }
+    if (!r.Ok()) {
+      *why = "the scanning process's answer is damaged";
+      return false;
+    }
+    *why = failed;
+    return failed.empty();
+  }
+};
+
+// Our side: a scan's picture through the native transfer's DIB, to the RGB picture the Acquire steps
 // make of it.
-bool ScanThroughDib(SaneDevice& device, Picture* picture, int* dibBits, std::string* why) {
-  ScannedImage scanned;
-  if (device.Scan(&scanned, why) != SaneDevice::kScanned) return false;
+bool ThroughDib(const ScannedImage& scanned, Picture* picture, int* dibBits) {
   DibImage dib;
   if (!dib.Attach(scanned.ToDib())) return false;
   *dibBits = dib.m_nBitsPerPixel;
@@ -97,36 +275,38 @@ bool ScanThroughDib(SaneDevice& device, Picture* picture, int* dibBits, std::str
   return true;
 }
 
+// Every option the cases touch; the name of the first the device refused, or nothing.
+std::string Set(SaneDevice& device, const char* mode, int depth, const char* picture, bool threePass,
+                const char* order, int dpi, bool handScanner = false) {
+  if (!device.SetStringOption("source", "Flatbed")) return "source";
+  if (!device.SetMode(mode)) return "mode";
+  if (!device.SetNumberOption("depth", depth)) return "depth";
+  if (!device.SetStringOption("test-picture", picture)) return "test-picture";
+  if (std::string(mode) == "Color") {
+    if (!device.SetNumberOption("three-pass", threePass)) return "three-pass";
+    if (threePass && !device.SetStringOption("three-pass-order", order)) return "three-pass-order";
+  }
+  if (!device.SetResolution(dpi)) return "resolution";
+  if (!device.SetNumber("tl-x", 0) || !device.SetNumber("tl-y", 0) || !device.SetNumber("br-x", 80) ||
+      !device.SetNumber("br-y", 100))
+    return "scan area";
+  // Last: a hand scanner has no bottom edge to set.
+  if (handScanner && !device.SetNumberOption("hand-scanner", 1)) return "hand-scanner";
+  return std::string();
+}
+
 class SaneDeviceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  // The one scan `work` makes, on test:0 in a child process.
+  ChildScan ScanOnce(const DeviceWork& work) {
+    std::vector<ChildScan> scans;
     std::string why;
-    ASSERT_TRUE(m_sane.Init(&why)) << why;
-    ASSERT_TRUE(m_device.Open("test:0", &why)) << why;
-  }
-  // Every option the cases touch, set each time: the backend keeps its options for the process.
-  void Set(const char* mode, int depth, const char* picture, bool threePass, const char* order, int dpi) {
-    ASSERT_TRUE(m_device.SetStringOption("source", "Flatbed"));
-    ASSERT_TRUE(m_device.SetMode(mode));
-    ASSERT_TRUE(m_device.SetNumberOption("depth", depth));
-    ASSERT_TRUE(m_device.SetStringOption("test-picture", picture));
-    m_device.SetNumberOption("hand-scanner", 0);
-    if (std::string(mode) == "Color") {
-      ASSERT_TRUE(m_device.SetNumberOption("three-pass", threePass));
-      if (threePass) {
-        ASSERT_TRUE(m_device.SetStringOption("three-pass-order", order));
-      }
-    }
-    ASSERT_TRUE(m_device.SetResolution(dpi));
-    ASSERT_TRUE(m_device.SetNumber("tl-x", 0));
-    ASSERT_TRUE(m_device.SetNumber("tl-y", 0));
-    ASSERT_TRUE(m_device.SetNumber("br-x", 80));
-    ASSERT_TRUE(m_device.SetNumber("br-y", 100));
+    EXPECT_TRUE(DeviceInChild::Run("test:0", work, &scans, &why)) << why;
+    EXPECT_EQ(scans.size(), 1u);
+    return scans.empty() ? ChildScan() : scans.front();
   }
 
   const test::SaneTestConfig& m_config = test::SaneTestConfig::Use();
-  SaneBackend m_sane;
-  SaneDevice m_device;
 };
 
 TEST_F(SaneDeviceTest, PicturesMatchScanimagePixelForPixel) {
@@ -167,10 +347,14 @@ TEST_F(SaneDeviceTest, PicturesMatchScanimagePixelForPixel) {
           c.threePass ? std::string(" --three-pass=yes --three-pass-order ") + c.order : " --three-pass=no";
     Picture theirs, ours;
     ASSERT_TRUE(Scanimage(args, &theirs));
-    Set(c.mode, c.depth, c.picture, c.threePass, c.order, dpi);
+    const ChildScan page = ScanOnce([&](SaneDevice& device, const ScanFn& scan) {
+      const std::string refused = Set(device, c.mode, c.depth, c.picture, c.threePass, c.order, dpi);
+      if (refused.empty()) scan();
+      return refused;
+    });
+    ASSERT_EQ(page.m_result, SaneDevice::kScanned) << page.m_strWhy;
     int bits = 0;
-    std::string why;
-    ASSERT_TRUE(ScanThroughDib(m_device, &ours, &bits, &why)) << why;
+    ASSERT_TRUE(ThroughDib(page.m_image, &ours, &bits));
     EXPECT_EQ(bits, c.dibBits);
     ASSERT_EQ(ours.m_nWidth, theirs.m_nWidth);
     ASSERT_EQ(ours.m_nHeight, theirs.m_nHeight);
@@ -202,14 +386,17 @@ TEST_F(SaneDeviceTest, FramesHaveTheSizeScanimageGives) {
                               " --test-picture 'Solid black' --resolution " + std::to_string(c.dpi) +
                               " -l 0 -t 0 -x 80 -y 100" + (c.handScanner ? " --hand-scanner=yes" : ""),
                           &theirs));
-    Set(c.mode, c.depth, "Solid black", false, "", c.dpi);
-    ASSERT_TRUE(m_device.SetNumberOption("hand-scanner", c.handScanner));
+    const ChildScan page = ScanOnce([&](SaneDevice& device, const ScanFn& scan) {
+      const std::string refused =
+          Set(device, c.mode, c.depth, "Solid black", false, "", c.dpi, c.handScanner);
+      if (refused.empty()) scan();
+      return refused;
+    });
+    ASSERT_EQ(page.m_result, SaneDevice::kScanned) << page.m_strWhy;
     int bits = 0;
-    std::string why;
-    ASSERT_TRUE(ScanThroughDib(m_device, &ours, &bits, &why)) << why;
+    ASSERT_TRUE(ThroughDib(page.m_image, &ours, &bits));
     EXPECT_EQ(ours.m_nWidth, theirs.m_nWidth);
     EXPECT_EQ(ours.m_nHeight, theirs.m_nHeight);
-    m_device.SetNumberOption("hand-scanner", 0);
   }
 }
 
@@ -217,35 +404,62 @@ TEST_F(SaneDeviceTest, FramesHaveTheSizeScanimageGives) {
 // provoked here: the test backend then kills its reader thread asynchronously, which can leave the
 // sanitizer's allocator locked and hang the test.)
 TEST_F(SaneDeviceTest, RefusedScanGivesTheReasonAndNoImage) {
-  ASSERT_TRUE(m_device.SetResolution(10));
-  ASSERT_TRUE(m_device.SetStringOption("source", "Automatic Document Feeder"));
-  ScannedImage scanned;
+  std::vector<ChildScan> scans;
   std::string why;
-  // The test backend's feeder holds ten sheets.
-  for (int sheet = 0; sheet < 10; ++sheet) {
-    ASSERT_EQ(m_device.Scan(&scanned, &why), SaneDevice::kScanned) << sheet;
-  }
-  EXPECT_EQ(m_device.Scan(&scanned, &why), SaneDevice::kFailed);
-  EXPECT_EQ(why, "Document feeder out of documents");
-  EXPECT_TRUE(m_device.OutOfDocuments());
-  EXPECT_TRUE(scanned.m_data.empty());
-  EXPECT_EQ(scanned.ToDib(), nullptr);
-  // The backend keeps its options for the process; later tests want the flatbed.
-  EXPECT_TRUE(m_device.SetStringOption("source", "Flatbed"));
+  ASSERT_TRUE(DeviceInChild::Run(
+      "test:0",
+      [](SaneDevice& device, const ScanFn& scan) {
+        if (!device.SetResolution(10)) return std::string("resolution");
+        if (!device.SetStringOption("source", "Automatic Document Feeder")) return std::string("source");
+        // The test backend's feeder holds ten sheets; the eleventh scan is refused.
+        while (scan().m_result == SaneDevice::kScanned) {
+        }
+        return std::string();
+      },
+      &scans, &why))
+      << why;
+  ASSERT_EQ(scans.size(), 11u);
+  for (int sheet = 0; sheet < 10; ++sheet) EXPECT_FALSE(scans[sheet].m_image.m_data.empty()) << sheet;
+  const ChildScan& refused = scans.back();
+  EXPECT_EQ(refused.m_result, SaneDevice::kFailed);
+  EXPECT_EQ(refused.m_strWhy, "Document feeder out of documents");
+  EXPECT_TRUE(refused.m_bNoDocs);
+  EXPECT_TRUE(refused.m_image.m_data.empty());
+  EXPECT_EQ(refused.m_image.ToDib(), nullptr);
 }
 
 TEST_F(SaneDeviceTest, ProgressRisesToTheWholeOverEveryFrame) {
   // At 200 dpi a frame (629 x 787) takes several reads, so progress is heard within frames too.
-  Set("Color", 8, "Color pattern", true, "RGB", 200);
-  std::vector<double> heard;
-  ScannedImage scanned;
-  std::string why;
-  ASSERT_EQ(m_device.Scan(&scanned, &why, [&](double done) { heard.push_back(done); }), SaneDevice::kScanned)
-      << why;
+  const ChildScan page = ScanOnce([](SaneDevice& device, const ScanFn& scan) {
+    const std::string refused = Set(device, "Color", 8, "Color pattern", true, "RGB", 200);
+    if (refused.empty()) scan();
+    return refused;
+  });
+  ASSERT_EQ(page.m_result, SaneDevice::kScanned) << page.m_strWhy;
+  const std::vector<double>& heard = page.m_progress;
   ASSERT_GT(heard.size(), 6u);
   EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
   EXPECT_NEAR(heard.back(), 1.0, 1e-9);
   EXPECT_LT(heard.front(), 0.33);  // the first of three frames is a third of the whole
+}
+
+// The bound itself, on the fake backend's device whose read never returns: the hung process is killed,
+// run once more, and the second hang is reported, not waited out.
+TEST_F(SaneDeviceTest, AScanThatHangsTwiceIsReportedAsHung) {
+  std::vector<ChildScan> scans;
+  std::string why;
+  const auto work = [](SaneDevice&, const ScanFn& scan) {
+    scan();
+    return std::string();
+  };
+  EXPECT_FALSE(DeviceInChild::Run("fwfake:hang", work, &scans, &why, 1000));
+  EXPECT_EQ(why, "the scanning process hung twice in SANE (no answer within 1000 ms each time)");
+  EXPECT_TRUE(scans.empty());
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a scanning process was left behind";
+  // A device that scans is not taken for a hung one, and its failure is its own.
+  EXPECT_FALSE(DeviceInChild::Run(
+      "test:0", [](SaneDevice&, const ScanFn&) { return std::string("depth"); }, &scans, &why));
+  EXPECT_EQ(why, "depth");
 }
 
 TEST(SaneScannedImage, LineArtRowsArePaddedAndTheirTailCleared) {

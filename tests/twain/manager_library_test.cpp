@@ -116,10 +116,10 @@ TEST(ManagerLibrary, ATruncatedManagerIsNoManagerAndNoCrash) {
   int window = 0;
   EXPECT_FALSE(session.Initialize(TwainSession::ApplicationIdentity(), &window, nullptr));
   EXPECT_FALSE(session.m_bAvailable);
-  EXPECT_EQ(session.m_hManager, nullptr);
+  EXPECT_FALSE(session.IsManagerLoaded());
   session.AcquireCommand();
   session.SelectSourceCommand();
-  EXPECT_FALSE(session.m_bManagerOpen);
+  EXPECT_FALSE(session.IsManagerOpen());
 }
 
 TEST(ManagerLibrary, NonRegularFilesAreRefused) {

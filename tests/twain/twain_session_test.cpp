@@ -39,7 +39,7 @@ class RecordingHost : public TwainHost {
   }
   void SourceAvailabilityChanged(bool available) override { m_availability.push_back(available); }
   void ImageAcquired(GlobalHandle dib) override {
-    m_notices.push_back({dib != nullptr, m_session.m_bManagerOpen, m_session.m_bSourceEnabled});
+    m_notices.push_back({dib != nullptr, m_session.IsManagerOpen(), m_session.IsSourceEnabled()});
     if (dib) {
       m_nDibBytes = static_cast<int>(GlobalSize(dib));
       GlobalFree(dib);
@@ -77,7 +77,7 @@ class TwainSessionTest : public ::testing::Test {
 
   bool Start() { return m_session.Initialize(TwainSession::ApplicationIdentity(), &m_window, &m_host); }
   bool AllClosed() const {
-    return !m_session.m_bManagerOpen && !m_session.m_bSourceOpen && !m_session.m_bSourceEnabled &&
+    return !m_session.IsManagerOpen() && !m_session.IsSourceOpen() && !m_session.IsSourceEnabled() &&
            m_fake->m_nState == 1;
   }
   int Count(const std::string& call) const {
@@ -138,7 +138,7 @@ TEST_F(TwainSessionTest, WithoutAManagerEverythingIsInertAndSilent) {
     EXPECT_TRUE(host.m_boxes.empty()) << path;
     EXPECT_TRUE(host.m_questions.empty()) << path;
     EXPECT_FALSE(session.m_bAvailable);
-    EXPECT_EQ(session.m_hManager, nullptr);
+    EXPECT_FALSE(session.IsManagerLoaded());
   }
   EXPECT_TRUE(m_fake->m_calls.empty());
 }
@@ -151,7 +151,7 @@ TEST_F(TwainSessionTest, ProbeAsksForTheDefaultSourceWithoutOpeningIt) {
   EXPECT_EQ(m_fake->m_calls, (std::vector<std::string>{"MSG_OPENDSM", "MSG_GETDEFAULT", "MSG_CLOSEDSM"}));
   EXPECT_EQ(m_host.m_availability, (std::vector<bool>{true}));
   EXPECT_TRUE(AllClosed());
-  EXPECT_EQ(m_session.m_hManager, nullptr);
+  EXPECT_FALSE(m_session.IsManagerLoaded());
   EXPECT_TRUE(m_host.m_boxes.empty());
 }
 
@@ -168,7 +168,7 @@ TEST_F(TwainSessionTest, ProbeGoesOnWhileTheManagerIsStillListing) {
   EXPECT_FALSE(Start());
   EXPECT_TRUE(m_session.ProbePending());
   EXPECT_TRUE(m_host.m_availability.empty());
-  EXPECT_TRUE(m_session.m_bManagerOpen);  // kept open for the next question
+  EXPECT_TRUE(m_session.IsManagerOpen());  // kept open for the next question
   EXPECT_TRUE(m_session.ContinueProbe());
   EXPECT_FALSE(m_session.ContinueProbe());
   EXPECT_TRUE(m_session.m_bAvailable);
@@ -186,7 +186,7 @@ TEST_F(TwainSessionTest, ProbeSurvivesAnotherCommandClosingTheManager) {
   EXPECT_FALSE(Start());
   m_fake->m_bCancelSelection = true;
   m_session.SelectSourceCommand();  // cancelled: the probe goes on, though the command closed the manager
-  EXPECT_FALSE(m_session.m_bManagerOpen);
+  EXPECT_FALSE(m_session.IsManagerOpen());
   EXPECT_TRUE(m_session.ProbePending());
   EXPECT_FALSE(m_session.ContinueProbe());
   EXPECT_TRUE(m_session.m_bAvailable);
@@ -241,7 +241,7 @@ TEST_F(TwainSessionTest, RefusalsSayWhyAndTheChoiceOfAWorkingSourceEnablesAcquir
 TEST_F(TwainSessionTest, SelectSourceWhileASourceIsOpenChangesNothing) {
   Start();
   m_session.AcquireCommand();
-  ASSERT_TRUE(m_session.m_bSourceEnabled);
+  ASSERT_TRUE(m_session.IsSourceEnabled());
   const std::string before = m_session.m_sourceId.ProductName;
   m_host.m_boxes.clear();
   m_session.SelectSourceCommand();
@@ -251,7 +251,7 @@ TEST_F(TwainSessionTest, SelectSourceWhileASourceIsOpenChangesNothing) {
       (Box{"A TWAIN source is already open.\nClose source before selecting a new source.", "TWAIN Error"}));
   EXPECT_EQ(Count("MSG_USERSELECT"), 0);
   EXPECT_EQ(m_session.m_sourceId.ProductName, before);
-  EXPECT_TRUE(m_session.m_bManagerOpen && m_session.m_bSourceEnabled);
+  EXPECT_TRUE(m_session.IsManagerOpen() && m_session.IsSourceEnabled());
   EXPECT_EQ(m_fake->m_nState, 5);
 }
 
@@ -282,7 +282,7 @@ TEST_F(TwainSessionTest, ThreeImagesGiveThreeNoticesAndTheLastComesAfterClosing)
   Start();
   m_fake->m_nImagesPerScan = 3;
   m_session.AcquireCommand();
-  ASSERT_EQ(m_session.m_nAcquireState, 2);
+  ASSERT_TRUE(m_session.IsAcquiring());
   EXPECT_TRUE(m_session.ProcessEvent(&kXferReady));
   ASSERT_EQ(m_host.m_notices.size(), 3u);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(m_host.m_notices[i].hasDib) << i;
@@ -291,7 +291,7 @@ TEST_F(TwainSessionTest, ThreeImagesGiveThreeNoticesAndTheLastComesAfterClosing)
   EXPECT_FALSE(m_host.m_notices[2].managerOpen);
   EXPECT_EQ(m_host.m_nDibBytes, 56);
   EXPECT_EQ(Count("DAT_IMAGENATIVEXFER"), 3);
-  EXPECT_EQ(m_session.m_nAcquireState, 0);
+  EXPECT_FALSE(m_session.IsAcquiring());
   EXPECT_TRUE(AllClosed());
   EXPECT_TRUE(m_host.m_boxes.empty());
 }
@@ -314,7 +314,7 @@ TEST_F(TwainSessionTest, FailedOrCancelledTransferClosesAndNotifiesWithNothing) 
 TEST_F(TwainSessionTest, TransferReadyOutsideAnAcquisitionIsRefused) {
   Start();
   ASSERT_TRUE(m_session.LoadManager() && m_session.OpenSource() && m_session.EnableSource());
-  EXPECT_EQ(m_session.m_nAcquireState, 0);
+  EXPECT_FALSE(m_session.IsAcquiring());
   EXPECT_TRUE(m_session.ProcessEvent(&kXferReady));
   EXPECT_EQ(m_host.m_boxes,
             (std::vector<Box>{{"Attempting to transfer in incorrect state.", "TWAIN Error"}}));
@@ -343,7 +343,7 @@ TEST_F(TwainSessionTest, EventsOfTheApplicationAreNotTheSources) {
   EXPECT_FALSE(m_session.ProcessEvent(&kOwnEvent));  // nothing open
   m_session.AcquireCommand();
   EXPECT_FALSE(m_session.ProcessEvent(&kOwnEvent));
-  EXPECT_TRUE(m_session.m_bSourceEnabled);
+  EXPECT_TRUE(m_session.IsSourceEnabled());
 }
 
 TEST_F(TwainSessionTest, ConfirmCloseAsksOnceWhateverIsOpen) {
@@ -373,7 +373,7 @@ TEST_F(TwainSessionTest, ConfirmCloseAsksOnceWhateverIsOpen) {
     if (c.depth) {
       EXPECT_EQ(host.m_questions[0], (Box{"Close the TWAIN interface?", "Close message"}));
     }
-    EXPECT_EQ(session.m_bManagerOpen, c.depth && !c.ok);
+    EXPECT_EQ(session.IsManagerOpen(), c.depth && !c.ok);
     EXPECT_EQ(m_fake->m_nState, c.ok || !c.depth ? 1 : c.depth + 2);
     EXPECT_TRUE(host.m_boxes.empty());
     // Leave nothing loaded for the next row.
@@ -386,13 +386,13 @@ TEST_F(TwainSessionTest, ConfirmCloseAsksOnceWhateverIsOpen) {
 TEST_F(TwainSessionTest, AcquireAgainWhileEnabledKeepsTheRunningAcquisition) {
   Start();
   m_session.AcquireCommand();
-  ASSERT_TRUE(m_session.m_bSourceEnabled);
+  ASSERT_TRUE(m_session.IsSourceEnabled());
   m_session.AcquireCommand();
   EXPECT_EQ(m_host.m_boxes, (std::vector<Box>{{"Operation: TWAIN Error - Transfer Mech\r\nReturn Code: "
                                                "TWRC_FAILURE\r\nCondition Code: TWCC_SEQERROR",
                                                "Operation Status"},
                                               {"Source is Currently Enabled", "Cannot Close Source"}}));
-  EXPECT_TRUE(m_session.m_bSourceEnabled);
+  EXPECT_TRUE(m_session.IsSourceEnabled());
   EXPECT_EQ(m_fake->m_nState, 5);
   // The source's window is still up, and its scan still arrives.
   EXPECT_TRUE(m_session.ProcessEvent(&kXferReady));
@@ -426,7 +426,7 @@ TEST_F(TwainSessionTest, FailedManagerCloseShowsAStatusBoxAndKeepsItOpen) {
       m_host.m_boxes,
       (std::vector<Box>{{"Operation: TWAIN Error\r\nReturn Code: TWRC_FAILURE\r\nCondition Code: TWCC_BUMMER",
                          "Operation Status"}}));
-  EXPECT_TRUE(m_session.m_bManagerOpen);
+  EXPECT_TRUE(m_session.IsManagerOpen());
   m_fake->m_bFailCloseManager = false;
   EXPECT_TRUE(m_session.CloseManager());
 }

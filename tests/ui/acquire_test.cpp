@@ -260,7 +260,7 @@ void AcquireTest::acquireWritesTheScanIntoTheList() {
   answer.stop();
 
   QTRY_VERIFY(PathExists(dir + "img1.jpg"));
-  const auto size = ImageSize(dir + "img1.jpg");
+  const auto size = test::ImageSize(dir + "img1.jpg");
   QCOMPARE(size.first, 100);
   QCOMPARE(size.second, 124);  // 100 x 196 / 157, truncated
   CFolioweaveView* view = app.View();
@@ -268,7 +268,7 @@ void AcquireTest::acquireWritesTheScanIntoTheList() {
   QCOMPARE(view->WorkList()[1].m_strPath, std::string("img1.jpg"));
   QCOMPARE(view->m_pThumbPage->List()->topLevelItemCount(), 2);
   QVERIFY(view->IsSheetModified());
-  QVERIFY(!app.Twain().m_bManagerOpen);  // the session ended with the transfer
+  QVERIFY(!app.Twain().IsManagerOpen());  // the session ended with the transfer
   QTRY_VERIFY(!VisibleTopLevel<QWidget>("SourceWindow"));
   Screenshot(frame, "acquire_main_window");
   qunsetenv("FOLIOWEAVE_TWAIN_DSM");

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -117,6 +118,7 @@ class AppTest : public QObject {
   void preferencesOpenFromTheFileMenu();
   void statusBarSaysWhereTheGalleryWent();
   void windowFitsTheScreenAndKeepsItsGeometry();
+  void dividerOfTheListComesBack();
 };
 
 void AppTest::startsWithNewGallery() {
@@ -712,6 +714,31 @@ void AppTest::windowFitsTheScreenAndKeepsItsGeometry() {
   CFolioweaveApp again;
   QVERIFY(again.InitInstance(Args()));
   QCOMPARE(again.MainFrame()->size(), chosen);
+}
+
+// The divider between the list and the caption area is where the person left it at the next start.
+void AppTest::dividerOfTheListComesBack() {
+  QList<int> chosen;
+  {
+    CFolioweaveApp app;
+    QVERIFY(app.InitInstance(Args()));
+    CThumbPage* page = app.MainFrame()->findChild<CThumbPage*>();
+    QVERIFY(WaitFor([&] { return page->Splitter() && page->Splitter()->isVisible(); }));
+    QSplitter* splitter = page->Splitter();
+    const QList<int> sizes = splitter->sizes();
+    QCOMPARE(sizes.size(), 2);
+    const int total = sizes[0] + sizes[1];
+    // The caption area as small as it goes, as a person drags the divider down.
+    splitter->setSizes({total, 0});
+    chosen = splitter->sizes();
+    QVERIFY(chosen != sizes);
+    QVERIFY(app.MainFrame()->close());
+  }
+  QVERIFY(QSettings().contains("MainWindow/ThumbnailSplitter"));
+  CFolioweaveApp again;
+  QVERIFY(again.InitInstance(Args()));
+  CThumbPage* page = again.MainFrame()->findChild<CThumbPage*>();
+  QVERIFY(WaitFor([&] { return page->Splitter() && page->Splitter()->sizes() == chosen; }));
 }
 
 QTEST_MAIN(AppTest)

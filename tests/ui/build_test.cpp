@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "pipeline_fixtures.h"
@@ -24,14 +26,74 @@ using namespace fw::test;
 
 namespace {
 
-// Polls without running the event loop, so that what the worker queues stays queued.
+// Polls without running the event loop, so that what the worker queues stays queued. The bound is
+// generous: a loaded machine may take long to get there, a broken build never does.
 bool WaitWithoutEvents(const std::function<bool()>& condition) {
-  for (int i = 0; i < 20000; ++i) {
-    if (condition()) return true;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return false;
+  return true;
 }
+
+// p0.jpg, p1.jpg, ...
+std::vector<std::string> Photos(int n) {
+  std::vector<std::string> photos;
+  for (int i = 0; i < n; ++i) photos.push_back("p" + std::to_string(i) + ".jpg");
+  return photos;
+}
+
+// A view over a gallery of the named photos, with the builds it finishes counted, and modal windows
+// answered by handlers while the event loop runs.
+struct BuildFixture : ViewFixture {
+  explicit BuildFixture(const std::vector<std::string>& photos) { UseGallery(photos); }
+
+  // Presses Generate (or View) and leaves the build running.
+  void Start(int nId = kIdGenerate) { Click(0, nId); }
+  // Waits until n builds in all have finished.
+  bool WaitForBuilds(int n = 1) {
+    return WaitFor([&] { return m_finished.count() == n; });
+  }
+  // Presses Generate (or View) and waits for that build to finish.
+  bool Build(int nId = kIdGenerate) {
+    const int n = static_cast<int>(m_finished.count()) + 1;
+    Start(nId);
+    return WaitForBuilds(n);
+  }
+
+  // Hands every modal window that is up to `handler` until it returns true.
+  void OnModal(const std::function<bool(QWidget*)>& handler) {
+    auto timer = std::make_unique<QTimer>();
+    QTimer* pTimer = timer.get();
+    QObject::connect(pTimer, &QTimer::timeout, [pTimer, handler] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (handler(modal)) pTimer->stop();
+      }
+    });
+    pTimer->start(10);
+    m_timers.push_back(std::move(timer));
+  }
+  // Closes every modal window, counting them in *pnBoxes: for builds that must ask nothing.
+  void CloseEveryModal(int* pnBoxes) {
+    OnModal([pnBoxes](QWidget* modal) {
+      ++*pnBoxes;
+      modal->close();
+      return false;
+    });
+  }
+  // Hands the overwrite question (the Warning box) to `answer`, once.
+  void OnWarning(const std::function<void(QWidget*)>& answer) {
+    OnModal([answer](QWidget* modal) {
+      if (modal->windowTitle() != "Warning") return false;
+      answer(modal);
+      return true;
+    });
+  }
+
+  QSignalSpy m_finished{m_pView, &CFolioweaveView::BuildFinished};
+  std::vector<std::unique_ptr<QTimer>> m_timers;
+};
 
 }  // namespace
 
@@ -60,18 +122,16 @@ class BuildTest : public QObject {
 };
 
 void BuildTest::generateWritesGallery() {
-  ViewFixture f;
-  f.UseGallery({"a.jpg", "sub/b.jpg"});
+  BuildFixture f({"a.jpg", "sub/b.jpg"});
   f.m_doc.m_images[1].m_strCaption = "Bee";
   f.m_pView->OnInitialUpdate();
-  QSignalSpy finished(f.m_pView, &CFolioweaveView::BuildFinished);
-  f.Click(0, kIdGenerate);
+  f.Start();
   QPointer<ProgressDialog> progress = f.m_pView->m_pProgress;
   QVERIFY(progress);
   QVERIFY(progress->isVisible());
   QCOMPARE(progress->windowTitle(), QString("Converting Thumbnails and Generating HTML"));
   QCOMPARE(progress->ProgressBar()->maximum(), 4);
-  QVERIFY(WaitFor([&] { return finished.count() == 1; }));
+  QVERIFY(f.WaitForBuilds());
   QVERIFY(f.m_pView->m_pProgress == nullptr);
   // The bar ends at N of N + 2; the dialog is gone.
   QVERIFY(WaitFor([&] { return progress.isNull(); }));
@@ -83,13 +143,11 @@ void BuildTest::generateWritesGallery() {
 }
 
 void BuildTest::viewOpensFirstPage() {
-  ViewFixture f;
-  f.UseGallery({"a.jpg"});
-  QSignalSpy finished(f.m_pView, &CFolioweaveView::BuildFinished);
-  f.Click(0, kIdView);
+  BuildFixture f({"a.jpg"});
+  f.Start(kIdView);
   QCOMPARE(f.m_pView->m_pProgress->windowTitle(),
            QString("Converting Thumbnails and Generating HTML for Viewing"));
-  QVERIFY(WaitFor([&] { return finished.count() == 1 && !f.m_opened.empty(); }));
+  QVERIFY(WaitFor([&] { return f.m_finished.count() == 1 && !f.m_opened.empty(); }));
   QCOMPARE(f.m_opened.size(), size_t(1));
   QCOMPARE(f.m_opened[0], f.dir() + "thumbs/gallery.html");
 }
@@ -98,44 +156,31 @@ void BuildTest::viewOpensFirstPage() {
 // click on Cancel is handled, so the click comes before the box. Cancel must return at once; the
 // question is then not asked (No), and the dialog closes when the worker has ended.
 void BuildTest::cancelAfterQuestionQueuedDoesNotFreeze() {
-  ViewFixture f;
-  f.UseGallery({"a.jpg", "b.jpg", "c.jpg"});
+  BuildFixture f({"a.jpg", "b.jpg", "c.jpg"});
   MakeJpeg(f.dir() + "thumbs/a_th.jpg", 4, 4);
-  QSignalSpy finished(f.m_pView, &CFolioweaveView::BuildFinished);
   int nBoxes = 0;
-  QTimer spy;
-  connect(&spy, &QTimer::timeout, [&] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-      ++nBoxes;
-      modal->close();
-    }
-  });
-  spy.start(10);
-  f.Click(0, kIdGenerate);
+  f.CloseEveryModal(&nBoxes);
+  f.Start();
   QPointer<ProgressDialog> progress = f.m_pView->m_pProgress;
   QVERIFY(WaitWithoutEvents([&] { return progress->MessagesPosted() >= 1; }));
   {
     Watchdog watchdog("Cancel pressed while the worker's question was queued");
     progress->findChild<QPushButton*>("cancel")->click();
   }
-  QVERIFY(WaitFor([&] { return finished.count() == 1; }));
+  QVERIFY(f.WaitForBuilds());
   QCOMPARE(nBoxes, 0);
   QVERIFY(!FileExists(f.dir() + "thumbs/gallery.html"));
   QVERIFY(!FileExists(f.dir() + "thumbs/b_th.jpg"));
-  QCOMPARE(ImageSize(f.dir() + "thumbs/a_th.jpg"), std::make_pair(4, 4));
+  QCOMPARE(test::ImageSize(f.dir() + "thumbs/a_th.jpg"), std::make_pair(4, 4));
   QVERIFY(f.ButtonEnabled(0, kIdGenerate));
 }
 
 // The same with an error queued: a thumbnail folder that cannot be made. The problem still reaches
 // the person, in the one box at the end.
 void BuildTest::cancelAfterErrorQueuedDoesNotFreeze() {
-  ViewFixture f;
-  std::vector<std::string> photos;
-  for (int i = 0; i < 6; ++i) photos.push_back("p" + std::to_string(i) + ".jpg");
-  f.UseGallery(photos);
+  BuildFixture f(Photos(6));
   WriteFile(f.dir() + "thumbs", "a file where the thumbnail folder should be");
-  QSignalSpy finished(f.m_pView, &CFolioweaveView::BuildFinished);
-  f.Click(0, kIdGenerate);
+  f.Start();
   QPointer<ProgressDialog> progress = f.m_pView->m_pProgress;
   QVERIFY(WaitWithoutEvents([&] { return progress->MessagesPosted() >= 1; }));
   {
@@ -145,7 +190,7 @@ void BuildTest::cancelAfterErrorQueuedDoesNotFreeze() {
   QString text;
   QString details;
   AnswerNextModal("OK", nullptr, &text, nullptr, &details);
-  QVERIFY(WaitFor([&] { return finished.count() == 1; }));
+  QVERIFY(f.WaitForBuilds());
   QVERIFY(WaitFor([&] { return !text.isEmpty(); }));
   // Errors no longer hold the worker, so it may have finished before the click.
   QVERIFY2(text.startsWith("The build was stopped after") || text.startsWith("The gallery was built with"),
@@ -156,70 +201,52 @@ void BuildTest::cancelAfterErrorQueuedDoesNotFreeze() {
 }
 
 void BuildTest::cancelAtOnceWritesNoPage() {
-  ViewFixture f;
-  std::vector<std::string> photos;
-  for (int i = 0; i < 8; ++i) photos.push_back("p" + std::to_string(i) + ".jpg");
-  f.UseGallery(photos);
-  QSignalSpy finished(f.m_pView, &CFolioweaveView::BuildFinished);
-  f.Click(0, kIdGenerate);
+  BuildFixture f(Photos(8));
+  f.Start();
   f.m_pView->m_pProgress->findChild<QPushButton*>("cancel")->click();
   // Cancel asks; the dialog goes when the worker has finished its image.
-  QVERIFY(WaitFor([&] { return finished.count() == 1; }));
+  QVERIFY(f.WaitForBuilds());
   QVERIFY(f.m_pView->m_pProgress == nullptr);
   QVERIFY(!FileExists(f.dir() + "thumbs/gallery.html"));
   QVERIFY(f.ButtonEnabled(0, kIdGenerate));
 }
 
 void BuildTest::overwriteQuestionIsTheWarningBox() {
-  ViewFixture f;
-  f.UseGallery({"a.jpg", "b.jpg"});
+  BuildFixture f({"a.jpg", "b.jpg"});
   MakeJpeg(f.dir() + "thumbs/a_th.jpg", 4, 4);
   MakeJpeg(f.dir() + "thumbs/b_th.jpg", 4, 4);
   QString caption;
   QString text;
   bool bPlain = false;
   AnswerNextModal("yesToAll", &caption, &text, &bPlain);
-  QSignalSpy finished(f.m_pView, &CFolioweaveView::BuildFinished);
-  f.Click(0, kIdGenerate);
-  QVERIFY(WaitFor([&] { return finished.count() == 1; }));
+  QVERIFY(f.Build());
   QCOMPARE(caption, QString("Warning"));
   // Thumbnails no build of this gallery wrote: the box says so.
   QCOMPARE(text, QString::fromStdString("Overwrite " + f.dir() +
                                         "thumbs/a_th.jpg? This gallery did not write it."));
   QVERIFY(bPlain);
   // Yes To All: the second thumbnail is replaced without a question.
-  QCOMPARE(ImageSize(f.dir() + "thumbs/a_th.jpg").first, 64);
-  QCOMPARE(ImageSize(f.dir() + "thumbs/b_th.jpg").first, 64);
+  QCOMPARE(test::ImageSize(f.dir() + "thumbs/a_th.jpg").first, 64);
+  QCOMPARE(test::ImageSize(f.dir() + "thumbs/b_th.jpg").first, 64);
 }
 
 // Preferences > Existing thumbnails > Remake only those whose photo changed: Generate asks nothing,
 // keeps a's current thumbnail and remakes b's, whose photo changed since.
 void BuildTest::remakeChangedOnlyAsksNothing() {
-  ViewFixture f;
-  f.UseGallery({"a.jpg", "b.jpg"});
-  QSignalSpy finished(f.m_pView, &CFolioweaveView::BuildFinished);
-  f.Click(0, kIdGenerate);
-  QVERIFY(WaitFor([&] { return finished.count() == 1; }));
+  BuildFixture f({"a.jpg", "b.jpg"});
+  QVERIFY(f.Build());
   const std::string kept = ReadFile(f.dir() + "thumbs/a_th.jpg");
   MakeJpeg(f.dir() + "b.jpg", 300, 100);
   ProgramSettings settings;
   settings.m_existing = ExistingThumbnails::kRemakeChanged;
   settings.Save();
   int nBoxes = 0;
-  QTimer spy;
-  connect(&spy, &QTimer::timeout, [&] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-      ++nBoxes;
-      modal->close();
-    }
-  });
-  spy.start(10);
+  f.CloseEveryModal(&nBoxes);
   QSignalSpy written(f.m_pView, &CFolioweaveView::GalleryWritten);
-  f.Click(0, kIdGenerate);
-  QVERIFY(WaitFor([&] { return finished.count() == 2; }));
+  QVERIFY(f.Build());
   QCOMPARE(nBoxes, 0);
   QCOMPARE(ReadFile(f.dir() + "thumbs/a_th.jpg"), kept);
-  QCOMPARE(ImageSize(f.dir() + "thumbs/b_th.jpg"), std::make_pair(64, 21));
+  QCOMPARE(test::ImageSize(f.dir() + "thumbs/b_th.jpg"), std::make_pair(64, 21));
   QCOMPARE(written.count(), 1);
   QCOMPARE(written[0][0].toString(), QString::fromStdString(f.dir() + "thumbs/"));
   QCOMPARE(written[0][1].toString(), QString::fromStdString(f.dir() + "thumbs/gallery.html"));
@@ -242,11 +269,8 @@ void BuildTest::generateOpensTheFolderWhenChosen() {
   ProgramSettings settings;
   settings.m_bOpenFolder = bChosen;
   settings.Save();
-  ViewFixture f;
-  f.UseGallery({"a.jpg"});
-  QSignalSpy finished(f.m_pView, &CFolioweaveView::BuildFinished);
-  f.Click(0, bView ? kIdView : kIdGenerate);
-  QVERIFY(WaitFor([&] { return finished.count() == 1; }));
+  BuildFixture f({"a.jpg"});
+  QVERIFY(f.Build(bView ? kIdView : kIdGenerate));
   // View's page comes through a queued call.
   QVERIFY(WaitFor([&] { return f.m_opened.size() == static_cast<size_t>(opened.size()); }));
   for (qsizetype i = 0; i < opened.size(); ++i)
@@ -254,8 +278,7 @@ void BuildTest::generateOpensTheFolderWhenChosen() {
 }
 
 void BuildTest::undecodableImageShowsErrorAndBuildGoesOn() {
-  ViewFixture f;
-  f.UseGallery({"a.jpg"});
+  BuildFixture f({"a.jpg"});
   // A name that looks like markup is shown as it is.
   WriteFile(f.dir() + "broken<b>.jpg", "not a picture");
   f.m_doc.m_images.insert(f.m_doc.m_images.begin(), {"broken<b>.jpg", "", ""});
@@ -265,9 +288,8 @@ void BuildTest::undecodableImageShowsErrorAndBuildGoesOn() {
   QString details;
   bool bPlain = false;
   AnswerNextModal("OK", &caption, &text, &bPlain, &details);
-  QSignalSpy finished(f.m_pView, &CFolioweaveView::BuildFinished);
-  f.Click(0, kIdGenerate);
-  QVERIFY(WaitFor([&] { return finished.count() == 1 && !text.isEmpty(); }));
+  f.Start();
+  QVERIFY(WaitFor([&] { return f.m_finished.count() == 1 && !text.isEmpty(); }));
   QCOMPARE(text, QString("The gallery was built with 1 problem."));
   QCOMPARE(details, QString::fromStdString("Cannot open image file " + f.dir() + "broken<b>.jpg\n"));
   QVERIFY(bPlain);
@@ -276,16 +298,14 @@ void BuildTest::undecodableImageShowsErrorAndBuildGoesOn() {
 }
 
 void BuildTest::missingImagesLeftOutAndKept() {
-  ViewFixture f;
-  f.UseGallery({"a.jpg", "b.jpg", "c.jpg"});
+  BuildFixture f({"a.jpg", "b.jpg", "c.jpg"});
   std::remove((f.dir() + "b.jpg").c_str());
   QString text;
   QString details;
   AnswerNextModal("OK", nullptr, &text, nullptr, &details);
-  QSignalSpy finished(f.m_pView, &CFolioweaveView::BuildFinished);
-  f.Click(0, kIdGenerate);
+  f.Start();
   QCOMPARE(f.m_pView->m_pProgress->ProgressBar()->maximum(), 3 + 2);
-  QVERIFY(WaitFor([&] { return finished.count() == 1 && !text.isEmpty(); }));
+  QVERIFY(WaitFor([&] { return f.m_finished.count() == 1 && !text.isEmpty(); }));
   QCOMPARE(text, QString("The gallery was built with 1 problem."));
   QCOMPARE(details, QString::fromStdString(
                         "1 photo was not found and is left out of the gallery: " + f.dir() + "b.jpg\n"));
@@ -296,18 +316,13 @@ void BuildTest::missingImagesLeftOutAndKept() {
 }
 
 void BuildTest::editsDuringBuildAreKept() {
-  ViewFixture f;
-  f.UseGallery({"a.jpg", "b.jpg"});
+  BuildFixture f({"a.jpg", "b.jpg"});
   MakeJpeg(f.dir() + "thumbs/a_th.jpg", 4, 4);
-  QSignalSpy finished(f.m_pView, &CFolioweaveView::BuildFinished);
   bool bSheetOff = false;
+  bool bKeptForTheBuild = false;
   // The build waits on the question; meanwhile an edit reaches the working list (as an acquired scan
   // would) and Apply is tried: the document stays as the build reads it.
-  auto* timer = new QTimer(this);
-  connect(timer, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal->windowTitle() != "Warning") return;
-    timer->stop();
+  f.OnWarning([&](QWidget* modal) {
     auto* page = f.m_pView->m_pThumbPage;
     bSheetOff = !page->Control(kIdCaption)->isEnabledTo(nullptr) || !page->Control(kIdAdd)->isEnabled();
     f.m_pView->m_workList.pop_back();
@@ -315,13 +330,12 @@ void BuildTest::editsDuringBuildAreKept() {
     f.m_pView->MarkModified();
     bSheetOff = bSheetOff && !f.ButtonEnabled(0, kIdApply);
     f.m_pView->ApplyChanges();
-    QCOMPARE(f.m_doc.m_images.size(), size_t(2));
+    bKeptForTheBuild = f.m_doc.m_images.size() == 2;
     modal->findChild<QPushButton*>("no")->click();
   });
-  timer->start(10);
-  f.Click(0, kIdGenerate);
-  QVERIFY(WaitFor([&] { return finished.count() == 1; }));
+  QVERIFY(f.Build());
   QVERIFY(bSheetOff);
+  QVERIFY(bKeptForTheBuild);
   // The edit is still there, pending, and can be applied now.
   QCOMPARE(f.Rows(), QStringList{"a.jpg|"});
   QVERIFY(f.m_pView->IsSheetModified());
@@ -334,28 +348,23 @@ void BuildTest::editsDuringBuildAreKept() {
 // A thumbnail folder that cannot be written: one box at the end with the count and the files, not
 // one box per file.
 void BuildTest::problemsCollectedInOneBox() {
-  ViewFixture f;
-  std::vector<std::string> photos;
-  for (int i = 0; i < 26; ++i) photos.push_back("p" + std::to_string(i) + ".jpg");
-  f.UseGallery(photos);
+  BuildFixture f(Photos(26));
   WriteFile(f.dir() + "thumbs", "a file where the thumbnail folder should be");
-  QSignalSpy finished(f.m_pView, &CFolioweaveView::BuildFinished);
   int nBoxes = 0;
   QString text;
   QString details;
-  QTimer spy;
-  connect(&spy, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) return;
+  f.OnModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) return false;
     ++nBoxes;
     text = box->text();
     details = box->informativeText() + "\n" + box->detailedText();
     box->accept();
+    return false;
   });
-  spy.start(10);
-  f.Click(0, kIdGenerate);
+  f.Start();
   QPointer<ProgressDialog> progress = f.m_pView->m_pProgress;
-  QVERIFY(WaitFor([&] { return finished.count() == 1 && nBoxes > 0; }));
+  QVERIFY(WaitFor([&] { return f.m_finished.count() == 1 && nBoxes > 0; }));
   QVERIFY(WaitFor([&] { return progress.isNull(); }));
   QCOMPARE(nBoxes, 1);
   // 26 thumbnails and the page.
@@ -371,20 +380,16 @@ void BuildTest::problemsCollectedInOneBox() {
 
 // Stop at the first problem: the build ends after the image that failed, and writes no page.
 void BuildTest::stopAtFirstProblem() {
-  ViewFixture f;
-  std::vector<std::string> photos;
-  for (int i = 0; i < 8; ++i) photos.push_back("p" + std::to_string(i) + ".jpg");
-  f.UseGallery(photos);
+  BuildFixture f(Photos(8));
   WriteFile(f.dir() + "p3.jpg", "not a picture");
-  QSignalSpy finished(f.m_pView, &CFolioweaveView::BuildFinished);
   QString text;
   QString details;
   AnswerNextModal("OK", nullptr, &text, nullptr, &details);
   // Ticked in an earlier build; the choice is kept.
   QSettings().setValue("Build/StopAtFirstProblem", true);
-  f.Click(0, kIdGenerate);
+  f.Start();
   QVERIFY(f.m_pView->m_pProgress->findChild<QCheckBox*>("stopAtFirst")->isChecked());
-  QVERIFY(WaitFor([&] { return finished.count() == 1 && !text.isEmpty(); }));
+  QVERIFY(WaitFor([&] { return f.m_finished.count() == 1 && !text.isEmpty(); }));
   QCOMPARE(text, QString("The build was stopped after 1 problem; no page was written."));
   QCOMPARE(details, QString::fromStdString("Cannot open image file " + f.dir() + "p3.jpg\n"));
   QVERIFY(!FileExists(f.dir() + "thumbs/gallery.html"));
@@ -401,24 +406,16 @@ void BuildTest::keyOnOverwriteQuestionKeeps_data() {
 
 void BuildTest::keyOnOverwriteQuestionKeeps() {
   QFETCH(int, key);
-  ViewFixture f;
-  f.UseGallery({"a.jpg"});
+  BuildFixture f({"a.jpg"});
   MakeJpeg(f.dir() + "thumbs/a_th.jpg", 4, 4);
-  QSignalSpy finished(f.m_pView, &CFolioweaveView::BuildFinished);
   bool bAsked = false;
-  auto* timer = new QTimer(this);
-  connect(timer, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal->windowTitle() != "Warning") return;
-    timer->stop();
+  f.OnWarning([&](QWidget* modal) {
     bAsked = true;
     QTest::keyClick(modal, static_cast<Qt::Key>(key));
   });
-  timer->start(10);
-  f.Click(0, kIdGenerate);
-  QVERIFY(WaitFor([&] { return finished.count() == 1; }));
+  QVERIFY(f.Build());
   QVERIFY(bAsked);
-  QCOMPARE(ImageSize(f.dir() + "thumbs/a_th.jpg"), std::make_pair(4, 4));
+  QCOMPARE(test::ImageSize(f.dir() + "thumbs/a_th.jpg"), std::make_pair(4, 4));
   QVERIFY(FileExists(f.dir() + "thumbs/gallery.html"));
 }
 

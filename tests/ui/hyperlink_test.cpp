@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "document/folioweave_doc.h"
+#include "ui/folioweave_view.h"
 #include "ui/hyperlink_static.h"
 #include "ui/open_link.h"
 #include "ui_test_support.h"
@@ -30,6 +32,7 @@ class HyperlinkTest : public QObject {
   void successfulClickShowsVisited();
   void openerExitStatusCounts_data();
   void openerExitStatusCounts();
+  void viewSaysWhyAPageDidNotOpen();
   void attachTakesTextAsTarget();
   void setTargetUpdatesToolTip();
   void fitRectToText_data();
@@ -172,9 +175,9 @@ void HyperlinkTest::openOrder() {
   QFETCH(int, nExpected);
   HyperlinkStatic link("https://x.org/");
   QStringList calls;
-  link.m_openWithDesktop = [&](const QString& target, std::function<void(bool)> done) {
+  link.m_openWithDesktop = [&](const QString& target, OpenedFn done) {
     calls << "desktop " + target;
-    done(bDesktopOpens);
+    done(bDesktopOpens, bDesktopOpens ? QString() : QString("no program"));
   };
   link.m_htmlOpenCommand = [&] {
     calls << "query";
@@ -196,7 +199,9 @@ void HyperlinkTest::failedClickBeepsAndExplains() {
   QWidget parent;
   HyperlinkStatic link("https://folioweave.org/", &parent);
   link.AttachToText();
-  link.m_openWithDesktop = [](const QString&, std::function<void(bool)> done) { done(false); };
+  link.m_openWithDesktop = [](const QString&, OpenedFn done) {
+    done(false, "The desktop has no program to open it (xdg-open ended with status 3).");
+  };
   link.m_htmlOpenCommand = [] { return std::optional<std::string>("b %u"); };
   link.m_runCommand = [](const std::string&) { return 31; };
   QStringList messages;
@@ -204,8 +209,10 @@ void HyperlinkTest::failedClickBeepsAndExplains() {
   parent.show();
   link.MarkVisited(true);
   QTest::mouseClick(&link, Qt::LeftButton, {}, QPoint(2, 2));
+  // What the desktop's opener said follows, in its words.
   QCOMPARE(messages, QStringList{"Error occurred while opening hyperlink:\n\n"
-                                 "Unable to find an application to open the hyperlink."});
+                                 "Unable to find an application to open the hyperlink.\n\n"
+                                 "The desktop has no program to open it (xdg-open ended with status 3)."});
   // A failed click clears the visited state again.
   QVERIFY(!link.m_bVisited);
   QCOMPARE(link.palette().color(QPalette::WindowText), QColor(0, 0, 255));
@@ -216,9 +223,9 @@ void HyperlinkTest::successfulClickShowsVisited() {
   HyperlinkStatic link("https://folioweave.org/", &parent);
   link.AttachToText();
   QStringList opened;
-  link.m_openWithDesktop = [&](const QString& target, std::function<void(bool)> done) {
+  link.m_openWithDesktop = [&](const QString& target, OpenedFn done) {
     opened << target;
-    done(true);
+    done(true, {});
   };
   link.m_showError = [](const QString&) { QFAIL("no error expected"); };
   parent.show();
@@ -243,34 +250,41 @@ void HyperlinkTest::successfulClickShowsVisited() {
 void HyperlinkTest::openerExitStatusCounts_data() {
   QTest::addColumn<QString>("script");  // the xdg-open on the PATH
   QTest::addColumn<bool>("bVisited");
-  QTest::newRow("opens") << "exit 0" << true;
-  QTest::newRow("starts, finds no application") << "exit 3" << false;
-  QTest::newRow("starts, the action fails") << "exit 4" << false;
+  QTest::addColumn<QString>("words");  // the opener's failure, in the message
+  QTest::newRow("opens") << "exit 0" << true << "";
+  QTest::newRow("starts, finds no application")
+      << "exit 3" << false << "The desktop has no program to open it (xdg-open ended with status 3).";
+  QTest::newRow("starts, the action fails")
+      << "exit 4" << false << "The program that should open it failed (xdg-open ended with status 4).";
   // An opener that stays while the browser runs has taken the link.
-  QTest::newRow("stays running") << "exec sleep 30" << true;
+  // (Its output goes elsewhere, so that the test run does not wait for it to end.)
+  QTest::newRow("stays running") << "exec sleep 30 >/dev/null 2>&1" << true << "";
 }
 
 // The desktop's opener starts and then says it opened nothing: the click is a failure, with its
-// message, not a visited link.
+// message and the opener's reason, not a visited link. The address reaches it as one argument.
 void HyperlinkTest::openerExitStatusCounts() {
   QFETCH(QString, script);
   QFETCH(bool, bVisited);
+  QFETCH(QString, words);
   QTemporaryDir bin;
   QFile opener(bin.path() + "/xdg-open");
   QVERIFY(opener.open(QIODevice::WriteOnly));
-  opener.write(("#!/bin/sh\n" + script + "\n").toUtf8());
+  opener.write(
+      ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + bin.path() + "/argv.txt'\n" + script + "\n").toUtf8());
   opener.close();
   opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   const QByteArray path = qgetenv("PATH");
   qputenv("PATH", bin.path().toUtf8() + ":" + path);
   QWidget parent;
-  HyperlinkStatic link("https://folioweave.org/", &parent);
+  const QString target = "https://folioweave.org/a gallery;rm -rf x";
+  HyperlinkStatic link(target, &parent);
   link.AttachToText();
   link.m_htmlOpenCommand = [] { return std::optional<std::string>(); };
   QStringList messages;
   link.m_showError = [&](const QString& m) { messages << m; };
-  link.m_openWithDesktop = [&](const QString& target, std::function<void(bool)> done) {
-    OpenWithDesktopOpener(target, std::move(done), 500);
+  link.m_openWithDesktop = [&](const QString& address, OpenedFn done) {
+    OpenWithDesktopOpener(address, std::move(done), 500);
   };
   parent.show();
   if (!bVisited) link.MarkVisited(true);
@@ -279,9 +293,42 @@ void HyperlinkTest::openerExitStatusCounts() {
       fw::test::WaitFor([&] { return link.m_bVisited == bVisited && messages.size() == (bVisited ? 0 : 1); });
   qputenv("PATH", path);
   QVERIFY(bAnswered);
+  QFile argv(bin.path() + "/argv.txt");
+  QVERIFY(argv.open(QIODevice::ReadOnly));
+  QCOMPARE(QString::fromUtf8(argv.readAll()), "1\n" + target + "\n");
   if (!bVisited)
-    QCOMPARE(messages.value(0), QString("Error occurred while opening hyperlink:\n\n"
-                                        "Unable to find an application to open the hyperlink."));
+    QCOMPARE(messages.value(0),
+             "Error occurred while opening hyperlink:\n\n"
+             "Unable to find an application to open the hyperlink.\n\n" +
+                 words);
+}
+
+// The view opens a written page or folder with the same opener; one that fails is said, with the
+// page's path whole as its one argument.
+void HyperlinkTest::viewSaysWhyAPageDidNotOpen() {
+  QTemporaryDir bin;
+  QFile opener(bin.path() + "/xdg-open");
+  QVERIFY(opener.open(QIODevice::WriteOnly));
+  opener.write(
+      ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + bin.path() + "/argv.txt'\nexit 3\n").toUtf8());
+  opener.close();
+  opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", bin.path().toUtf8() + ":" + path);
+  CFolioweaveDoc doc;
+  CFolioweaveView view(doc);
+  const QString page = bin.path() + "/my gallery; x/index.html";
+  QString caption, text;
+  fw::test::AnswerNextModal("OK", &caption, &text);
+  view.m_openPage(page);
+  const bool bSaid = fw::test::WaitFor([&] { return !text.isEmpty(); });
+  qputenv("PATH", path);
+  QVERIFY(bSaid);
+  QCOMPARE(text, "Cannot open " + page +
+                     ".\n\nThe desktop has no program to open it (xdg-open ended with status 3).");
+  QFile argv(bin.path() + "/argv.txt");
+  QVERIFY(argv.open(QIODevice::ReadOnly));
+  QCOMPARE(QString::fromUtf8(argv.readAll()), "1\n" + page + "\n");
 }
 
 void HyperlinkTest::attachTakesTextAsTarget() {

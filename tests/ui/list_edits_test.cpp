@@ -10,14 +10,22 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "document/folioweave_doc.h"
 #include "ui/drag_list_ctrl.h"
 #include "ui/folioweave_view.h"
+#include "ui/html_options_page.h"
+#include "ui/html_thumb_page.h"
 #include "ui/thumb_page.h"
 #include "ui_test_support.h"
 
@@ -34,6 +42,11 @@ class ListEditsTest : public QObject {
   void loadingStartsANewHistory();
   void dropOnTheList_data();
   void dropOnTheList();
+  void applyIsOneStepOfTheHistory();
+  void undoingAnApplyAfterASaveLeavesTheDocumentModified();
+  void settingsNotAppliedAreAStepBeforeTheNextEdit();
+  void sortByTimeReadsOffTheUiThread_data();
+  void sortByTimeReadsOffTheUiThread();
 };
 
 namespace {
@@ -126,6 +139,8 @@ void ListEditsTest::undoAndRedoEveryEdit() {
     SetFileTime(f.dir() + "img10.jpg", 3000);
     SetFileTime(f.dir() + "img9.jpg", 4000);
     page.OnSort(ListOrder::kFileTime);
+    // The times are read on a worker; the sort lands when they are in.
+    QVERIFY(WaitFor([&] { return !page.IsSorting(); }));
   }
   QCOMPARE(Paths(f.m_pView->m_workList), after);
   QCOMPARE(page.Edits().Stack().count(), 1);
@@ -234,6 +249,191 @@ void ListEditsTest::dropOnTheList() {
   QVERIFY(f.m_pView->IsSheetModified());
   page.Edits().Undo();
   QCOMPARE(Paths(f.m_pView->m_workList), before);
+}
+
+namespace {
+
+QString Field(CGalleryPage* page, int nId) { return page->ControlAs<QLineEdit>(nId)->text(); }
+
+// The Image Options and HTML Options pages, made, with a width and a title typed.
+void TypeSettings(ViewFixture& f, const QString& width, const QString& title) {
+  f.m_pView->m_pImagePage->EnsureInitialized();
+  f.m_pView->m_pHtmlPage->EnsureInitialized();
+  f.m_pView->m_pImagePage->ControlAs<QLineEdit>(kIdThumbWidth)->setText(width);
+  f.m_pView->m_pHtmlPage->ControlAs<QLineEdit>(kIdTitle)->setText(title);
+}
+
+}  // namespace
+
+// Apply is one step of the list's history: Undo takes back every setting it changed, in the document
+// and on the pages, and Redo applies them again; the list edits around it keep their places.
+void ListEditsTest::applyIsOneStepOfTheHistory() {
+  ViewFixture f;
+  Fill(f);
+  CThumbPage& page = *f.m_pView->m_pThumbPage;
+  CGalleryPage* images = f.m_pView->m_pImagePage;
+  CGalleryPage* html = f.m_pView->m_pHtmlPage;
+  f.m_doc.SetModifiedFlag(false);
+  const ImageList original = f.m_doc.m_images;
+  page.OnSort(ListOrder::kName);
+  const ImageList sorted = f.m_pView->m_workList;
+  TypeSettings(f, "120", "Trip");
+  f.Click(2, kIdApply);
+  QCOMPARE(f.m_doc.m_nThumbWidth, 120);
+  QCOMPARE(f.m_doc.m_strTitle, std::string("Trip"));
+  QCOMPARE(f.m_doc.m_images, sorted);
+  QCOMPARE(page.Edits().Stack().count(), 2);
+  QCOMPARE(page.Edits().Stack().undoText(), QString("Apply"));
+  f.SelectRows({0});
+  f.Click(0, kIdRemove);
+  QCOMPARE(page.Edits().Stack().count(), 3);
+
+  page.Edits().Undo();  // the removal
+  QCOMPARE(f.m_pView->m_workList, sorted);
+  QCOMPARE(f.m_doc.m_strTitle, std::string("Trip"));
+  page.Edits().Undo();  // the Apply
+  QCOMPARE(f.m_doc.m_nThumbWidth, 64);
+  QCOMPARE(f.m_doc.m_strTitle, std::string("Title"));
+  QCOMPARE(f.m_doc.m_images, original);
+  QCOMPARE(Field(images, kIdThumbWidth), QString("64"));
+  QCOMPARE(Field(html, kIdTitle), QString("Title"));
+  QVERIFY(!f.m_doc.IsModified());
+  // The sort it applied is pending again, a step of its own.
+  QCOMPARE(f.m_pView->m_workList, sorted);
+  QVERIFY(f.m_pView->IsSheetModified());
+  QVERIFY(f.ButtonEnabled(0, kIdApply));
+  page.Edits().Undo();  // the sort
+  QCOMPARE(f.m_pView->m_workList, original);
+  QVERIFY(!page.Edits().Stack().canUndo());
+
+  page.Edits().Redo();  // the sort
+  page.Edits().Redo();  // the Apply
+  QCOMPARE(f.m_doc.m_nThumbWidth, 120);
+  QCOMPARE(f.m_doc.m_strTitle, std::string("Trip"));
+  QCOMPARE(f.m_doc.m_images, sorted);
+  QCOMPARE(Field(images, kIdThumbWidth), QString("120"));
+  QCOMPARE(Field(html, kIdTitle), QString("Trip"));
+  QVERIFY(f.m_doc.IsModified());
+  QVERIFY(!f.m_pView->IsSheetModified());
+  page.Edits().Redo();  // the removal
+  QCOMPARE(f.m_pView->m_workList.size(), sorted.size() - 1);
+}
+
+// A save after the Apply wrote its settings into the file, so taking it back is a change to save.
+void ListEditsTest::undoingAnApplyAfterASaveLeavesTheDocumentModified() {
+  ViewFixture f;
+  Fill(f);
+  CThumbPage& page = *f.m_pView->m_pThumbPage;
+  f.m_doc.SetModifiedFlag(false);
+  TypeSettings(f, "90", "Saved");
+  f.Click(1, kIdApply);
+  f.m_doc.SetModifiedFlag(false);  // as File > Save leaves it
+  page.Edits().Undo();
+  QCOMPARE(f.m_doc.m_strTitle, std::string("Title"));
+  QVERIFY(f.m_doc.IsModified());
+  QVERIFY(!f.m_pView->IsSheetModified());
+}
+
+// Settings typed and not applied before a list edit are taken back after it, in the order made,
+// and the document never sees them.
+void ListEditsTest::settingsNotAppliedAreAStepBeforeTheNextEdit() {
+  ViewFixture f;
+  Fill(f);
+  CThumbPage& page = *f.m_pView->m_pThumbPage;
+  CGalleryPage* html = f.m_pView->m_pHtmlPage;
+  TypeSettings(f, "64", "Typed");
+  page.OnSort(ListOrder::kName);
+  QCOMPARE(page.Edits().Stack().count(), 2);
+  page.Edits().Undo();
+  QCOMPARE(f.m_pView->m_workList, f.m_doc.m_images);
+  QCOMPARE(Field(html, kIdTitle), QString("Typed"));
+  page.Edits().Undo();
+  QCOMPARE(Field(html, kIdTitle), QString("Title"));
+  QCOMPARE(f.m_doc.m_strTitle, std::string("Title"));
+  page.Edits().Redo();
+  QCOMPARE(Field(html, kIdTitle), QString("Typed"));
+  QVERIFY(f.m_pView->IsSheetModified());
+  QCOMPARE(f.m_doc.m_strTitle, std::string("Title"));
+}
+
+void ListEditsTest::sortByTimeReadsOffTheUiThread_data() {
+  QTest::addColumn<QString>("meanwhile");
+  QTest::addColumn<QStringList>("after");  // path|caption|group per entry
+  QTest::addColumn<int>("steps");
+  QTest::newRow("nothing") << "" << QStringList{"b.jpg||", "Ærø.jpg||", "img10.jpg|ten|", "img9.jpg||G"} << 1;
+  QTest::newRow("a caption typed stays")
+      << "caption" << QStringList{"b.jpg||", "Ærø.jpg||", "img10.jpg|ten|", "img9.jpg|typed|G"} << 2;
+  QTest::newRow("a photo added is read too")
+      << "add" << QStringList{"b.jpg||", "new.jpg||", "Ærø.jpg||", "img10.jpg|ten|", "img9.jpg||G"} << 2;
+  QTest::newRow("Cancel drops the sort")
+      << "cancel" << QStringList{"img10.jpg|ten|", "img9.jpg||G", "Ærø.jpg||", "b.jpg||"} << 0;
+}
+
+// The dates are read on a worker: while a slow reader holds it the window goes on taking input and
+// edits; the sort lands as one step once they are in, on the list as it is then.
+void ListEditsTest::sortByTimeReadsOffTheUiThread() {
+  QFETCH(QString, meanwhile);
+  QFETCH(QStringList, after);
+  QFETCH(int, steps);
+  ViewFixture f;
+  Fill(f);
+  CThumbPage& page = *f.m_pView->m_pThumbPage;
+  struct Gate {
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_bOpen = false;
+    int m_nReads = 0;
+  };
+  auto gate = std::make_shared<Gate>();
+  const std::map<std::string, std::int64_t> taken{
+      {"b.jpg", 1000}, {"new.jpg", 1500}, {"Ærø.jpg", 2000}, {"img10.jpg", 3000}, {"img9.jpg", 4000}};
+  page.m_readTime = [gate, taken](ListOrder order, const std::string& path) -> std::optional<std::int64_t> {
+    std::unique_lock lock(gate->m_mutex);
+    ++gate->m_nReads;
+    gate->m_opened.wait(lock, [&] { return gate->m_bOpen; });
+    if (order != ListOrder::kDateTaken) return std::nullopt;
+    return taken.at(path.substr(path.rfind('/') + 1));
+  };
+  auto open = [&] {
+    std::lock_guard lock(gate->m_mutex);
+    gate->m_bOpen = true;
+    gate->m_opened.notify_all();
+  };
+  auto reads = [&] {
+    std::lock_guard lock(gate->m_mutex);
+    return gate->m_nReads;
+  };
+  page.OnSort(ListOrder::kDateTaken);
+  // Back from the command while the reader is held: the UI thread did not wait for it.
+  QVERIFY(page.IsSorting());
+  QVERIFY(WaitFor([&] { return reads() == 1; }));
+  bool bTimer = false;
+  QTimer::singleShot(0, [&] { bTimer = true; });
+  QVERIFY(WaitFor([&] { return bTimer; }));
+  QCOMPARE(page.Edits().Stack().count(), 0);
+  if (meanwhile == "caption") {
+    f.SelectRows({1});
+    page.CaptionField()->setPlainText(QStringLiteral("typed"));
+  } else if (meanwhile == "add") {
+    f.m_chosenFiles = {QString::fromStdString(f.MakePhoto("new.jpg"))};
+    f.Click(0, kIdAdd);
+  } else if (meanwhile == "cancel") {
+    f.m_pView->DiscardChanges();
+    QVERIFY(!page.IsSorting());
+  }
+  open();
+  QVERIFY(WaitFor([&] { return !page.IsSorting(); }));
+  // The worker has let go of its reader, so whatever it had to say has been said.
+  page.m_readTime = nullptr;
+  QVERIFY(WaitFor([&] { return gate.use_count() == 1; }));
+  QCoreApplication::processEvents();
+  QCOMPARE(Paths(f.m_pView->m_workList), after);
+  QCOMPARE(page.Edits().Stack().count(), steps);
+  if (steps == 0) return;
+  QCOMPARE(page.Edits().Stack().undoText(), QString("Sort"));
+  page.Edits().Undo();
+  QCOMPARE(Paths(f.m_pView->m_workList).size(), after.size());
+  QVERIFY(Paths(f.m_pView->m_workList) != after);
 }
 
 QTEST_MAIN(ListEditsTest)

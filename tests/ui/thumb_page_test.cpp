@@ -2,6 +2,7 @@
 // taking over a reorder.
 #include "ui/thumb_page.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 
 #include "ui/drag_list_ctrl.h"
 #include "ui/group_name_dialog.h"
+#include "ui/list_edits.h"
 #include "ui_test_support.h"
 
 using namespace fw;
@@ -35,6 +37,7 @@ class ThumbPageTest : public QObject {
   void captionBeingTypedSurvivesRebuilds_data();
   void captionBeingTypedSurvivesRebuilds();
   void listColumnsAndHeaders();
+  void rowsShowWhichPhotosHaveCaptions();
   void helpTopicsPerControl_data();
   void helpTopicsPerControl();
 
@@ -210,6 +213,45 @@ void ThumbPageTest::listColumnsAndHeaders() {
   QCOMPARE(list->headerItem()->text(1), QString("Group"));
   QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
   QVERIFY(qobject_cast<QLineEdit*>(f.m_pView->m_pThumbPage->Control(kIdImageDir))->isReadOnly());
+}
+
+// Each row shows its caption on one line, cut to the column, beside the missing-file mark; an edit
+// of the caption shows in its row as it is typed, and Undo takes it back there too.
+void ThumbPageTest::rowsShowWhichPhotosHaveCaptions() {
+  ViewFixture f;
+  f.UseGallery({"a.jpg", "b.jpg", "c.jpg"});
+  const std::string longCaption = "A <b>long</b>\n  caption " + std::string(2000, 'x');
+  f.m_doc.m_images = {
+      {"a.jpg", "cap A", ""}, {"b.jpg", longCaption, "G1"}, {"c.jpg", "", ""}, {"gone.jpg", "cap G", ""}};
+  f.m_pView->OnInitialUpdate();
+  CThumbPage& page = *f.m_pView->m_pThumbPage;
+  DragListCtrl* list = page.List();
+  QCOMPARE(list->headerItem()->text(kCaptionColumn), QString("Caption"));
+  auto shown = [&] {
+    QStringList captions;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      captions << list->topLevelItem(i)->text(kCaptionColumn);
+    return captions;
+  };
+  const QString longLine = "A <b>long</b> caption " + QString(2000, 'x');
+  QCOMPARE(shown(), (QStringList{"cap A", longLine, "", "cap G"}));
+  QVERIFY(list->topLevelItem(3)->data(0, kMissingRole).toBool());
+  // The long one is cut to the column, which keeps to the list's width.
+  QCOMPARE(list->textElideMode(), Qt::ElideRight);
+  QVERIFY(list->header()->sectionViewportPosition(kCaptionColumn) +
+              list->header()->sectionSize(kCaptionColumn) <=
+          list->viewport()->width());
+
+  f.SelectRows({2});
+  Caption(f)->setPlainText("now\nwith one");
+  QCOMPARE(shown()[2], QString("now with one"));
+  list->selectionModel()->select(list->model()->index(0, 0),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  QCOMPARE(f.m_pView->m_workList[2].m_strCaption, std::string("now\nwith one"));
+  QCOMPARE(shown()[2], QString("now with one"));
+  QCOMPARE(shown()[0], QString("cap A"));
+  page.Edits().Undo();
+  QCOMPARE(shown(), (QStringList{"cap A", longLine, "", "cap G"}));
 }
 
 void ThumbPageTest::helpTopicsPerControl_data() {

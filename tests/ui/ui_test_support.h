@@ -54,6 +54,12 @@ class FakePageHost : public PageHost {
   bool IsSheetModified() const override { return m_bModified; }
   bool IsBuildInProgress() const override { return m_bBuilding; }
   void RefreshImageList() override { ++m_nRefreshed; }
+  GallerySettings PageSettings() override {
+    GallerySettings settings = m_doc;
+    settings.m_images.clear();
+    return settings;
+  }
+  void ShowPageSettings(const GallerySettings&) override {}
 
   CFolioweaveDoc m_doc;
   ImageList m_workList;
