@@ -57,7 +57,7 @@ class StreamingSink : public JpegRowSink {
     if (!m_bSwap && m_map.m_nRowY > 0 && m_target.m_nHeight < shown.m_nHeight) PlanHeightPass(shown.m_nHeight);
     m_pRows = std::make_unique<RasterImage>();
     if (!m_pRows->Allocate(m_target.m_nWidth, m_pHeight ? m_target.m_nHeight : shown.m_nHeight, 3, 24)) {
-      *error = "Not enough memory for the image\n";
+      *error = "Not enough memory for the image";
       return false;
     }
     m_pRows->m_strIccProfile = std::move(m_strIccProfile);
@@ -114,7 +114,7 @@ class StreamingSink : public JpegRowSink {
  private:
   bool Refuse(std::string* error) {
     m_bRefused = true;
-    *error = "streamed decode refused\n";
+    *error = "streamed decode refused";
     return false;
   }
 
@@ -335,12 +335,12 @@ ThumbnailReader::Result ThumbnailReader::Read(const std::string& path, ImageForm
   StreamingSink sink(sizer, fast);
   JpegDecoder decoder;
   decoder.SetMemoryBudget(m_nMemoryBudget);
-  const bool ok = decoder.Decode(file, sink);
+  std::string why;
+  const bool ok = decoder.Decode(file, sink, &why);
   std::fclose(file);
   if (sink.m_bRefused) return ReadWhole(path, format, sizer);
   if (!ok) {
-    result.m_error =
-        MakeImageError(decoder.OverBudget() ? kImageOverBudget : kImageUndecodable, decoder.LastError());
+    result.m_error = MakeImageError(decoder.OverBudget() ? kImageOverBudget : kImageUndecodable, why);
     return result;
   }
   result.m_picture = sink.m_picture;
@@ -412,7 +412,8 @@ ImageError ThumbnailReader::ReadHeaderOf(const std::string& path, ImageFormat fo
   } else {
     JpegDecoder decoder;
     JpegHeader jpeg;
-    if (decoder.ReadHeader(file, &jpeg)) {
+    std::string why;
+    if (decoder.ReadHeader(file, &jpeg, &why)) {
       header->m_stored = {jpeg.m_nWidth, jpeg.m_nHeight};
       header->m_shown = Shown(jpeg.m_nWidth, jpeg.m_nHeight, jpeg.m_nOrientation);
       header->m_nChannels = jpeg.m_nChannels;
@@ -420,7 +421,7 @@ ImageError ThumbnailReader::ReadHeaderOf(const std::string& path, ImageFormat fo
       header->m_nOrientation = jpeg.m_nOrientation;
       header->m_bTurned = jpeg.m_nOrientation != ExifOrientation::kNormal;
     } else {
-      error = MakeImageError(kImageUndecodable, decoder.LastError());
+      error = MakeImageError(kImageUndecodable, why);
     }
   }
   std::fclose(file);

@@ -350,12 +350,12 @@ void CHTMLOptionsPage::CreateControls() {
   connect(m_pHeadingBrowse, &QPushButton::clicked, this, [this] { OnBrowse(kIdHeadingBrowse); });
   connect(backgroundBrowse, &QPushButton::clicked, this, [this] { OnBrowse(kIdBackgroundBrowse); });
   connect(prevBrowse, &QPushButton::clicked, this, [this] { OnBrowse(kIdPrevPageBrowse); });
-  for (int nId : {kIdBackgroundColor, kIdTextColor, kIdLinkColor, kIdVisitedColor}) {
-    connect(ControlAs<QPushButton>(nId), &QPushButton::clicked, this, [this, nId] { OnChooseColor(nId); });
+  for (ControlName name : {kIdBackgroundColor, kIdTextColor, kIdLinkColor, kIdVisitedColor}) {
+    connect(ControlAs<QPushButton>(name), &QPushButton::clicked, this, [this, name] { OnChooseColor(name); });
   }
 }
 
-ColorSwatch* CHTMLOptionsPage::Swatch(int nId) const { return ControlAs<ColorSwatch>(nId); }
+ColorSwatch* CHTMLOptionsPage::Swatch(ControlName name) const { return ControlAs<ColorSwatch>(name); }
 
 void CHTMLOptionsPage::OnTitleMode(bool bImage) {
   // The field shows the stored text of the chosen mode; what was typed in the other is dropped.
@@ -364,28 +364,23 @@ void CHTMLOptionsPage::OnTitleMode(bool bImage) {
   OnChange();
 }
 
-void CHTMLOptionsPage::OnChooseColor(int nButtonId) {
+void CHTMLOptionsPage::OnChooseColor(ControlName button) {
   uint32_t* pColor = nullptr;
   QString title;
-  switch (nButtonId) {
-    case kIdBackgroundColor:
-      pColor = &m_crWorkBackground;
-      title = tr("Background");
-      break;
-    case kIdTextColor:
-      pColor = &m_crWorkText;
-      title = tr("Text Color");
-      break;
-    case kIdLinkColor:
-      pColor = &m_crWorkLink;
-      title = tr("Link Color");
-      break;
-    case kIdVisitedColor:
-      pColor = &m_crWorkVisited;
-      title = tr("Visited Color");
-      break;
-    default:
-      return;
+  if (button == kIdBackgroundColor) {
+    pColor = &m_crWorkBackground;
+    title = tr("Background");
+  } else if (button == kIdTextColor) {
+    pColor = &m_crWorkText;
+    title = tr("Text Color");
+  } else if (button == kIdLinkColor) {
+    pColor = &m_crWorkLink;
+    title = tr("Link Color");
+  } else if (button == kIdVisitedColor) {
+    pColor = &m_crWorkVisited;
+    title = tr("Visited Color");
+  } else {
+    return;
   }
   std::optional<QColor> chosen = m_chooseColor(ColorFromRgb(*pColor), title);
   if (!chosen || !chosen->isValid()) return;
@@ -393,25 +388,21 @@ void CHTMLOptionsPage::OnChooseColor(int nButtonId) {
   OnChange();
 }
 
-void CHTMLOptionsPage::OnBrowse(int nButtonId) {
+void CHTMLOptionsPage::OnBrowse(ControlName button) {
   FileChoice choice;
   QLineEdit* field = nullptr;
-  switch (nButtonId) {
-    case kIdHeadingBrowse:
-      choice = {tr("Heading Image"), ImageFileFilters(), QStringLiteral("jpg"), true, {}};
-      field = m_pHeading;
-      break;
-    case kIdBackgroundBrowse:
-      choice = {tr("Background Image"), ImageFileFilters(), QStringLiteral("jpg"), true, {}};
-      field = m_pBackgroundImage;
-      break;
-    case kIdPrevPageBrowse:
-      choice = {
-          tr("Previous Browser Page"), {tr("HTML Files (*.html *.htm)")}, QStringLiteral("html"), false, {}};
-      field = m_pPrevPage;
-      break;
-    default:
-      return;
+  if (button == kIdHeadingBrowse) {
+    choice = {tr("Heading Image"), ImageFileFilters(), QStringLiteral("jpg"), true, {}};
+    field = m_pHeading;
+  } else if (button == kIdBackgroundBrowse) {
+    choice = {tr("Background Image"), ImageFileFilters(), QStringLiteral("jpg"), true, {}};
+    field = m_pBackgroundImage;
+  } else if (button == kIdPrevPageBrowse) {
+    choice = {
+        tr("Previous Browser Page"), {tr("HTML Files (*.html *.htm)")}, QStringLiteral("html"), false, {}};
+    field = m_pPrevPage;
+  } else {
+    return;
   }
   choice.m_strStartDir = StartDirOf(field->text());
   std::optional<QString> chosen = m_chooseFile(choice);

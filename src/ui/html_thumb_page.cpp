@@ -141,14 +141,14 @@ void CHTMLThumbPage::CreateControls() {
 
   auto* spacing = new QGroupBox(tr("Spacing:"), Content());
   auto* spacingLayout = new QGridLayout(spacing);
-  auto numberRow = [&](const QString& text, QLineEdit*& field, int nId, int row) {
+  auto numberRow = [&](const QString& text, QLineEdit*& field, ControlName name, int row) {
     field = NewDigitsField(spacing);
     field->setMaximumWidth(80);
     auto* l = new QLabel(text, spacing);
     l->setBuddy(field);
     spacingLayout->addWidget(l, row, 0);
     spacingLayout->addWidget(field, row, 1);
-    RegisterControl(field, nId, 0x202);
+    RegisterControl(field, name, 0x202);
   };
   numberRow(tr("Vertical:"), m_pVertSpacing, kIdVertSpacing, 0);
   numberRow(tr("Horizontal:"), m_pHorzSpacing, kIdHorzSpacing, 1);
@@ -156,16 +156,17 @@ void CHTMLThumbPage::CreateControls() {
   spacingLayout->setRowStretch(3, 1);
   spacingLayout->setColumnStretch(2, 1);
 
-  auto alignBox = [&](const QString& title, std::initializer_list<std::pair<QRadioButton**, int>> rows,
+  auto alignBox = [&](const QString& title,
+                      std::initializer_list<std::pair<QRadioButton**, ControlName>> rows,
                       std::initializer_list<QString> texts) {
     auto* box = new QGroupBox(title, Content());
     auto* layout = new QVBoxLayout(box);
     auto text = texts.begin();
     std::vector<QRadioButton*> buttons;
-    for (auto [ppButton, nId] : rows) {
+    for (auto [ppButton, name] : rows) {
       *ppButton = new QRadioButton(*text++, box);
       layout->addWidget(*ppButton);
-      RegisterControl(*ppButton, nId, 0x203);
+      RegisterControl(*ppButton, name, 0x203);
       buttons.push_back(*ppButton);
     }
     layout->addStretch(1);

@@ -660,8 +660,9 @@ void CThumbPage::DoLoadFromDocument() {
                                                          : m_pWithPicture;
   location->setChecked(true);
   m_pSeparatePages->setChecked(doc.m_bSeparatePages == 1);
-  // A sort started on the list before is of no use to this one.
-  CancelTimeSort();
+  // A sort started on the list before is of no use to a list loaded anew; an undo that shows other
+  // settings keeps it.
+  if (!m_pEdits->Replaying()) CancelTimeSort();
   RebuildList();
   m_pEdits->Clear();
 }

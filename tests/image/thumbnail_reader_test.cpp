@@ -262,8 +262,9 @@ TEST(ImageThumbnailReader, CmykAndYcckDecodeToColour) {
   for (const Case& c : cases) {
     const std::string path = Write(dir, "cmyk.jpg", Encode(64, 64, c.kind, 0));
     JpegReader reader;
-    auto image = reader.Read(path);
-    ASSERT_NE(image, nullptr) << c.why << ": " << reader.LastError();
+    std::string error;
+    auto image = reader.Read(path, &error);
+    ASSERT_NE(image, nullptr) << c.why << ": " << error;
     EXPECT_EQ(image->m_nChannels, 3) << c.why;
     EXPECT_EQ(image->m_nBitsPerPixel, 24) << c.why;
     const uint8_t* p = image->Row(4) + 3 * 4;
