@@ -484,8 +484,9 @@ void CThumbPage::RebuildList() {
   m_bRebuilding = true;
   m_pList->clear();
   m_pThumbnails->ClearPending();
-  // A photo may have changed on disk since its picture was made; the rows look again as drawn.
+  // A photo may have changed on disk since its pictures were made; rows and preview look again.
   m_pThumbnails->Refresh();
+  m_pPreview->Loader()->Refresh();
   m_strPictureDir = ImageDirectory();
   QList<QTreeWidgetItem*> items;
   // A photo whose file is not there (deleted, or on a drive not mounted) stays in the gallery, marked:
