@@ -1,5 +1,6 @@
 // The desktop program's image list at scale: the UI-thread time of opening N photos, of a select-all
-// (Ctrl+A), of dragging one row five places and the longest step of scrolling through the list, on
+// (Ctrl+A), of dragging one row five places, the longest step of scrolling through the list, the longest
+// step while a sort by date taken reads the photos (and the wait for it), of Apply and of its undo, on
 // the offscreen platform. bench/scale.sh prints it.
 //   list_bench N [IMAGE_DIR]   (the photos are IMAGE_DIR/photos/img000000.jpg ...; without IMAGE_DIR they
 //                              are missing files, which the list marks)
@@ -15,6 +16,7 @@
 #include "document/folioweave_doc.h"
 #include "ui/drag_list_ctrl.h"
 #include "ui/folioweave_view.h"
+#include "ui/list_edits.h"
 #include "ui/thumb_page.h"
 
 using namespace fw;
@@ -90,7 +92,32 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     worstMs = std::max(worstMs, Ms(timer));
   }
-  std::printf("open %d %.1f\nselect-all %d %.1f\ndrag %d %.1f\nscroll-worst-step %d %.1f\n", n, openMs, n,
-              selectMs, n, dragMs, n, worstMs);
+  // Sorting by date taken: the headers are read on a worker, so the UI thread's longest step while they
+  // are read stays that of an idle window; then the whole wait until the order is in.
+  CThumbPage& page = *view.m_pThumbPage;
+  double sortWorstMs = 0;
+  QElapsedTimer total;
+  total.start();
+  timer.restart();
+  page.OnSort(ListOrder::kDateTaken);
+  while (page.IsSorting()) {
+    sortWorstMs = std::max(sortWorstMs, Ms(timer));
+    timer.restart();
+    QApplication::processEvents();
+  }
+  sortWorstMs = std::max(sortWorstMs, Ms(timer));
+  const double sortMs = Ms(total);
+  // Apply of the pages, which is one step of the undo history, and its undo.
+  timer.restart();
+  view.ApplyChanges();
+  const double applyMs = Ms(timer);
+  timer.restart();
+  page.Edits().Undo();
+  QApplication::processEvents();
+  const double undoMs = Ms(timer);
+  std::printf(
+      "open %d %.1f\nselect-all %d %.1f\ndrag %d %.1f\nscroll-worst-step %d %.1f\nsort-date-worst-step %d "
+      "%.1f\nsort-date-wait %d %.1f\napply %d %.1f\nundo-apply %d %.1f\n",
+      n, openMs, n, selectMs, n, dragMs, n, worstMs, n, sortWorstMs, n, sortMs, n, applyMs, n, undoMs);
   return 0;
 }

@@ -2,8 +2,9 @@
 # How the cost of each command grows with the gallery: generated galleries of 1,000, 10,000 and
 # 100,000 photos (300,000 on request), the per-image cost of every command, and the ratio of each size's
 # per-image cost to the 10,000 gallery's (linear scaling keeps it near 1); then the desktop program's
-# UI-thread time to open the list, select all, drag a row five places and the longest step of scrolling
-# through it while its pictures are made (bench/list_bench.cpp).
+# UI-thread time to open the list, select all, drag a row five places, the longest step of scrolling
+# through it while its pictures are made, the longest step while a sort by date taken reads the photos
+# (and the wait for it), Apply and its undo (bench/list_bench.cpp).
 #
 # The photos are hard links to a few generated 640x480 JPEGs, so 100,000 of them take no disk space;
 # they live in build-bench/scale and are never committed. Usage:
@@ -110,7 +111,7 @@ echo "desktop list, UI-thread milliseconds (offscreen)"
 printf '%-20s' action
 for n in "${sizes[@]}"; do printf '%18s' "$n"; done
 printf '\n'
-for a in open select-all drag scroll-worst-step; do
+for a in open select-all drag scroll-worst-step sort-date-worst-step sort-date-wait apply undo-apply; do
   printf '%-20s' "$a"
   for n in "${sizes[@]}"; do printf '%18s' "${desktop["$a $n"]:--}"; done
   printf '\n'

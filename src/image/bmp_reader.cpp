@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <new>
@@ -14,6 +15,28 @@ namespace fw {
 namespace {
 
 constexpr uint16_t kBitmapType = 0x4D42;  // "BM"
+
+const char* ErrorText(int error) {
+  switch (error) {
+    case BmpReader::kErrorNoStream:
+      return "Not enough memory to read the file";
+    case BmpReader::kErrorFileHeader:
+      return "The file is too short for a bitmap";
+    case BmpReader::kErrorBadHeader:
+      return "Not a bitmap file";
+    case BmpReader::kErrorCoreHeader:
+    case BmpReader::kErrorInfoHeader:
+      return "The bitmap header is cut short";
+    case BmpReader::kErrorColourTable:
+      return "The bitmap colour table is cut short";
+    case BmpReader::kErrorUnsupported:
+      return "The bitmap's bit count or compression is not supported";
+    case BmpReader::kErrorImpossibleSize:
+      return "The bitmap's size is impossible";
+    default:
+      return "";
+  }
+}
 constexpr int kCoreHeaderSize = 12;
 constexpr int kInfoHeaderSize = 40;
 constexpr int kBitFields = 3;
@@ -232,22 +255,29 @@ void BmpReader::Reset() {
   m_nPaletteEntries = 0;
 }
 
-std::unique_ptr<RasterImage> BmpReader::Read(const std::string& path) {
+std::unique_ptr<RasterImage> BmpReader::Read(const std::string& path, std::string* error) {
   Reset();
   std::unique_ptr<std::ifstream> file = OpenInputFile(path);
   if (!file || !file->is_open()) {
     m_nError = kErrorFileHeader;
+    if (error) *error = std::strerror(errno);
     return nullptr;
   }
   m_pStream = std::move(file);
-  return Decode(*m_pStream);
+  return Decode(*m_pStream, error);
 }
 
-std::unique_ptr<RasterImage> BmpReader::ReadMemory(const uint8_t* data, size_t size) {
+std::unique_ptr<RasterImage> BmpReader::ReadMemory(const uint8_t* data, size_t size, std::string* error) {
   Reset();
   static const uint8_t kNothing = 0;
   m_pStream = std::make_unique<MemoryStream>(data ? data : &kNothing, data ? size : 0);
-  return Decode(*m_pStream);
+  return Decode(*m_pStream, error);
+}
+
+std::unique_ptr<RasterImage> BmpReader::Decode(std::istream& in, std::string* error) {
+  std::unique_ptr<RasterImage> image = Decode(in);
+  if (!image && error) *error = ErrorText(m_nError);
+  return image;
 }
 
 std::unique_ptr<RasterImage> BmpReader::Decode(std::istream& in) {

@@ -14,7 +14,8 @@ namespace fw {
 // image of palette indices and keep their palette beside it (see Palette).
 //
 // A damaged pixel area still gives an image (undecodable rows keep the previous row's pixels; m_nStatus
-// says what happened); only a bad header gives null, with m_nError saying why.
+// says what happened); only a bad header gives null, with the reason in *error (when given) and its
+// code in m_nError.
 class BmpReader {
  public:
   // m_nStatus values.
@@ -44,11 +45,12 @@ class BmpReader {
   BmpReader(const BmpReader&) = delete;
   BmpReader& operator=(const BmpReader&) = delete;
 
-  // The image, owned by the caller, or null with m_nError set. Each call releases the previous stream and
-  // palette first; the stream stays open until the next read or the reader's destruction.
-  std::unique_ptr<RasterImage> Read(const std::string& path);
+  // The image, owned by the caller, or null with the reason. Each call releases the previous stream and
+  // palette first; the stream stays open until the next read or the reader's destruction, and a file
+  // that did not open leaves none.
+  std::unique_ptr<RasterImage> Read(const std::string& path, std::string* error = nullptr);
   // The same decode from bytes in memory; the bytes must outlive the call only.
-  std::unique_ptr<RasterImage> ReadMemory(const uint8_t* data, size_t size);
+  std::unique_ptr<RasterImage> ReadMemory(const uint8_t* data, size_t size, std::string* error = nullptr);
 
   // The last file's colour table as R, G, B triplets: 2, 16 or 256 entries for 1-, 4- and 8-bit files,
   // whatever the header's colours-used field says; null for other depths.
@@ -66,6 +68,8 @@ class BmpReader {
 
  private:
   std::unique_ptr<RasterImage> Decode(std::istream& in);
+  // Decode, with the reason of a failure in words.
+  std::unique_ptr<RasterImage> Decode(std::istream& in, std::string* error);
   void Reset();
 
   int m_nPaletteEntries = 0;

@@ -76,41 +76,50 @@ void EncodeRow(const uint8_t* in, int width, int bits, std::vector<uint8_t>* row
 BmpWriter::BmpWriter() = default;
 BmpWriter::~BmpWriter() = default;
 
-int BmpWriter::Write(const RasterImage& image, const uint8_t* palette, const std::string& path) {
+bool BmpWriter::Write(const RasterImage& image, const uint8_t* palette, const std::string& path,
+                      std::string* error) {
   m_nError = kErrorNone;
   std::unique_ptr<std::ofstream> opened = OpenOutputFile(path);
   if (!opened) {
     m_nError = kErrorNoStream;
-    return kFailed;
+    if (error) *error = "Unable to create file " + path;
+    return false;
   }
   std::ofstream* file = opened.get();
   m_pStream = std::move(opened);
-  if (WriteStream(image, palette, *file) != kOk) return kFailed;
+  bool ok = WriteStream(image, palette, *file);
   // Buffered bytes reach the disk only now, so a full disk shows here.
-  file->close();
-  if (file->fail()) {
-    m_nError = kErrorWrite;
-    return kFailed;
+  if (ok) {
+    file->close();
+    if (file->fail()) m_nError = kErrorWrite;
+    ok = !file->fail();
+  }
+  if (!ok) {
+    if (error) *error = "Unable to write file " + path;
+    return false;
   }
   m_pStream.reset();
-  return kOk;
+  return true;
 }
 
-int BmpWriter::WriteMemory(const RasterImage& image, const uint8_t* palette, std::vector<uint8_t>* bytes) {
+bool BmpWriter::WriteMemory(const RasterImage& image, const uint8_t* palette, std::vector<uint8_t>* bytes,
+                            std::string* error) {
   std::ostringstream out(std::ios::binary);
-  const int result = WriteStream(image, palette, out);
+  const bool ok = WriteStream(image, palette, out, error);
   const std::string s = out.str();
   bytes->assign(s.begin(), s.end());
-  return result;
+  return ok;
 }
 
-int BmpWriter::WriteStream(const RasterImage& image, const uint8_t* palette, std::ostream& out) {
+bool BmpWriter::WriteStream(const RasterImage& image, const uint8_t* palette, std::ostream& out,
+                            std::string* error) {
   m_nError = kErrorNone;
   const int bits = image.m_nBitsPerPixel;
   m_nBitCount = bits;
   if (!LayoutMatches(image, bits)) {
     m_nError = kErrorWrite;
-    return kFailed;
+    if (error) *error = "The image's pixels do not fill its size at its depth";
+    return false;
   }
   const int entries = (bits >= 0 && bits <= 8) ? 1 << bits : 0;
   const int width = image.m_nWidth;
@@ -155,7 +164,8 @@ int BmpWriter::WriteStream(const RasterImage& image, const uint8_t* palette, std
       out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
       if (out.fail() || out.eof()) {
         m_nError = kErrorWrite;
-        return kFailed;
+        if (error) *error = "Unable to write the bitmap";
+        return false;
       }
     }
   }
@@ -167,9 +177,10 @@ int BmpWriter::WriteStream(const RasterImage& image, const uint8_t* palette, std
   // Also catches a stream that never opened when there were no rows to check.
   if (out.fail()) {
     m_nError = kErrorWrite;
-    return kFailed;
+    if (error) *error = "Unable to write the bitmap";
+    return false;
   }
-  return kOk;
+  return true;
 }
 
 }  // namespace fw

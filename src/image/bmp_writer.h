@@ -15,7 +15,6 @@ namespace fw {
 // and no pixel data.
 class BmpWriter {
  public:
-  enum Result { kOk = 0, kFailed = 4 };
   enum Error { kErrorNone = 0, kErrorNoStream = 1, kErrorWrite = 4 };
 
   BmpWriter();
@@ -24,11 +23,15 @@ class BmpWriter {
   BmpWriter& operator=(const BmpWriter&) = delete;
 
   // palette: R, G, B triplets, 2^bits entries for 4- and 8-bit images; null writes a grey ramp. 1-bit files
-  // always get black and white. Returns kOk, or kFailed with m_nError set and a partial file left behind.
-  int Write(const RasterImage& image, const uint8_t* palette, const std::string& path);
+  // always get black and white. False, with the reason in *error (when given) and its code in m_nError,
+  // leaves a partial file behind.
+  bool Write(const RasterImage& image, const uint8_t* palette, const std::string& path,
+             std::string* error = nullptr);
   // The same encoding into a seekable stream, or into bytes in memory.
-  int WriteStream(const RasterImage& image, const uint8_t* palette, std::ostream& out);
-  int WriteMemory(const RasterImage& image, const uint8_t* palette, std::vector<uint8_t>* bytes);
+  bool WriteStream(const RasterImage& image, const uint8_t* palette, std::ostream& out,
+                   std::string* error = nullptr);
+  bool WriteMemory(const RasterImage& image, const uint8_t* palette, std::vector<uint8_t>* bytes,
+                   std::string* error = nullptr);
 
   int m_nBitCount = 0;
   std::unique_ptr<std::ostream> m_pStream;

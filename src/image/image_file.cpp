@@ -25,28 +25,6 @@ void SetError(ImageError* error, int code, std::string text) {
   if (error) *error = MakeImageError(code, std::move(text));
 }
 
-const char* BmpErrorText(int error) {
-  switch (error) {
-    case BmpReader::kErrorNoStream:
-      return "Not enough memory to read the file";
-    case BmpReader::kErrorFileHeader:
-      return "The file is too short for a bitmap";
-    case BmpReader::kErrorBadHeader:
-      return "Not a bitmap file";
-    case BmpReader::kErrorCoreHeader:
-    case BmpReader::kErrorInfoHeader:
-      return "The bitmap header is cut short";
-    case BmpReader::kErrorColourTable:
-      return "The bitmap colour table is cut short";
-    case BmpReader::kErrorUnsupported:
-      return "The bitmap's bit count or compression is not supported";
-    case BmpReader::kErrorImpossibleSize:
-      return "The bitmap's size is impossible";
-    default:
-      return "";
-  }
-}
-
 // Grey JPEGs (black-and-white photographs) would otherwise get no thumbnail at all: the resampler
 // and the JPEG writer take colour only.
 std::unique_ptr<RasterImage> GreyToColour(std::unique_ptr<RasterImage> grey) {
@@ -67,9 +45,10 @@ std::unique_ptr<RasterImage> ReadJpeg(const std::string& path, ImageError* error
     SetError(error, kImageCannotOpen, std::strerror(errno));
     return nullptr;
   }
-  std::unique_ptr<RasterImage> image = reader.ReadStream(file);
+  std::string why;
+  std::unique_ptr<RasterImage> image = reader.ReadStream(file, &why);
   std::fclose(file);
-  if (!image) SetError(error, reader.OverBudget() ? kImageOverBudget : kImageUndecodable, reader.LastError());
+  if (!image) SetError(error, reader.OverBudget() ? kImageOverBudget : kImageUndecodable, why);
   return image;
 }
 
@@ -84,7 +63,8 @@ std::unique_ptr<RasterImage> ReadJpeg(const std::string& path, ImageError* error
 std::unique_ptr<RasterImage> ReadBmp(const std::string& path, bool bColour, ImageError* error,
                                      std::string* damage = nullptr) {
   BmpReader reader;
-  std::unique_ptr<RasterImage> image = reader.Read(path);
+  std::string why;
+  std::unique_ptr<RasterImage> image = reader.Read(path, &why);
   if (damage) {
     // The reader fills rows it could not read with the row before.
     const bool cut = image && (reader.m_nStatus == BmpReader::kStatusEndOfFile ||
@@ -93,10 +73,7 @@ std::unique_ptr<RasterImage> ReadBmp(const std::string& path, bool bColour, Imag
   }
   if (!image) {
     // A file that did not open leaves the reader without a stream.
-    if (!reader.m_pStream)
-      SetError(error, kImageCannotOpen, std::strerror(errno));
-    else
-      SetError(error, kImageUndecodable, BmpErrorText(reader.m_nError));
+    SetError(error, reader.m_pStream ? kImageUndecodable : kImageCannotOpen, why);
     return nullptr;
   }
   if (bColour && image->m_nBitsPerPixel < 24) {
@@ -187,7 +164,6 @@ const char* ImageErrorText(int code) {
 }
 
 ImageError MakeImageError(int code, std::string text) {
-  if (!text.empty() && text.back() == '\n') text.pop_back();
   ImageError error;
   error.m_nCode = code;
   error.m_strText = text.empty() ? ImageErrorText(code) : std::move(text);
@@ -240,8 +216,9 @@ ImageError EncodeThumbnail(const RasterImage& image, ImageFormat format, int jpe
   if (format == ImageFormat::kJpeg) {
     JpegWriter writer(jpegQuality);
     // An image the encoder refuses gets no file at all.
-    if (!writer.CheckImage(image)) {
-      SetError(&error, kImageUnsupported, writer.LastError());
+    std::string why;
+    if (!writer.CheckImage(image, &why)) {
+      SetError(&error, kImageUnsupported, why);
       return error;
     }
     char* buffer = nullptr;
@@ -251,18 +228,18 @@ ImageError EncodeThumbnail(const RasterImage& image, ImageFormat format, int jpe
       SetError(&error, kImageCannotWrite, "Not enough memory to write the file");
       return error;
     }
-    const bool ok = writer.WriteStream(image, memory);
+    const bool ok = writer.WriteStream(image, memory, &why);
     const bool closed = std::fclose(memory) == 0;
     if (ok && closed) bytes.assign(buffer, size);
     std::free(buffer);
     if (!ok || !closed) {
-      SetError(&error, kImageCannotWrite, ok ? "Not enough memory to write the file" : writer.LastError());
+      SetError(&error, kImageCannotWrite, ok ? "Not enough memory to write the file" : why);
       return error;
     }
   } else if (format == ImageFormat::kBmp) {
     std::ostringstream memory(std::ios::binary);
     BmpWriter writer;
-    if (writer.WriteStream(image, nullptr, memory) != BmpWriter::kOk) {
+    if (!writer.WriteStream(image, nullptr, memory)) {
       SetError(&error, kImageUnsupported, "");
       return error;
     }

@@ -38,8 +38,7 @@ struct ImageError {
 // The generic text of a code, for a failure whose codec gave no words.
 const char* ImageErrorText(int code);
 
-// A failure of the code with the codec's words (a trailing newline dropped), or the generic text when
-// it gave none.
+// A failure of the code with the codec's words, or the generic text when it gave none.
 ImageError MakeImageError(int code, std::string text);
 
 // Decodes an image file as its format says: R, G, B, or 1 channel for grey JPEGs and indexed BMPs

@@ -36,14 +36,13 @@ void OnProgress(j_common_ptr common) {
   auto* guard = reinterpret_cast<ScanGuard*>(cinfo->progress);
   if (cinfo->input_scan_number == guard->m_nLastScan) return;
   guard->m_nLastScan = cinfo->input_scan_number;
-  if (cinfo->input_scan_number > JpegDecoder::kMaxScans)
-    FailJpeg(common, "Too many scans in the JPEG file\n");
+  if (cinfo->input_scan_number > JpegDecoder::kMaxScans) FailJpeg(common, "Too many scans in the JPEG file");
   for (int i = 0; i < cinfo->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
     const jpeg_component_info* comp = cinfo->cur_comp_info[i];
     if (comp) guard->m_nBlocks += int64_t{comp->width_in_blocks} * comp->height_in_blocks;
   }
   if (guard->m_nBlocks > JpegDecoder::kMaxScanBlocks)
-    FailJpeg(common, "The JPEG file has too many scans for a picture of its size\n");
+    FailJpeg(common, "The JPEG file has too many scans for a picture of its size");
 }
 
 // Bytes of the whole-image coefficient buffer libjpeg makes for a file of several scans (each
@@ -103,14 +102,16 @@ void CmykToRgb(const uint8_t* in, uint8_t* out, int width, bool inverted) {
 JpegDecoder::JpegDecoder() : m_nMaxImageBytes(RasterImage::kMaxBytes), m_nMemoryBudget(kDecodeMemoryBudget) {}
 JpegDecoder::~JpegDecoder() = default;
 
-bool JpegDecoder::ReadHeader(FILE* file, JpegHeader* header) { return Run(file, header, nullptr); }
-
-bool JpegDecoder::Decode(FILE* file, JpegRowSink& sink) {
-  JpegHeader header;
-  return Run(file, &header, &sink);
+bool JpegDecoder::ReadHeader(FILE* file, JpegHeader* header, std::string* error) {
+  return Run(file, header, nullptr, error);
 }
 
-bool JpegDecoder::Run(FILE* file, JpegHeader* header, JpegRowSink* sink) {
+bool JpegDecoder::Decode(FILE* file, JpegRowSink& sink, std::string* error) {
+  JpegHeader header;
+  return Run(file, &header, &sink, error);
+}
+
+bool JpegDecoder::Run(FILE* file, JpegHeader* header, JpegRowSink* sink, std::string* error) {
   Decompression state;
   jpeg_decompress_struct& cinfo = state.m_cinfo;
   JpegErrorManager& err = state.m_err;
@@ -152,10 +153,10 @@ bool JpegDecoder::Run(FILE* file, JpegHeader* header, JpegRowSink* sink) {
     const int64_t height = cinfo.output_height;
     const int components = cinfo.output_components;
     const int channels = cmyk ? 3 : components;
-    if (channels != 1 && channels != 3) throw JPEGException("Unsupported JPEG colour space\n");
+    if (channels != 1 && channels != 3) throw JPEGException("Unsupported JPEG colour space");
     const int64_t bytes = width * height * channels;
     if (bytes > m_nMaxImageBytes || bytes > RasterImage::kMaxBytes)
-      throw JPEGException("Image is too large to decode\n");
+      throw JPEGException("Image is too large to decode");
     if (!sink) {
       m_nWarnings = err.m_mgr.num_warnings;
       jpeg_destroy_decompress(&cinfo);
@@ -166,8 +167,7 @@ bool JpegDecoder::Run(FILE* file, JpegHeader* header, JpegRowSink* sink) {
         codec + sink->BytesNeeded(static_cast<int>(width), static_cast<int>(height), channels);
     if (needed > m_nMemoryBudget) {
       m_bOverBudget = true;
-      throw JPEGException(OverBudgetText(header->m_nWidth, header->m_nHeight, needed, m_nMemoryBudget) +
-                          "\n");
+      throw JPEGException(OverBudgetText(header->m_nWidth, header->m_nHeight, needed, m_nMemoryBudget));
     }
     // libjpeg's own accounting holds its whole-image buffers to what is left: past it, it fails
     // rather than allocate.
@@ -198,7 +198,7 @@ bool JpegDecoder::Run(FILE* file, JpegHeader* header, JpegRowSink* sink) {
         sink->Row(static_cast<int>(y), line.data());
       }
     }
-    if (shortRead) m_strLastError = "Unable to scan a line";
+    if (shortRead && error) *error = "Unable to scan a line";
     // Finishing an unfinished decompression is itself a library error, which lands in the handler below.
     CallJpeg(err, [&] { jpeg_finish_decompress(&cinfo); });
     m_nWarnings = err.m_mgr.num_warnings;
@@ -206,11 +206,11 @@ bool JpegDecoder::Run(FILE* file, JpegHeader* header, JpegRowSink* sink) {
     jpeg_destroy_decompress(&cinfo);
     return true;
   } catch (const JPEGException& e) {
-    m_strLastError = e.Text();
+    if (error) *error = e.Text();
     if (state.m_guard.m_nBlocks > kMaxScanBlocks || state.m_guard.m_nLastScan > kMaxScans)
       m_bOverBudget = true;
   } catch (const std::bad_alloc&) {
-    m_strLastError = "Not enough memory for the image\n";
+    if (error) *error = "Not enough memory for the image";
   }
   if (created) jpeg_destroy_decompress(&cinfo);
   return false;

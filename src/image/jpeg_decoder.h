@@ -39,7 +39,7 @@ class JpegRowSink {
 // The libjpeg decode behind JpegReader and the thumbnail reader: libjpeg's defaults (integer DCT, no
 // smoothing), grey files as one channel, CMYK and YCCK files turned into R, G, B (files with an Adobe
 // marker store their ink inverted), and the EXIF orientation read from the APP1 marker. A library error
-// gives false and its message in LastError; recoverable damage (a file cut short) only warns.
+// gives false and its message in *error (when given); recoverable damage (a file cut short) only warns.
 //
 // One decoder serves one thread; each call makes the library object anew.
 class JpegDecoder {
@@ -68,10 +68,9 @@ class JpegDecoder {
 
   // The header alone; no pixel is decoded. A file that a decode at full scale would refuse before its
   // first pixel (an unknown colour space, too many bytes) is refused here too.
-  bool ReadHeader(FILE* file, JpegHeader* header);
-  bool Decode(FILE* file, JpegRowSink& sink);
+  bool ReadHeader(FILE* file, JpegHeader* header, std::string* error = nullptr);
+  bool Decode(FILE* file, JpegRowSink& sink, std::string* error = nullptr);
 
-  const std::string& LastError() const { return m_strLastError; }
   // The library's warnings during the last call: a file cut short decodes, with at least one.
   long WarningCount() const { return m_nWarnings; }
   // Empty, or libjpeg's words for the first damage the last decode met (part of the picture lost).
@@ -79,14 +78,13 @@ class JpegDecoder {
 
  private:
   // libjpeg's state lives in the .cpp file, made anew for each call.
-  bool Run(FILE* file, JpegHeader* header, JpegRowSink* sink);
+  bool Run(FILE* file, JpegHeader* header, JpegRowSink* sink, std::string* error);
 
   int64_t m_nMaxImageBytes;
   int64_t m_nMemoryBudget;
   bool m_bOverBudget = false;
   long m_nWarnings = 0;
   std::string m_strDamage;
-  std::string m_strLastError;
 };
 
 }  // namespace fw

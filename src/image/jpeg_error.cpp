@@ -58,7 +58,7 @@ void ThrowJpegError(j_common_ptr cinfo) {
   auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
   char buffer[JMSG_LENGTH_MAX];
   (*cinfo->err->format_message)(cinfo, buffer);
-  std::snprintf(err->m_szMessage, sizeof err->m_szMessage, "%s\n", buffer);
+  std::snprintf(err->m_szMessage, sizeof err->m_szMessage, "%s", buffer);
   Jump(err);
 }
 

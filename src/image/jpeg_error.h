@@ -38,7 +38,7 @@ struct JpegErrorManager {
   jpeg_error_mgr m_mgr;  // first, so that the library's pointer to it points to the whole
   std::jmp_buf m_jump;
   bool m_bArmed;
-  char m_szMessage[JMSG_LENGTH_MAX + 2];
+  char m_szMessage[JMSG_LENGTH_MAX];
   // The first warning that means part of the picture was lost (a file cut short, damaged data), and
   // how many such warnings came; extra bytes between markers lose nothing and do not count.
   long m_nDamage;
@@ -49,7 +49,7 @@ struct JpegErrorManager {
 // manager for cinfo.err.
 jpeg_error_mgr* InitJpegErrorManager(JpegErrorManager* err);
 
-// The replacement error_exit: the library's message followed by "\n" becomes a JPEGException.
+// The replacement error_exit: the library's message becomes a JPEGException.
 void ThrowJpegError(j_common_ptr cinfo);
 
 // Fails the call in progress with our own message; for callbacks (such as a progress monitor) that run

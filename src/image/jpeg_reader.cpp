@@ -11,25 +11,25 @@ namespace fw {
 JpegReader::JpegReader() = default;
 JpegReader::~JpegReader() = default;
 
-std::unique_ptr<RasterImage> JpegReader::Read(const std::string& path) {
+std::unique_ptr<RasterImage> JpegReader::Read(const std::string& path, std::string* error) {
   FILE* file = OpenFile(path, "rb");
   if (!file) {
-    m_strLastError = "Unable to open file " + path + "\n";
+    if (error) *error = "Unable to open file " + path;
     return nullptr;
   }
-  auto image = ReadStream(file);
+  auto image = ReadStream(file, error);
   std::fclose(file);
   return image;
 }
 
-std::unique_ptr<RasterImage> JpegReader::ReadMemory(const uint8_t* data, size_t size) {
+std::unique_ptr<RasterImage> JpegReader::ReadMemory(const uint8_t* data, size_t size, std::string* error) {
   static uint8_t nothing = 0;
   FILE* file = fmemopen(data ? const_cast<uint8_t*>(data) : &nothing, data ? size : 0, "rb");
   if (!file) {
-    m_strLastError = "Unable to open memory buffer\n";
+    if (error) *error = "Unable to open memory buffer";
     return nullptr;
   }
-  auto image = ReadStream(file);
+  auto image = ReadStream(file, error);
   std::fclose(file);
   return image;
 }
@@ -47,7 +47,7 @@ class FullImageSink : public JpegRowSink {
   bool Begin(int width, int height, int channels, std::string* error) override {
     m_pImage = std::make_unique<RasterImage>();
     if (!m_pImage->Allocate(width, height, channels, 8 * channels)) {
-      *error = "Not enough memory for the image\n";
+      *error = "Not enough memory for the image";
       return false;
     }
     m_pImage->m_strIccProfile = std::move(m_strIccProfile);
@@ -68,16 +68,13 @@ class FullImageSink : public JpegRowSink {
 
 }  // namespace
 
-std::unique_ptr<RasterImage> JpegReader::ReadStream(FILE* file) {
+std::unique_ptr<RasterImage> JpegReader::ReadStream(FILE* file, std::string* error) {
   FullImageSink sink;
-  if (!m_decoder.Decode(file, sink)) {
-    m_strLastError = m_decoder.LastError();
-    return nullptr;
-  }
+  if (!m_decoder.Decode(file, sink, error)) return nullptr;
   if (sink.m_nOrientation == ExifOrientation::kNormal) return std::move(sink.m_pImage);
   std::unique_ptr<RasterImage> shown = ExifOrientation::Apply(*sink.m_pImage, sink.m_nOrientation);
   if (!shown) {
-    m_strLastError = "Not enough memory for the image\n";
+    if (error) *error = "Not enough memory for the image";
     return nullptr;
   }
   shown->m_strIccProfile = std::move(sink.m_pImage->m_strIccProfile);

@@ -13,7 +13,7 @@ namespace fw {
 // Decodes JPEG files with libjpeg's defaults: R, G, B for colour files (CMYK and YCCK ones converted), one
 // grey channel for greyscale files (m_nBitsPerPixel is 8 x channels), turned as the EXIF orientation says
 // so that the image is the picture a viewer shows. A library error gives null and its message in
-// LastError; recoverable damage (a file cut short) only warns, and the image is returned.
+// *error (when given); recoverable damage (a file cut short) only warns, and the image is returned.
 //
 // Each Read creates the library object anew, so one reader may serve several calls; readers share nothing,
 // so each thread uses its own.
@@ -28,12 +28,11 @@ class JpegReader {
   JpegReader(const JpegReader&) = delete;
   JpegReader& operator=(const JpegReader&) = delete;
 
-  std::unique_ptr<RasterImage> Read(const std::string& path);
-  std::unique_ptr<RasterImage> ReadMemory(const uint8_t* data, size_t size);
+  std::unique_ptr<RasterImage> Read(const std::string& path, std::string* error = nullptr);
+  std::unique_ptr<RasterImage> ReadMemory(const uint8_t* data, size_t size, std::string* error = nullptr);
   // Decodes from an open file, which the caller closes.
-  std::unique_ptr<RasterImage> ReadStream(FILE* file);
+  std::unique_ptr<RasterImage> ReadStream(FILE* file, std::string* error = nullptr);
 
-  const std::string& LastError() const { return m_strLastError; }
   // The library's warnings during the last read: a file cut short decodes, with at least one.
   long WarningCount() const { return m_decoder.WarningCount(); }
   // Empty, or what damage the last read met (see JpegDecoder::DamageText).
@@ -47,7 +46,6 @@ class JpegReader {
   bool OverBudget() const { return m_decoder.OverBudget(); }
 
  private:
-  std::string m_strLastError;
   JpegDecoder m_decoder;
 };
 

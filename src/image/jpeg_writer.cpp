@@ -23,34 +23,34 @@ struct Compression {
 JpegWriter::JpegWriter(int quality) : m_nQuality(quality) {}
 JpegWriter::~JpegWriter() = default;
 
-bool JpegWriter::CheckImage(const RasterImage& image) {
+bool JpegWriter::CheckImage(const RasterImage& image, std::string* error) {
   // The buffer must really hold 3 bytes per pixel, or the encoder would read past it.
   if (image.m_nBitsPerPixel != 24 || image.m_nChannels != 3 || !image.m_pBits ||
       int64_t{image.m_nWidth} * image.m_nHeight * 3 > image.m_nSize) {
-    m_strLastError = "Image must be a 24-bit per pixel image to use this JPEG compression algorithm\n";
+    if (error) *error = "Image must be a 24-bit per pixel image to use this JPEG compression algorithm";
     return false;
   }
   return true;
 }
 
-bool JpegWriter::Write(const RasterImage& image, const std::string& path) {
-  if (!CheckImage(image)) return false;
+bool JpegWriter::Write(const RasterImage& image, const std::string& path, std::string* error) {
+  if (!CheckImage(image, error)) return false;
   FILE* file = OpenFile(path, "wb");
   if (!file) {
-    m_strLastError = "Unable to create file " + path + "\n";
+    if (error) *error = "Unable to create file " + path;
     return false;
   }
-  const bool ok = WriteStream(image, file);
+  const bool ok = WriteStream(image, file, error);
   // A full disk may show only when the last buffered bytes are written.
   if (std::fclose(file) != 0 && ok) {
-    m_strLastError = "Unable to write file " + path + "\n";
+    if (error) *error = "Unable to write file " + path;
     return false;
   }
   return ok;
 }
 
-bool JpegWriter::WriteStream(const RasterImage& image, FILE* file) {
-  if (!CheckImage(image)) return false;
+bool JpegWriter::WriteStream(const RasterImage& image, FILE* file, std::string* error) {
+  if (!CheckImage(image, error)) return false;
   Compression state;
   jpeg_compress_struct& cinfo = state.m_cinfo;
   JpegErrorManager& err = state.m_err;
@@ -86,18 +86,18 @@ bool JpegWriter::WriteStream(const RasterImage& image, FILE* file) {
     bool ok = true;
     if (written != cinfo.image_height) {
       char text[96];
-      std::snprintf(text, sizeof text, "Only able to scan %u lines out of %d lines\n", written,
+      std::snprintf(text, sizeof text, "Only able to scan %u lines out of %d lines", written,
                     image.m_nHeight);
-      m_strLastError = text;
+      if (error) *error = text;
       ok = false;
     }
     CallJpeg(err, [&] { jpeg_finish_compress(&cinfo); });
     jpeg_destroy_compress(&cinfo);
     return ok;
   } catch (const JPEGException& e) {
-    m_strLastError = e.Text();
+    if (error) *error = e.Text();
   } catch (const std::bad_alloc&) {
-    m_strLastError = "Not enough memory for the image\n";
+    if (error) *error = "Not enough memory for the image";
   }
   if (created) {
     jpeg_abort_compress(&cinfo);

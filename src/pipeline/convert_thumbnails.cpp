@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -184,11 +183,8 @@ class ThumbnailStages : public ConvertStages {
   // The work each image is expected to cost: its source's size on disk.
   std::vector<int64_t> Costs() const {
     std::vector<int64_t> costs;
-    for (const Named& named : m_names) {
-      std::error_code error;
-      const auto bytes = std::filesystem::file_size(named.m_strSourcePath, error);
-      costs.push_back(error ? 0 : static_cast<int64_t>(bytes));
-    }
+    for (const Named& named : m_names)
+      costs.push_back(static_cast<int64_t>(RegularFileSize(named.m_strSourcePath)));
     return costs;
   }
 

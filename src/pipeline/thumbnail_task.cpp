@@ -100,7 +100,7 @@ void ReadPixels(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast
   std::unique_ptr<RasterImage> thumbnail;
   images.push_back(&thumbnail);
   sizes.push_back(thumb);
-  MakeFromOneDecode(*largest, sizes, images);
+  MakeFromOneDecode(std::move(largest), sizes, images);
   for (ModernOutput& output : outputs) {
     if (!bThumbnail && IsCurrentOutput(output, task.m_strSourcePath, task.m_bRemakeIfChanged))
       output.m_pImage.reset();

@@ -45,6 +45,8 @@ class ListEdits : public QObject {
   void Clear();
 
   QUndoStack& Stack() { return m_stack; }
+  // An undo or redo is being carried out (the pages may be reloading for it).
+  bool Replaying() const { return m_bRecording; }
 
  private:
   friend class ListEditCommand;

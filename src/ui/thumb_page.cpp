@@ -484,6 +484,9 @@ void CThumbPage::RebuildList() {
   m_bRebuilding = true;
   m_pList->clear();
   m_pThumbnails->ClearPending();
+  // A photo may have changed on disk since its pictures were made; rows and preview look again.
+  m_pThumbnails->Refresh();
+  m_pPreview->Loader()->Refresh();
   m_strPictureDir = ImageDirectory();
   QList<QTreeWidgetItem*> items;
   // A photo whose file is not there (deleted, or on a drive not mounted) stays in the gallery, marked:
@@ -503,6 +506,8 @@ void CThumbPage::RebuildList() {
   }
   m_pList->addTopLevelItems(items);
   m_pList->clearSelection();
+  // The selection change is not followed while rebuilding; the preview of the row selected goes too.
+  m_pPreview->ShowPhoto({}, false);
   m_pList->resizeColumnToContents(0);
   m_pList->resizeColumnToContents(1);
   m_captionRow = QPersistentModelIndex();
@@ -656,8 +661,9 @@ void CThumbPage::DoLoadFromDocument() {
                                                          : m_pWithPicture;
   location->setChecked(true);
   m_pSeparatePages->setChecked(doc.m_bSeparatePages == 1);
-  // A sort started on the list before is of no use to this one.
-  CancelTimeSort();
+  // A sort started on the list before is of no use to a list loaded anew; an undo that shows other
+  // settings keeps it.
+  if (!m_pEdits->Replaying()) CancelTimeSort();
   RebuildList();
   m_pEdits->Clear();
 }

@@ -104,8 +104,11 @@ ThumbnailLoader::~ThumbnailLoader() {
 }
 
 QPixmap ThumbnailLoader::Picture(const QString& path) {
-  if (QPixmap* picture = m_pictures.object(path)) return *picture;
-  if (m_failed.contains(path) || m_asked.contains(path)) return {};
+  const bool bStale = m_stale.remove(path);
+  const QPixmap* picture = m_pictures.object(path);
+  const QPixmap shown = picture ? *picture : QPixmap();
+  if ((picture || m_failed.contains(path)) && !bStale) return shown;
+  if (m_asked.contains(path)) return shown;
   m_asked.insert(path);
   std::lock_guard lock(m_pState->m_mutex);
   m_pState->m_probes.push_back({path, ++m_pState->m_nStamp, 0});
@@ -115,7 +118,12 @@ QPixmap ThumbnailLoader::Picture(const QString& path) {
     m_pState->m_probes.pop_front();
   }
   m_pState->m_wake.notify_one();
-  return {};
+  return shown;
+}
+
+void ThumbnailLoader::Refresh() {
+  const QList<QString> made = m_pictures.keys();
+  m_stale = QSet<QString>(made.begin(), made.end()) + m_failed;
 }
 
 void ThumbnailLoader::ClearPending() {
@@ -135,7 +143,9 @@ void ThumbnailLoader::Deliver(const QString& path, const QImage& image) {
   m_asked.remove(path);
   if (image.isNull()) {
     m_failed.insert(path);
+    m_pictures.remove(path);
   } else {
+    m_failed.remove(path);
     QImage fitted = image.width() > m_nSide || image.height() > m_nSide
                         ? image.scaled(m_nSide, m_nSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                         : image;

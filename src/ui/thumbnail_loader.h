@@ -45,11 +45,15 @@ class ThumbnailLoader : public QObject {
 
   int Side() const { return m_nSide; }
   // The picture when it is ready; else a null pixmap, and the path is queued if it is not already.
+  // After a Refresh it is the picture made before, while the path is queued to be looked at again.
   QPixmap Picture(const QString& path);
   // Whether the picture of the path was tried and could not be made.
   bool Failed(const QString& path) const { return m_failed.contains(path); }
   // Drops every request still waiting (the rows are rebuilt); pictures made stay.
   void ClearPending();
+  // The pictures made so far (and those that failed) are looked at again as each is next asked for,
+  // and still shown meanwhile: a photo changed on disk since gets its new picture.
+  void Refresh();
   // Requests waiting, for tests.
   int PendingCount() const;
 
@@ -74,6 +78,7 @@ class ThumbnailLoader : public QObject {
   QCache<QString, QPixmap> m_pictures;
   QSet<QString> m_failed;
   QSet<QString> m_asked;  // queued or being worked on
+  QSet<QString> m_stale;  // made or failed before the last Refresh, not asked for since
 };
 
 }  // namespace fw

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 #include <vector>
 
 #include "bmp_fixture.h"
@@ -258,6 +259,42 @@ TEST(ImageBmpReader, HonoursTheColoursUsedAndThePixelOffsetTheFileStates) {
     // Past the colours used the entries are black, whatever bytes follow.
     EXPECT_EQ(reader.Palette()[3 * 200 + 2], c.coloursUsed == 2 ? 0 : 200) << c.why;
   }
+}
+
+// What a person is told: one sentence per cause, the system's words for a file that does not open.
+TEST(ImageBmpReader, FailuresSayWhyInWords) {
+  test::TempDir dir;
+  struct Case {
+    const char* why;
+    Bytes file;
+    const char* words;
+  } cases[] = {
+      {"empty file", {}, "The file is too short for a bitmap"},
+      {"header size of a later version",
+       [] {
+         Bytes f = MakeBmp(Parts(2, 2, 24, 0, Bytes(16)));
+         f[14] = 108;
+         return f;
+       }(),
+       "Not a bitmap file"},
+      {"2 bits per pixel", MakeBmp(Parts(2, 1, 2, 0, Bytes(4))),
+       "The bitmap's bit count or compression is not supported"},
+      {"negative width", MakeBmp(Parts(-2, 1, 24, 0, Bytes(8))), "The bitmap's size is impossible"},
+  };
+  for (const Case& c : cases) {
+    BmpReader reader;
+    std::string error;
+    EXPECT_EQ(reader.ReadMemory(c.file.data(), c.file.size(), &error), nullptr) << c.why;
+    EXPECT_EQ(error, c.words) << c.why;
+  }
+  BmpReader reader;
+  std::string error;
+  EXPECT_EQ(reader.Read(dir / "missing.bmp", &error), nullptr);
+  EXPECT_EQ(error, "No such file or directory");
+  test::WriteBytes(dir / "a.bmp", MakeBmp(Parts(1, 1, 24, 0, {1, 2, 3, 0})));
+  error = "untouched";
+  EXPECT_NE(reader.Read(dir / "a.bmp", &error), nullptr);
+  EXPECT_EQ(error, "untouched");
 }
 
 TEST(ImageBmpReader, ReadsFiles) {

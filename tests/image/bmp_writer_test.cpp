@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "image/bmp_reader.h"
@@ -29,7 +30,7 @@ TEST(ImageBmpWriter, Writes24BitFileOf70Bytes) {
   auto image = MakeImage(2, 2, 3, 24, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
   Bytes file;
   BmpWriter writer;
-  ASSERT_EQ(writer.WriteMemory(*image, nullptr, &file), 0);
+  ASSERT_TRUE(writer.WriteMemory(*image, nullptr, &file));
   const Bytes expected = {
       'B', 'M', 70, 0,  0,  0,  0, 0, 0, 0, 54, 0, 0, 0,  // file header
       40,  0,   0,  0,  2,  0,  0, 0, 2, 0, 0,  0, 1, 0, 24, 0,
@@ -85,7 +86,7 @@ TEST(ImageBmpWriter, EncodesIndexedRows) {
     auto image = MakeImage(c.width, 1, 1, c.bits, c.pixels);
     Bytes file;
     BmpWriter writer;
-    ASSERT_EQ(writer.WriteMemory(*image, c.palette, &file), 0) << c.why;
+    ASSERT_TRUE(writer.WriteMemory(*image, c.palette, &file)) << c.why;
     const size_t offset = 54 + 4 * (size_t{1} << c.bits);
     ASSERT_EQ(file.size(), offset + c.row.size()) << c.why;
     EXPECT_EQ(U32(file, 10), offset) << c.why;
@@ -99,7 +100,7 @@ TEST(ImageBmpWriter, OtherDepthsGetHeadersOnly) {
   auto image = MakeImage(2, 2, 4, 32, Bytes(16, 9));  // a four-component JPEG decode
   Bytes file;
   BmpWriter writer;
-  EXPECT_EQ(writer.WriteMemory(*image, nullptr, &file), 0);
+  EXPECT_TRUE(writer.WriteMemory(*image, nullptr, &file));
   EXPECT_EQ(file.size(), 54u);
 }
 
@@ -108,22 +109,26 @@ TEST(ImageBmpWriter, RefusesBuffersThatDoNotMatchTheDepth) {
   auto image = MakeImage(4, 4, 1, 24, Bytes(16));
   Bytes file;
   BmpWriter writer;
-  EXPECT_EQ(writer.WriteMemory(*image, nullptr, &file), 4);
+  std::string error;
+  EXPECT_FALSE(writer.WriteMemory(*image, nullptr, &file, &error));
   EXPECT_EQ(writer.m_nError, 4);
+  EXPECT_EQ(error, "The image's pixels do not fill its size at its depth");
 }
 
 TEST(ImageBmpWriter, ReportsFailedFiles) {
   test::TempDir dir;
   auto image = MakeImage(2, 2, 3, 24, Bytes(12));
   BmpWriter writer;
-  EXPECT_EQ(writer.Write(*image, nullptr, dir / "no/such/dir/a.bmp"), 4);
+  std::string error;
+  EXPECT_FALSE(writer.Write(*image, nullptr, dir / "no/such/dir/a.bmp", &error));
   EXPECT_EQ(writer.m_nError, 4);
+  EXPECT_EQ(error, "Unable to write file " + dir / "no/such/dir/a.bmp");
   // With no rows to write, the failure must still be noticed.
   auto empty = MakeImage(2, 0, 3, 24, {});
   BmpWriter second;
-  EXPECT_EQ(second.Write(*empty, nullptr, dir / "no/such/dir/b.bmp"), 4);
+  EXPECT_FALSE(second.Write(*empty, nullptr, dir / "no/such/dir/b.bmp"));
 
-  EXPECT_EQ(writer.Write(*image, nullptr, dir / "a.bmp"), 0);
+  EXPECT_TRUE(writer.Write(*image, nullptr, dir / "a.bmp"));
   EXPECT_EQ(writer.m_nError, 0);
   EXPECT_EQ(test::ReadBytes(dir / "a.bmp").size(), 70u);
 }
@@ -143,7 +148,7 @@ TEST(ImageBmpWriter, RoundTripsThroughTheReader) {
         auto image = MakeImage(width, height, channels, bits, pixels);
         Bytes file;
         BmpWriter writer;
-        ASSERT_EQ(writer.WriteMemory(*image, palette.data(), &file), 0);
+        ASSERT_TRUE(writer.WriteMemory(*image, palette.data(), &file));
         BmpReader reader;
         auto back = reader.ReadMemory(file.data(), file.size());
         const std::string what =

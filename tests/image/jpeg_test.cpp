@@ -38,7 +38,8 @@ std::unique_ptr<RasterImage> Picture(int width, int height) {
 
 Bytes Encode(const RasterImage& image, int quality, const test::TempDir& dir) {
   JpegWriter writer(quality);
-  EXPECT_TRUE(writer.Write(image, dir / "encoded.jpg")) << writer.LastError();
+  std::string error;
+  EXPECT_TRUE(writer.Write(image, dir / "encoded.jpg", &error)) << error;
   return test::ReadBytes(dir / "encoded.jpg");
 }
 
@@ -75,8 +76,9 @@ TEST(ImageJpeg, DecodesColourTopLeftFirst) {
   test::TempDir dir;
   const Bytes file = Encode(*Picture(640, 480), 95, dir);
   JpegReader reader;
-  auto image = reader.ReadMemory(file.data(), file.size());
-  ASSERT_NE(image, nullptr) << reader.LastError();
+  std::string error;
+  auto image = reader.ReadMemory(file.data(), file.size(), &error);
+  ASSERT_NE(image, nullptr) << error;
   EXPECT_EQ(image->m_nWidth, 640);
   EXPECT_EQ(image->m_nHeight, 480);
   EXPECT_EQ(image->m_nChannels, 3);
@@ -95,17 +97,17 @@ TEST(ImageJpeg, DecodesColourTopLeftFirst) {
 TEST(ImageJpeg, GreyscaleDecodesToOneChannelAndIsRefusedByTheWriter) {
   const Bytes grey = EncodeWithLibjpeg(24, 16, 1, false);
   JpegReader reader;
-  auto image = reader.ReadMemory(grey.data(), grey.size());
-  ASSERT_NE(image, nullptr) << reader.LastError();
+  std::string error;
+  auto image = reader.ReadMemory(grey.data(), grey.size(), &error);
+  ASSERT_NE(image, nullptr) << error;
   EXPECT_EQ(image->m_nChannels, 1);
   EXPECT_EQ(image->m_nBitsPerPixel, 8);
   EXPECT_EQ(image->m_nSize, 24 * 16);
 
   test::TempDir dir;
   JpegWriter writer(75);
-  EXPECT_FALSE(writer.Write(*image, dir / "grey.jpg"));
-  EXPECT_EQ(writer.LastError(),
-            "Image must be a 24-bit per pixel image to use this JPEG compression algorithm\n");
+  EXPECT_FALSE(writer.Write(*image, dir / "grey.jpg", &error));
+  EXPECT_EQ(error, "Image must be a 24-bit per pixel image to use this JPEG compression algorithm");
   EXPECT_FALSE(test::FileExists(dir / "grey.jpg"));
 }
 
@@ -114,31 +116,32 @@ TEST(ImageJpeg, ReportsFailures) {
   auto picture = Picture(8, 8);
 
   JpegWriter writer(75);
+  std::string error;
   const std::string noDir = dir / "missing/a.jpg";
-  EXPECT_FALSE(writer.Write(*picture, noDir));
-  EXPECT_EQ(writer.LastError(), "Unable to create file " + noDir + "\n");
+  EXPECT_FALSE(writer.Write(*picture, noDir, &error));
+  EXPECT_EQ(error, "Unable to create file " + noDir);
 
   // A library error while encoding: the partial file stays.
   RasterImage empty;
   empty.Allocate(0, 8, 3, 24);
-  EXPECT_FALSE(writer.Write(empty, dir / "empty.jpg"));
-  EXPECT_EQ(writer.LastError(), "Empty JPEG image (DNL not supported)\n");
+  EXPECT_FALSE(writer.Write(empty, dir / "empty.jpg", &error));
+  EXPECT_EQ(error, "Empty JPEG image (DNL not supported)");
   EXPECT_TRUE(test::FileExists(dir / "empty.jpg"));
 
   JpegReader reader;
-  EXPECT_EQ(reader.Read(dir / "missing.jpg"), nullptr);
-  EXPECT_EQ(reader.LastError(), "Unable to open file " + dir / "missing.jpg" + "\n");
+  EXPECT_EQ(reader.Read(dir / "missing.jpg", &error), nullptr);
+  EXPECT_EQ(error, "Unable to open file " + dir / "missing.jpg");
 
   BmpWriter().Write(*picture, nullptr, dir / "a.bmp");
-  EXPECT_EQ(reader.Read(dir / "a.bmp"), nullptr);
-  EXPECT_EQ(reader.LastError(), "Not a JPEG file: starts with 0x42 0x4d\n");
+  EXPECT_EQ(reader.Read(dir / "a.bmp", &error), nullptr);
+  EXPECT_EQ(error, "Not a JPEG file: starts with 0x42 0x4d");
 
-  EXPECT_EQ(reader.ReadMemory(nullptr, 0), nullptr);
-  EXPECT_EQ(reader.LastError(), "Empty input file\n");
+  EXPECT_EQ(reader.ReadMemory(nullptr, 0, &error), nullptr);
+  EXPECT_EQ(error, "Empty input file");
 
   // The writer and reader serve further calls after a failure.
-  EXPECT_TRUE(writer.Write(*picture, dir / "ok.jpg")) << writer.LastError();
-  EXPECT_NE(reader.Read(dir / "ok.jpg"), nullptr) << reader.LastError();
+  EXPECT_TRUE(writer.Write(*picture, dir / "ok.jpg", &error)) << error;
+  EXPECT_NE(reader.Read(dir / "ok.jpg", &error), nullptr) << error;
 }
 
 TEST(ImageJpeg, QualityIsPassedAsGiven) {
@@ -149,7 +152,8 @@ TEST(ImageJpeg, QualityIsPassedAsGiven) {
   EXPECT_LT(low.size(), high.size());
   for (const Bytes* file : {&low, &high}) {
     JpegReader reader;
-    EXPECT_NE(reader.ReadMemory(file->data(), file->size()), nullptr) << reader.LastError();
+    std::string error;
+    EXPECT_NE(reader.ReadMemory(file->data(), file->size(), &error), nullptr) << error;
   }
 }
 
@@ -167,8 +171,9 @@ TEST(ImageJpeg, RefusesImagesTooLargeBeforeAllocating) {
   ASSERT_NE(at, 0u);
   for (size_t i = 0; i < 4; ++i) file[at + i] = i % 2 ? 0xE8 : 0xFD;  // 65000 x 65000
   JpegReader reader;
-  EXPECT_EQ(reader.ReadMemory(file.data(), file.size()), nullptr);
-  EXPECT_EQ(reader.LastError(), "Image is too large to decode\n");
+  std::string error;
+  EXPECT_EQ(reader.ReadMemory(file.data(), file.size(), &error), nullptr);
+  EXPECT_EQ(error, "Image is too large to decode");
 
   const Bytes small = Encode(*Picture(16, 16), 75, dir);
   reader.SetMaxImageBytes(16 * 16 * 3 - 1);
@@ -199,9 +204,10 @@ TEST(ImageJpeg, RefusesEndlessProgressiveScans) {
   hostile.insert(hostile.end(), file.begin() + static_cast<long>(next), file.end());
 
   JpegReader reader;
-  EXPECT_EQ(reader.ReadMemory(hostile.data(), hostile.size()), nullptr);
-  EXPECT_EQ(reader.LastError(), "Too many scans in the JPEG file\n");
-  EXPECT_NE(reader.ReadMemory(file.data(), file.size()), nullptr) << reader.LastError();
+  std::string error;
+  EXPECT_EQ(reader.ReadMemory(hostile.data(), hostile.size(), &error), nullptr);
+  EXPECT_EQ(error, "Too many scans in the JPEG file");
+  EXPECT_NE(reader.ReadMemory(file.data(), file.size(), &error), nullptr) << error;
 }
 
 // Truncations and byte changes of valid files, baseline and progressive, must decode or fail cleanly:
@@ -221,13 +227,14 @@ TEST(ImageJpeg, SurvivesCorruptAndTruncatedFiles) {
         Bytes mutated = seed;
         mutated[i] = v;
         JpegReader reader;
-        auto image = reader.ReadMemory(mutated.data(), mutated.size());
+        std::string error;
+        auto image = reader.ReadMemory(mutated.data(), mutated.size(), &error);
         if (image) {
           ++decoded;
           EXPECT_EQ(image->m_nSize, image->m_nWidth * image->m_nHeight * image->m_nChannels);
         } else {
           ++failed;
-          EXPECT_FALSE(reader.LastError().empty());
+          EXPECT_FALSE(error.empty());
         }
       }
     }

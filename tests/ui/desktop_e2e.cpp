@@ -110,19 +110,25 @@ QPoint RowPoint(DragListCtrl* list, int row) {
   return list->viewport()->mapToGlobal(QPoint(r.left() + 30, r.center().y()));
 }
 
-// The rows whose picture the screen shows: the square at the row's start holds a photo's many
-// colours, where an empty one is the list's plain background.
+// The square at the start of a row, where its picture is drawn, as the screen shows it.
+QImage RowSquare(const QImage& screen, DragListCtrl* list, int row) {
+  QRect r = list->visualItemRect(list->topLevelItem(row));
+  return screen.copy(
+      QRect(list->viewport()->mapToGlobal(r.topLeft()), QSize(kListPictureSide + 8, r.height())));
+}
+
+// Whether the square holds a photo's many colours, where an empty one is the list's plain background.
+bool ShowsPicture(const QImage& square) {
+  QSet<QRgb> colours;
+  for (int y = 0; y < square.height(); ++y)
+    for (int x = 0; x < square.width(); ++x) colours.insert(square.pixel(x, y));
+  return colours.size() > 32;
+}
+
 int RowsShowingPictures(const QImage& screen, DragListCtrl* list) {
   int nShown = 0;
-  for (int i = 0; i < list->topLevelItemCount(); ++i) {
-    QRect row = list->visualItemRect(list->topLevelItem(i));
-    QRect square(list->viewport()->mapToGlobal(row.topLeft()), QSize(kListPictureSide + 8, row.height()));
-    QSet<QRgb> colours;
-    for (int y = square.top(); y <= square.bottom(); ++y)
-      for (int x = square.left(); x <= square.right(); ++x)
-        if (screen.rect().contains(x, y)) colours.insert(screen.pixel(x, y));
-    if (colours.size() > 32) ++nShown;
-  }
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    if (ShowsPicture(RowSquare(screen, list, i))) ++nShown;
   return nShown;
 }
 
@@ -454,6 +460,9 @@ void DesktopEndToEnd::remakeChangedThumbnailsOnly() {
     before[name] = IdOf(thumbs + name);
     QVERIFY2(before[name].m_nModifiedNs >= 0, name.c_str());
   }
+  DragListCtrl* list = List();
+  const QImage meadowRow = RowSquare(GrabScreen(), list, RowOf(list, "green-meadow.jpg"));
+  QVERIFY(ShowsPicture(meadowRow));
   // The meadow was retouched since the last build: a new picture, newer than its thumbnail.
   const std::string meadow = *m_pTmp / "gallery/photos/green-meadow.jpg";
   const FileId oldMeadow = IdOf(thumbs + "green-meadow_th.jpg");
@@ -507,7 +516,6 @@ void DesktopEndToEnd::remakeChangedThumbnailsOnly() {
   QVERIFY(WaitFor([&] { return finished.count() == 1; }, 120000));
   questions.stop();
   QVERIFY2(asked.isEmpty(), qPrintable(asked.join('\n')));
-  Screenshot("9-generated-again");
 
   for (const std::string& name : kept) QVERIFY2(IdOf(thumbs + name) == before.at(name), name.c_str());
   const FileId newMeadow = IdOf(thumbs + "green-meadow_th.jpg");
@@ -517,6 +525,14 @@ void DesktopEndToEnd::remakeChangedThumbnailsOnly() {
   for (const char* name : {"beach 1_th.jpg", "beach 2_th.jpg", "Beach 10_th.jpg"})
     QVERIFY2(FileExists(thumbs + "holiday 2026/" + name), name);
   QCOMPARE(StatusText()->text(), "Gallery written to " + QString::fromStdString(thumbs));
+  // The list shows the meadow's new picture too.
+  QVERIFY(WaitFor(
+      [&] {
+        const QImage now = RowSquare(GrabScreen(), list, RowOf(list, "green-meadow.jpg"));
+        return ShowsPicture(now) && now != meadowRow;
+      },
+      30000));
+  Screenshot("9-generated-again");
 }
 
 void DesktopEndToEnd::saveAndClose() {

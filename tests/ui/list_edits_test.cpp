@@ -253,7 +253,7 @@ void ListEditsTest::dropOnTheList() {
 
 namespace {
 
-QString Field(CGalleryPage* page, int nId) { return page->ControlAs<QLineEdit>(nId)->text(); }
+QString Field(CGalleryPage* page, ControlName name) { return page->ControlAs<QLineEdit>(name)->text(); }
 
 // The Image Options and HTML Options pages, made, with a width and a title typed.
 void TypeSettings(ViewFixture& f, const QString& width, const QString& title) {
@@ -365,6 +365,8 @@ void ListEditsTest::sortByTimeReadsOffTheUiThread_data() {
       << "caption" << QStringList{"b.jpg||", "Ærø.jpg||", "img10.jpg|ten|", "img9.jpg|typed|G"} << 2;
   QTest::newRow("a photo added is read too")
       << "add" << QStringList{"b.jpg||", "new.jpg||", "Ærø.jpg||", "img10.jpg|ten|", "img9.jpg||G"} << 2;
+  QTest::newRow("an undo of settings keeps it")
+      << "undo settings" << QStringList{"b.jpg||", "Ærø.jpg||", "img10.jpg|ten|", "img9.jpg||G"} << 1;
   QTest::newRow("Cancel drops the sort")
       << "cancel" << QStringList{"img10.jpg|ten|", "img9.jpg||G", "Ærø.jpg||", "b.jpg||"} << 0;
 }
@@ -417,6 +419,11 @@ void ListEditsTest::sortByTimeReadsOffTheUiThread() {
   } else if (meanwhile == "add") {
     f.m_chosenFiles = {QString::fromStdString(f.MakePhoto("new.jpg"))};
     f.Click(0, kIdAdd);
+  } else if (meanwhile == "undo settings") {
+    TypeSettings(f, "64", "Typed");
+    page.Edits().Undo();
+    QCOMPARE(Field(f.m_pView->m_pHtmlPage, kIdTitle), QString("Title"));
+    QVERIFY(page.IsSorting());
   } else if (meanwhile == "cancel") {
     f.m_pView->DiscardChanges();
     QVERIFY(!page.IsSorting());

@@ -6,7 +6,9 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -93,6 +95,7 @@ class ThumbnailTest : public QObject {
   void standardMakeTurnsAndStores();
   void uiThreadNeverWaitsAndCheapestFirst();
   void pageDrawsWhileTheLoaderIsSlow();
+  void rowsFollowPhotosChangedOnDisk();
   void previewFollowsTheSelection();
   void doubleClickOpensTheViewer();
 
@@ -261,6 +264,42 @@ void ThumbnailTest::pageDrawsWhileTheLoaderIsSlow() {
   QCOMPARE(page->RowPicturePath(1), QString::fromStdString(f.dir() + "2.jpg"));
 }
 
+// A photo changed on disk since its row's picture was made (retouched, or broken) is looked at again
+// once the rows are rebuilt (Apply, Undo, a build), by the row and the preview; the picture made before
+// stays on screen meanwhile.
+void ThumbnailTest::rowsFollowPhotosChangedOnDisk() {
+  ViewFixture f;
+  f.UseGallery({"1.jpg", "2.jpg"});
+  CThumbPage* page = f.m_pView->m_pThumbPage;
+  ThumbnailLoader* loader = page->Thumbnails();
+  const QString one = page->RowPicturePath(0);
+  const QString two = page->RowPicturePath(1);
+  auto shown = [&](const QString& path) {
+    page->List()->viewport()->repaint();
+    return loader->Picture(path).size();
+  };
+  QVERIFY(WaitFor([&] { return shown(one) == QSize(32, 24) && shown(two) == QSize(32, 24); }));
+  PhotoPreview* preview = page->Preview();
+  f.SelectRows({0});
+  QVERIFY(WaitFor([&] { return !preview->pixmap().isNull(); }));
+  const QSize previewed = preview->pixmap().size();
+  MakeJpeg(f.dir() + "1.jpg", 64, 16);
+  std::ofstream(f.dir() + "2.jpg", std::ios::trunc) << "not a picture";
+  // Later than the cache's entries, which count whole seconds.
+  for (const char* name : {"1.jpg", "2.jpg"}) {
+    const std::string path = f.dir() + name;
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+  }
+  // Drawing alone looks at no file.
+  QCOMPARE(shown(one), QSize(32, 24));
+  f.m_pView->RefreshImageList();
+  QCOMPARE(shown(one), QSize(32, 24));
+  QVERIFY(WaitFor([&] { return shown(one) == QSize(32, 8) && loader->Failed(two); }));
+  QVERIFY(loader->Picture(two).isNull());
+  f.SelectRows({0});
+  QVERIFY(WaitFor([&] { return !preview->pixmap().isNull() && preview->pixmap().size() != previewed; }));
+}
+
 // The preview beside the caption shows the row the caption belongs to, says when its file is missing
 // and empties when nothing is selected.
 void ThumbnailTest::previewFollowsTheSelection() {
@@ -274,6 +313,12 @@ void ThumbnailTest::previewFollowsTheSelection() {
   QCOMPARE(preview->Photo(), QString::fromStdString(f.dir() + "2.jpg"));
   QVERIFY(WaitFor([&] { return !preview->pixmap().isNull(); }));
   page->List()->clearSelection();
+  QVERIFY(preview->Photo().isEmpty());
+  QVERIFY(preview->pixmap().isNull());
+  // Rows rebuilt (Apply, Undo) are none of them selected, so nothing is previewed either.
+  f.SelectRows({0});
+  QVERIFY(WaitFor([&] { return !preview->pixmap().isNull(); }));
+  f.m_pView->RefreshImageList();
   QVERIFY(preview->Photo().isEmpty());
   QVERIFY(preview->pixmap().isNull());
   f.SelectRows({2});

@@ -108,7 +108,7 @@ void ViewTest::pageAloneOnAFakeHost() {
   page.show();
   QVERIFY(page.IsInitialized());
   QCOMPARE(host.m_nMarked, 0);
-  auto button = [&](int nId) { return page.ControlAs<QPushButton>(nId); };
+  auto button = [&](ControlName id) { return page.ControlAs<QPushButton>(id); };
   QVERIFY(button(kIdGenerate)->isEnabled());
   QVERIFY(!button(kIdApply)->isEnabled());
   host.m_bBuilding = true;
@@ -185,7 +185,7 @@ void ViewTest::applyIgnoredWhileBuildHoldsLock() {
 
 void ViewTest::applyRefusesValuesOutsideTheirRules_data() {
   QTest::addColumn<int>("nPage");
-  QTest::addColumn<int>("nField");
+  QTest::addColumn<ControlName>("field");
   QTest::addColumn<QString>("typed");
   QTest::addColumn<QString>("said");  // empty: the value is allowed and applied
   QTest::newRow("width too large") << 1 << kIdThumbWidth << "99999"
@@ -216,7 +216,7 @@ void ViewTest::applyRefusesValuesOutsideTheirRules_data() {
 // shown with the focus on it, and nothing at all is applied until it is right.
 void ViewTest::applyRefusesValuesOutsideTheirRules() {
   QFETCH(int, nPage);
-  QFETCH(int, nField);
+  QFETCH(ControlName, field);
   QFETCH(QString, typed);
   QFETCH(QString, said);
   ViewFixture f;
@@ -226,9 +226,9 @@ void ViewTest::applyRefusesValuesOutsideTheirRules() {
   page->EnsureInitialized();
   // Another page's edit, which must wait with the wrong one.
   f.m_pView->m_pThumbPage->ControlAs<QCheckBox>(kIdSeparatePages)->click();
-  auto* field = page->ControlAs<QLineEdit>(nField);
-  field->setEnabled(true);
-  field->setText(typed);
+  auto* edit = page->ControlAs<QLineEdit>(field);
+  edit->setEnabled(true);
+  edit->setText(typed);
   QString text;
   if (!said.isEmpty()) AnswerNextModal("OK", nullptr, &text);
   f.Click(0, kIdApply);
@@ -240,8 +240,8 @@ void ViewTest::applyRefusesValuesOutsideTheirRules() {
   QCOMPARE(text, said);
   QVERIFY(f.m_pView->IsSheetModified());
   QCOMPARE(f.m_pView->m_pSheet->currentWidget(), static_cast<QWidget*>(page));
-  QCOMPARE(page->focusWidget(), static_cast<QWidget*>(field));
-  QCOMPARE(field->text(), typed);
+  QCOMPARE(page->focusWidget(), static_cast<QWidget*>(edit));
+  QCOMPARE(edit->text(), typed);
   QCOMPARE(f.m_doc.m_bSeparatePages, before.m_bSeparatePages);
   QCOMPARE(f.m_doc.m_nThumbWidth, before.m_nThumbWidth);
   QCOMPARE(f.m_doc.m_strThumbDir, before.m_strThumbDir);
@@ -249,17 +249,21 @@ void ViewTest::applyRefusesValuesOutsideTheirRules() {
 }
 
 // What's This, F1 and the context menu show a sentence for people, never a topic number or a member
-// name.
+// name; and a control's object name is its name, a word rather than a number.
 void ViewTest::everyControlExplainsItself() {
   ViewFixture f;
   static const QRegularExpression code(QStringLiteral("\\bm_[a-z]|0x[0-9a-f]|[Hh]elp topic"));
+  static const QRegularExpression word(QStringLiteral("^(?!id[0-9])[a-z][A-Za-z]{2,}[0-9]*$"));
   int nControls = 0;
   for (int nPage = 0; nPage < 3; ++nPage) {
     auto* page = static_cast<CGalleryPage*>(f.m_pView->m_pSheet->Page(nPage));
     page->EnsureInitialized();
-    for (int nId : page->ControlIds()) {
-      const QString help = page->Control(nId)->whatsThis();
-      const QString where = page->Title() + " " + QString::number(nId) + ": " + help;
+    for (ControlName id : page->ControlNames()) {
+      const QString name = QLatin1String(id.data(), qsizetype(id.size()));
+      const QString help = page->Control(id)->whatsThis();
+      const QString where = page->Title() + " " + name + ": " + help;
+      QCOMPARE(page->Control(id)->objectName(), name);
+      QVERIFY2(word.match(name).hasMatch(), qPrintable(where));
       QVERIFY2(help.size() > 20, qPrintable(where));
       QVERIFY2(help.endsWith('.'), qPrintable(where));
       QVERIFY2(!code.match(help).hasMatch(), qPrintable(where));
