@@ -57,6 +57,10 @@ void CGalleryPage::CreateButtons() {
   };
   m_pApply = make(tr("Apply"), kIdApply, 0x400);
   m_pCancel = make(tr("Cancel"), kIdCancel, 0x401);
+  // Both turn themselves off when pressed; a click on them leaves the focus in the field the person
+  // was working in instead of handing it to whatever Qt finds next.
+  m_pApply->setFocusPolicy(Qt::TabFocus);
+  m_pCancel->setFocusPolicy(Qt::TabFocus);
   m_pGenerate = make(tr("Generate"), kIdGenerate, 0x402);
   m_pView = make(tr("View"), kIdView, 0x403);
   static_cast<QVBoxLayout*>(layout())->addLayout(row);
@@ -96,11 +100,12 @@ void CGalleryPage::UpdateButtons() {
   bool bModified = m_host.IsSheetModified();
   bool bBuilding = m_host.IsBuildInProgress();
   bool bBuildable = !bModified && HasImages() && !bBuilding;
+  // Generate and View first: a focused Apply that turns off hands the focus on to Generate.
   m_pContent->setEnabled(!bBuilding);
-  m_pApply->setEnabled(bModified && !bBuilding);
-  m_pCancel->setEnabled(bModified && !bBuilding);
   m_pGenerate->setEnabled(bBuildable);
   m_pView->setEnabled(bBuildable);
+  m_pApply->setEnabled(bModified && !bBuilding);
+  m_pCancel->setEnabled(bModified && !bBuilding);
 }
 
 bool CGalleryPage::HasImages() const { return !m_host.WorkList().empty(); }

@@ -12,6 +12,7 @@
 class QCheckBox;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -104,6 +105,16 @@ class CHTMLOptionsPage : public CGalleryPage {
   Problem DoFindProblem() const override;
 
  private:
+  // One builder per row or group box, top to bottom, then the right-hand column; each registers its
+  // controls, gives them their help and connects them.
+  QLayout* CreateTitleRow();
+  QGroupBox* CreatePageTitleBox();
+  QGroupBox* CreateBackgroundBox();
+  QLayout* CreatePreviousPageRow();
+  QGroupBox* CreateLookBox();
+  QGroupBox* CreatePageWidthBox();
+  QGroupBox* CreatePageStyleBox();
+  QGroupBox* CreateImageControlBox();
   void OnTitleMode(bool bImage);
 
   QLineEdit* m_pTitle = nullptr;

@@ -8,6 +8,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -64,6 +65,15 @@ class CHTMLThumbPage : public CGalleryPage {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // One builder per group box; each registers its controls, gives them their help and connects them.
+  QGroupBox* CreatePropertiesBox();
+  QGroupBox* CreateSaveAsBox(QWidget* parent);
+  QGroupBox* CreateSpacingBox();
+  // A column of radio buttons, one per row's member and name, labelled by texts.
+  QGroupBox* CreateAlignmentBox(const QString& title,
+                                std::initializer_list<std::pair<QRadioButton**, ControlName>> rows,
+                                std::initializer_list<QString> texts);
+
   QLineEdit* m_pThumbDir = nullptr;
   QLineEdit* m_pWidth = nullptr;
   QCheckBox* m_pUseWidth = nullptr;

@@ -1,5 +1,6 @@
 // The sheet's protocol: the button rule, Apply writing only pages that were shown, Cancel
 // restoring, saving applying pending edits, and the list operations of the view.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -36,6 +37,7 @@ class ViewTest : public QObject {
   void applyRefusesValuesOutsideTheirRules_data();
   void applyRefusesValuesOutsideTheirRules();
   void applyIgnoredWhileBuildHoldsLock();
+  void applyLeavesTheFocusWhereThePersonWorks();
   void cancelRestores();
   void saveAppliesPendingEdits();
   void addInsideOutsideAndTwice();
@@ -271,6 +273,31 @@ void ViewTest::everyControlExplainsItself() {
     }
   }
   QVERIFY(nControls > 60);
+}
+
+// Apply turns itself off; the focus must not then land on the first field of the page (the image
+// directory, its text selected) but stay where the person was typing, or move on to Generate.
+void ViewTest::applyLeavesTheFocusWhereThePersonWorks() {
+  ViewFixture f;
+  f.UseGallery({"a.jpg"});
+  f.m_pView->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(f.m_pView));
+  CThumbPage* page = f.m_pView->m_pThumbPage;
+  f.SelectRows({0});
+  auto* caption = page->ControlAs<QPlainTextEdit>(kIdCaption);
+  caption->setFocus();
+  QTest::keyClicks(caption, "Sunset");
+  QVERIFY(f.m_pView->IsSheetModified());
+  auto* apply = page->ControlAs<QPushButton>(kIdApply);
+  QTest::mouseClick(apply, Qt::LeftButton);
+  QVERIFY(!f.m_pView->IsSheetModified());
+  QCOMPARE(QApplication::focusWidget(), caption);
+
+  QTest::keyClicks(caption, " again");
+  apply->setFocus();
+  QTest::keyClick(apply, Qt::Key_Space);
+  QVERIFY(!f.m_pView->IsSheetModified());
+  QCOMPARE(QApplication::focusWidget(), page->Control(kIdGenerate));
 }
 
 void ViewTest::cancelRestores() {
