@@ -18,7 +18,9 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QItemSelection;
+class QLayout;
 class QLineEdit;
 class QMimeData;
 class QPlainTextEdit;
@@ -136,6 +138,12 @@ class CThumbPage : public CGalleryPage {
 
  private:
   friend class ListEdits;
+  // One builder per row, group box and column; each registers its controls, gives them their help
+  // and connects them. CreateControls puts the list and the caption area into the splitter.
+  QLayout* CreateDirectoryRow();
+  QGroupBox* CreateImagesBox();
+  QLayout* CreateCaptionArea();
+  QLayout* CreateLocationColumn();
   void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
   void OnReorderDone();
   void OnCaptionEdited();

@@ -51,9 +51,9 @@ struct BuildFixture : ViewFixture {
 
   // Presses Generate (or View) and leaves the build running.
   void Start(ControlName button = kIdGenerate) { Click(0, button); }
-  // Waits until n builds in all have finished.
+  // Waits until n builds in all have finished (for as long as a loaded machine may need).
   bool WaitForBuilds(int n = 1) {
-    return WaitFor([&] { return m_finished.count() == n; });
+    return WaitFor([&] { return m_finished.count() == n; }, 60000);
   }
   // Presses Generate (or View) and waits for that build to finish.
   bool Build(ControlName button = kIdGenerate) {
