@@ -387,11 +387,14 @@ void BuildTest::problemsCollectedInOneBox() {
     box->accept();
     return false;
   });
+  QSignalSpy written(f.m_pView, &CFolioweaveView::GalleryWritten);
   f.Start();
   QPointer<ProgressDialog> progress = f.m_pView->m_pProgress;
   QVERIFY(WaitFor([&] { return f.m_finished.count() == 1 && nBoxes > 0; }));
   QVERIFY(WaitFor([&] { return progress.isNull(); }));
   QCOMPARE(nBoxes, 1);
+  // No page was written, so the window says of none that it was.
+  QCOMPARE(written.count(), 0);
   // 26 thumbnails and the page.
   QCOMPARE(text, QString("The gallery was built with 27 problems."));
   QVERIFY(details.contains("... and 17 more."));
