@@ -49,15 +49,17 @@ CMainFrame::CMainFrame(CFolioweaveApp& app) : m_app(app) {
   ShowSplash(this);
 }
 
-QAction* CMainFrame::Action(int nCommand) const {
-  auto it = m_actions.find(nCommand);
+std::string RecentFileCommand(int nEntry) { return "recentFile" + std::to_string(nEntry); }
+
+QAction* CMainFrame::Action(CommandName command) const {
+  auto it = m_actions.find(command);
   return it == m_actions.end() ? nullptr : it->second;
 }
 
-QAction* CMainFrame::AddCommand(QMenu* menu, int nCommand, const QString& text, const QString& prompt,
+QAction* CMainFrame::AddCommand(QMenu* menu, CommandName command, const QString& text, const QString& prompt,
                                 const QKeySequence& shortcut) {
   auto* action = new QAction(text, this);
-  action->setObjectName(QStringLiteral("cmd%1").arg(nCommand));
+  action->setObjectName(QString::fromLatin1(command.data(), static_cast<qsizetype>(command.size())));
   // A prompt is "status bar text\ntooltip".
   QStringList parts = prompt.split(QLatin1Char('\n'));
   action->setStatusTip(parts.value(0));
@@ -65,7 +67,7 @@ QAction* CMainFrame::AddCommand(QMenu* menu, int nCommand, const QString& text, 
   if (!shortcut.isEmpty()) action->setShortcut(shortcut);
   if (menu) menu->addAction(action);
   addAction(action);
-  m_actions[nCommand] = action;
+  m_actions[std::string(command)] = action;
   return action;
 }
 
@@ -101,7 +103,7 @@ void CMainFrame::CreateMenus() {
   });
   m_pRecentSeparator = file->addSeparator();
   for (int i = 0; i < CFolioweaveApp::kRecentFileCount; ++i) {
-    QAction* recent = AddCommand(file, kCmdRecentFile1 + i, QString(), tr("Open this gallery"));
+    QAction* recent = AddCommand(file, RecentFileCommand(i + 1), QString(), tr("Open this gallery"));
     recent->setVisible(false);
     connect(recent, &QAction::triggered, this,
             [this, recent] { m_app.OpenRecentFile(recent->data().toString()); });
@@ -144,8 +146,8 @@ void CMainFrame::CreateMenus() {
   connect(Action(kCmdAppAbout), &QAction::triggered, &m_app, &CFolioweaveApp::OnAppAbout);
   // There is no help file: help is the What's This text of a control. F1 shows that of the control
   // with the focus; the others show that of the control clicked next.
-  for (int nCommand : {kCmdHelpTopics, kCmdContextHelp}) {
-    connect(Action(nCommand), &QAction::triggered, this, [] { QWhatsThis::enterWhatsThisMode(); });
+  for (CommandName command : {kCmdHelpTopics, kCmdContextHelp}) {
+    connect(Action(command), &QAction::triggered, this, [] { QWhatsThis::enterWhatsThisMode(); });
   }
   connect(Action(kCmdHelp), &QAction::triggered, this, [] {
     QWidget* focus = QApplication::focusWidget();
@@ -247,8 +249,8 @@ bool CMainFrame::BuildRunning() const {
 
 void CMainFrame::UpdateActions() {
   const bool bIdle = !BuildRunning();
-  for (int nCommand : {kCmdNewGallery, kCmdFileNew, kCmdFileOpen, kCmdFileSave, kCmdFileSaveAs})
-    Action(nCommand)->setEnabled(bIdle);
+  for (CommandName command : {kCmdNewGallery, kCmdFileNew, kCmdFileOpen, kCmdFileSave, kCmdFileSaveAs})
+    Action(command)->setEnabled(bIdle);
   for (QAction* recent : m_recentActions) recent->setEnabled(bIdle);
   Action(kCmdAcquire)->setEnabled(bIdle && m_app.Twain().m_bAvailable);
 }

@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 #include <map>
+#include <string>
+#include <string_view>
 
 #include "base/global_memory.h"
 #include "image/dib_image.h"
@@ -16,25 +18,25 @@ namespace fw {
 class CFolioweaveApp;
 class CFolioweaveView;
 
-// Command numbers of the menu, toolbar and accelerators.
-enum Command {
-  kCmdNewGallery = 32773,
-  kCmdFileNew = 57600,
-  kCmdFileOpen = 57601,
-  kCmdFileSave = 57603,
-  kCmdFileSaveAs = 57604,
-  kCmdAcquire = 32775,
-  kCmdSelectSource = 32774,
-  kCmdRecentFile1 = 57616,
-  kCmdAppExit = 57665,
-  kCmdViewToolbar = 59392,
-  kCmdViewStatusBar = 59393,
-  kCmdHelpTopics = 57667,
-  kCmdAppAbout = 57664,
-  kCmdContextHelp = 57669,
-  kCmdHelp = 57670,
-  kCmdPreferences = 32800,
-};
+// The names of the menu, toolbar and accelerator commands: each is its action's object name.
+using CommandName = std::string_view;
+inline constexpr CommandName kCmdNewGallery = "newGallery";
+inline constexpr CommandName kCmdFileNew = "newDefaultGallery";
+inline constexpr CommandName kCmdFileOpen = "open";
+inline constexpr CommandName kCmdFileSave = "save";
+inline constexpr CommandName kCmdFileSaveAs = "saveAs";
+inline constexpr CommandName kCmdAcquire = "acquire";
+inline constexpr CommandName kCmdSelectSource = "selectSource";
+inline constexpr CommandName kCmdAppExit = "exit";
+inline constexpr CommandName kCmdViewToolbar = "toggleToolbar";
+inline constexpr CommandName kCmdViewStatusBar = "toggleStatusBar";
+inline constexpr CommandName kCmdHelpTopics = "helpTopics";
+inline constexpr CommandName kCmdAppAbout = "about";
+inline constexpr CommandName kCmdContextHelp = "contextHelp";
+inline constexpr CommandName kCmdHelp = "help";
+inline constexpr CommandName kCmdPreferences = "preferences";
+// The recent-file commands, "recentFile1" for the first entry of the File menu's list.
+std::string RecentFileCommand(int nEntry);
 
 // The main window: menu, toolbar and status bar around the view. Project files dropped on it are
 // opened; closing it asks the application, which refuses while a build runs.
@@ -45,7 +47,7 @@ class CMainFrame : public QMainWindow {
   explicit CMainFrame(CFolioweaveApp& app);
 
   CFolioweaveView* View() const { return m_pView; }
-  QAction* Action(int nCommand) const;
+  QAction* Action(CommandName command) const;
   void UpdateRecentFileMenu(const QStringList& files);
   // Every command's enabled state from one place: the file commands and Acquire are off while a
   // build runs, which would otherwise refuse them without a word.
@@ -64,7 +66,7 @@ class CMainFrame : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  QAction* AddCommand(QMenu* menu, int nCommand, const QString& text, const QString& prompt,
+  QAction* AddCommand(QMenu* menu, CommandName command, const QString& text, const QString& prompt,
                       const QKeySequence& shortcut = {});
   void CreateMenus();
   void CreateToolBar();
@@ -75,7 +77,7 @@ class CMainFrame : public QMainWindow {
 
   CFolioweaveApp& m_app;
   CFolioweaveView* m_pView = nullptr;
-  std::map<int, QAction*> m_actions;
+  std::map<std::string, QAction*, std::less<>> m_actions;
   QMenu* m_pFileMenu = nullptr;
   QAction* m_pRecentSeparator = nullptr;
   std::vector<QAction*> m_recentActions;

@@ -86,6 +86,12 @@ bool IsDirectory(const std::string& path) {
   return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::uintmax_t RegularFileSize(const std::string& path) {
+  struct stat st;
+  if (::stat(NativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return static_cast<std::uintmax_t>(st.st_size);
+}
+
 bool IsInsideFolder(const std::string& path, const std::string& folder) {
   std::string inner = ComparablePath(path);
   std::string outer = ComparablePath(folder);
@@ -519,6 +525,31 @@ std::vector<std::string> ListFilesMatching(const std::string& prefix, const std:
   ::closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::vector<std::string> ListSubfolders(const std::string& dir) {
+  const std::string native = WithTrailingSeparator(NativePath(dir));
+  std::vector<std::string> names;
+  DIR* listing = ::opendir(native.c_str());
+  if (!listing) return names;
+  while (dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    if (::lstat((native + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) names.push_back(name);
+  }
+  ::closedir(listing);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ProgramDirectory() {
+  char buffer[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+  if (n <= 0) return std::string();
+  std::string path(buffer, static_cast<std::size_t>(n));
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 std::string HomeDirectory() {

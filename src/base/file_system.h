@@ -48,6 +48,9 @@ bool IsDirectory(const std::string& path);
 // The path is the folder or below it, compared as ComparablePath spells them (".." resolved by name).
 bool IsInsideFolder(const std::string& path, const std::string& folder);
 
+// The size of the regular file (or link to one) at the path; 0 when there is none.
+std::uintmax_t RegularFileSize(const std::string& path);
+
 // True when both files exist and the first was modified after the second.
 bool IsModifiedAfter(const std::string& path, const std::string& other);
 
@@ -100,6 +103,12 @@ void CreateDirectoryPath(const std::string& root, const std::string& subPath);
 // Names of the files matching prefix + "*" + ext (letter case ignored), sorted by bytes. The
 // prefix is normally a directory ending in a separator.
 std::vector<std::string> ListFilesMatching(const std::string& prefix, const std::string& ext);
+// Names of the folders directly in dir, sorted by bytes; a link to a folder is none, so that a walk
+// down them cannot loop.
+std::vector<std::string> ListSubfolders(const std::string& dir);
+
+// The folder of the running program, ending in "/"; empty when the system does not say.
+std::string ProgramDirectory();
 
 // Stand-ins for "C:\\" and the temporary directory; both end in "/".
 std::string HomeDirectory();

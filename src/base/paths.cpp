@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 namespace fw {
 
@@ -87,6 +88,16 @@ std::string ResolveRelativePath(const std::string& base, const std::string& stor
 std::string WithTrailingSeparator(std::string dir) {
   if (dir.empty() || !IsSeparator(dir.back())) dir += kNativeSeparator;
   return dir;
+}
+
+std::string ParentPath(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
+
+std::string ParentFolderName(const std::string& path) {
+  return std::filesystem::path(path).parent_path().filename().string();
+}
+
+std::string LexicallyNormal(const std::string& path) {
+  return std::filesystem::path(path).lexically_normal().string();
 }
 
 }  // namespace fw

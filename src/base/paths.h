@@ -39,4 +39,12 @@ std::string ResolveRelativePath(const std::string& base, const std::string& stor
 // The directory with a separator at its end.
 std::string WithTrailingSeparator(std::string dir);
 
+// For a path as a person typed it, "/" its only separator, as std::filesystem spells the pieces: the
+// path without its last piece ("/a/b" for "/a/b/c.jpg" and for "/a/b/"), the name of the folder it
+// lies in ("b" for "/a/b/c.jpg"), and the path with "." and ".." pieces and doubled separators resolved
+// by name.
+std::string ParentPath(const std::string& path);
+std::string ParentFolderName(const std::string& path);
+std::string LexicallyNormal(const std::string& path);
+
 }  // namespace fw

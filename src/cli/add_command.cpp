@@ -1,11 +1,12 @@
-#include <algorithm>
-#include <filesystem>
 #include <iostream>
 
 #include "base/file_lock.h"
 #include "base/file_system.h"
+#include "base/natural_order.h"
+#include "base/paths.h"
 #include "cli/commands.h"
 #include "document/folioweave_doc.h"
+#include "document/image_folder.h"
 #include "document/image_list_edit.h"
 #include "image/image_format.h"
 #include "image/metadata_caption.h"
@@ -14,63 +15,51 @@ namespace fw::cli {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 struct Found {
   std::string m_strPath;   // absolute
   std::string m_strGroup;  // name of the folder it was found in
 };
 
-std::string FolderName(const fs::path& file) { return file.parent_path().filename().string(); }
-
-// A folder's images in name order, then (with bRecursive) its subfolders' in name order. Links to
-// folders are not followed, so no loop can catch the walk.
-void ListFolder(const fs::path& dir, bool bRecursive, std::vector<Found>* found) {
-  std::vector<fs::path> files;
-  std::vector<fs::path> dirs;
-  std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
-    std::error_code kind;
-    if (entry.is_symlink(kind) ? false : entry.is_directory(kind)) {
-      dirs.push_back(entry.path());
-    } else if (entry.is_regular_file(kind) && HasImageExtension(entry.path().string())) {
-      files.push_back(entry.path());
-    }
+// A folder's images in natural name order (as File > New and a folder dropped on the list take
+// them), then (with bRecursive) its subfolders' in the same order. Links to folders are not followed,
+// so no loop can catch the walk.
+void ListFolder(const std::string& dir, bool bRecursive, std::vector<Found>* found) {
+  const std::string folder = WithTrailingSeparator(dir);
+  for (const std::string& name : ListImageFiles(folder)) {
+    const std::string path = folder + name;
+    found->push_back({path, ParentFolderName(path)});
   }
-  std::sort(files.begin(), files.end());
-  std::sort(dirs.begin(), dirs.end());
-  for (const fs::path& file : files) found->push_back({file.string(), FolderName(file)});
   if (!bRecursive) return;
-  for (const fs::path& sub : dirs) ListFolder(sub, true, found);
+  std::vector<std::string> subfolders = ListSubfolders(folder);
+  SortNatural(subfolders);
+  for (const std::string& sub : subfolders) ListFolder(folder + sub, true, found);
 }
 
 // Every image the arguments name; false with the message printed when one is not an image file.
 bool Collect(const AddOptions& options, std::vector<Found>* found) {
   for (const std::string& arg : options.m_images) {
-    fs::path path(TypedAbsolutePath(arg));
-    std::error_code ec;
-    fs::file_status status = fs::status(path, ec);
-    if (!fs::exists(status)) {
+    const std::string path = TypedAbsolutePath(arg);
+    if (!PathExists(path)) {
       UsageError("add: " + arg + ": no such file");
       return false;
     }
-    if (fs::is_directory(status)) {
+    if (IsDirectory(path)) {
       std::size_t before = found->size();
-      ListFolder(path.lexically_normal(), options.m_bRecursive, found);
+      ListFolder(LexicallyNormal(path), options.m_bRecursive, found);
       if (found->size() == before) std::cerr << arg << " holds no " << ImageExtensionWords() << " file\n";
       continue;
     }
-    if (!fs::is_regular_file(status)) {
+    if (!IsRegularFile(path)) {
       UsageError("add: " + arg + " is not a regular file");
       return false;
     }
     // The kinds the desktop's Add dialog offers.
-    if (!HasImageExtension(path.string())) {
+    if (!HasImageExtension(path)) {
       UsageError("add: " + arg + " is not a " + ImageFormatWords() + " file (its name must end in " +
                  ImageExtensionWords() + ")");
       return false;
     }
-    found->push_back({path.string(), FolderName(path)});
+    found->push_back({path, ParentFolderName(path)});
   }
   return true;
 }

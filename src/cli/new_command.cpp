@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <iostream>
 
 #include "base/file_system.h"
@@ -12,14 +11,11 @@ namespace fw::cli {
 
 // File > New with DIR chosen in the Gallery Properties dialog, then saved.
 int RunNew(const NewOptions& options) {
-  namespace fs = std::filesystem;
   std::string dir = options.m_strDir;
   NewGalleryChoice choice;
   if (!dir.empty()) {
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) {
-      return UsageError("new: " + dir + (fs::exists(dir, ec) ? " is not a folder" : ": no such folder"));
-    }
+    if (!IsDirectory(dir))
+      return UsageError("new: " + dir + (PathExists(dir) ? " is not a folder" : ": no such folder"));
     // The folder browser hands back absolute folders; a typed relative one means the same.
     dir = WithTrailingSeparator(TypedAbsolutePath(dir));
     choice.m_bChosenDir = true;
@@ -32,10 +28,9 @@ int RunNew(const NewOptions& options) {
   if (!options.m_bForce && PathExists(TypedAbsolutePath(file))) {
     return UsageError(file + " exists; use --force to replace it");
   }
-  std::error_code ec;
-  fs::path folder = fs::path(TypedAbsolutePath(file)).parent_path();
-  if (!fs::is_directory(folder, ec))
-    return UsageError("new: cannot save " + file + ": the folder " + folder.string() + " does not exist");
+  const std::string folder = ParentPath(TypedAbsolutePath(file));
+  if (!IsDirectory(folder))
+    return UsageError("new: cannot save " + file + ": the folder " + folder + " does not exist");
   CFolioweaveDoc doc;
   doc.OnNewDocument(choice);
   if (!SaveProject(file, doc)) return kExitUsage;

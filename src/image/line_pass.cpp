@@ -20,6 +20,9 @@ namespace fw {
 
 namespace {
 
+// Beyond this many terms an output's whole-pixel run is summed quicker many pixels at once.
+constexpr int kMostTaps = 8;
+
 // The per-channel sums of count R, G, B pixels at p.
 inline void SumRunScalar(const uint8_t* p, int count, uint64_t* r, uint64_t* g, uint64_t* b) {
   uint64_t sr = 0, sg = 0, sb = 0;
@@ -106,11 +109,13 @@ inline void SumRun(const uint8_t* p, int count, const uint8_t*, uint64_t* r, uin
 // instructions are those of the caller's target.
 template <class Sum>
 __attribute__((always_inline)) inline void ShrinkWith(Sum sum, const uint8_t* in, int oldSize, uint8_t* out,
-                                                      const std::vector<LinePass::AreaSpan>& spans,
+                                                      const LinePass::AreaSpan* first,
+                                                      const LinePass::AreaSpan* last,
                                                       const std::vector<LinePass::EdgeTerm>& edges,
                                                       float inv) {
   const uint8_t* const end = in + size_t{3} * static_cast<size_t>(oldSize);
-  for (const LinePass::AreaSpan& span : spans) {
+  for (const LinePass::AreaSpan* at = first; at != last; ++at) {
+    const LinePass::AreaSpan& span = *at;
     uint64_t r, g, b;
     sum(in + span.m_nFirst * 3, span.m_nLast - span.m_nFirst, end, &r, &g, &b);
     double sr = static_cast<double>(r), sg = static_cast<double>(g), sb = static_cast<double>(b);
@@ -188,13 +193,103 @@ __attribute__((target("avx2"))) inline void SumRunAvx2(const uint8_t* p, int cou
 __attribute__((target("avx2"))) void ShrinkRowAvx2(const uint8_t* in, int oldSize, uint8_t* out,
                                                    const std::vector<LinePass::AreaSpan>& spans,
                                                    const std::vector<LinePass::EdgeTerm>& edges, float inv) {
-  ShrinkWith(SumRunAvx2, in, oldSize, out, spans, edges, inv);
+  ShrinkWith(SumRunAvx2, in, oldSize, out, spans.data(), spans.data() + spans.size(), edges, inv);
+}
+
+// Four bytes at p as four doubles.
+__attribute__((target("avx2"))) inline __m256d LoadFour(const uint8_t* p) {
+  int32_t word;
+  std::memcpy(&word, p, sizeof word);
+  return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(word)));
+}
+
+// LinePass::Finish on four sums at once: the product in double, rounded to single precision, then
+// held to 0 .. 255 and truncated (a NaN, which max turns into 0, gives 0 as there). Stores 4 bytes.
+__attribute__((target("avx2"))) inline void FinishFour(__m256d sums, __m256d inv, uint8_t* out) {
+  const __m128 v = _mm_min_ps(_mm_max_ps(_mm256_cvtpd_ps(_mm256_mul_pd(sums, inv)), _mm_setzero_ps()),
+                              _mm_set1_ps(255.0f));
+  const __m128i bytes = _mm_shuffle_epi8(_mm_cvttps_epi32(v), _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1,
+                                                                            -1, -1, -1, -1, -1, -1, -1));
+  const int32_t word = _mm_cvtsi128_si32(bytes);
+  std::memcpy(out, &word, sizeof word);
+}
+
+// The small-ratio shrink by its fixed terms, one output pixel's R, G, B (and a byte beyond, written
+// over by the next pixel) in the lanes of one register. Only outputs whose terms all lie before the
+// row's last pixel come here, so the four-byte loads and stores stay inside the row; the rest go the
+// span way. The products are exact, so the fused multiply-add gives the same sums as a multiply and
+// an add; the term count is a template argument so that the terms' loop unrolls.
+template <int kTaps>
+__attribute__((target("avx2,fma"))) void ShrinkRowTaps(const uint8_t* in, int oldSize, uint8_t* out,
+                                                       const LinePass& pass) {
+  const int* sources = pass.TapSources().data();
+  const double* weights = pass.TapWeights().data();
+  const __m256d inv = _mm256_set1_pd(static_cast<double>(pass.Inverse()));
+  const int count = pass.TapOutputsBeforeLast();
+  int j = 0;
+  for (; j < count; ++j, sources += kTaps, weights += kTaps) {
+    __m256d sum = _mm256_setzero_pd();
+    for (int t = 0; t < kTaps; ++t)
+      sum = _mm256_fmadd_pd(LoadFour(in + 3 * sources[t]), _mm256_set1_pd(weights[t]), sum);
+    FinishFour(sum, inv, out + 3 * static_cast<size_t>(j));
+  }
+  const auto& spans = pass.Spans();
+  ShrinkWith(SumRunAvx2, in, oldSize, out + 3 * static_cast<size_t>(j), spans.data() + j,
+             spans.data() + spans.size(), pass.Edges(), pass.Inverse());
+}
+
+using TapsKernel = void (*)(const uint8_t*, int, uint8_t*, const LinePass&);
+constexpr TapsKernel kTapsKernels[kMostTaps + 1] = {nullptr,           ShrinkRowTaps<1>, ShrinkRowTaps<2>,
+                                                    ShrinkRowTaps<3>, ShrinkRowTaps<4>, ShrinkRowTaps<5>,
+                                                    ShrinkRowTaps<6>, ShrinkRowTaps<7>, ShrinkRowTaps<8>};
+
+// One output row of the height pass from the rows its terms name, 16 bytes at a time in four
+// registers.
+__attribute__((target("avx2,fma"))) void ShrinkColumnsRowAvx2(const uint8_t* const* rows, const double* weights,
+                                                              int taps, float invSingle, uint8_t* out,
+                                                              size_t stride) {
+  const __m256d inv = _mm256_set1_pd(static_cast<double>(invSingle));
+  size_t i = 0;
+  for (; i + 16 <= stride; i += 16) {
+    __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+    for (int t = 0; t < taps; ++t) {
+      const __m256d w = _mm256_set1_pd(weights[t]);
+      const uint8_t* p = rows[t] + i;
+      a0 = _mm256_fmadd_pd(LoadFour(p), w, a0);
+      a1 = _mm256_fmadd_pd(LoadFour(p + 4), w, a1);
+      a2 = _mm256_fmadd_pd(LoadFour(p + 8), w, a2);
+      a3 = _mm256_fmadd_pd(LoadFour(p + 12), w, a3);
+    }
+    FinishFour(a0, inv, out + i);
+    FinishFour(a1, inv, out + i + 4);
+    FinishFour(a2, inv, out + i + 8);
+    FinishFour(a3, inv, out + i + 12);
+  }
+  for (; i + 4 <= stride; i += 4) {
+    __m256d a = _mm256_setzero_pd();
+    for (int t = 0; t < taps; ++t) a = _mm256_fmadd_pd(LoadFour(rows[t] + i), _mm256_set1_pd(weights[t]), a);
+    FinishFour(a, inv, out + i);
+  }
+  for (; i < stride; ++i) {
+    double sum = 0;
+    for (int t = 0; t < taps; ++t) sum += rows[t][i] * weights[t];
+    out[i] = LinePass::Finish(sum, invSingle);
+  }
 }
 
 bool HaveAvx2() {
   static const bool have = __builtin_cpu_supports("avx2");
   return have;
 }
+
+bool HaveAvx2Fma() {
+  static const bool have = HaveAvx2() && __builtin_cpu_supports("fma");
+  return have;
+}
+
+#else
+
+bool HaveAvx2Fma() { return false; }
 
 #endif
 
@@ -203,6 +298,7 @@ bool HaveAvx2() {
 LinePass::LinePass(int oldSize, int newSize, int filterRadius) : m_nOld(oldSize), m_nNew(newSize) {
   if (Shrinks()) {
     PlanArea();
+    PlanTaps();
   } else {
     const int radius = std::max(filterRadius, 0);
     const std::vector<float> kernel =
@@ -244,6 +340,50 @@ void LinePass::PlanArea() {
   }
 }
 
+// Each output's terms in source order: the edge before its run, the run, the edges after it. The sum is
+// exact in any order (see the top of this file), padding terms add an exact 0.
+void LinePass::PlanTaps() {
+  int most = 0;
+  for (const AreaSpan& span : m_spans)
+    most = std::max(most, span.m_nLast - span.m_nFirst + span.m_nEdgeEnd - span.m_nEdgeBegin);
+  if (most == 0 || most > kMostTaps) return;
+  m_nTaps = most;
+  m_tapSources.reserve(m_spans.size() * static_cast<size_t>(most));
+  m_tapWeights.reserve(m_spans.size() * static_cast<size_t>(most));
+  for (const AreaSpan& span : m_spans) {
+    const size_t begin = m_tapSources.size();
+    auto add = [&](int source, double weight) {
+      m_tapSources.push_back(source);
+      m_tapWeights.push_back(weight);
+    };
+    int t = span.m_nEdgeBegin;
+    for (; t < span.m_nEdgeEnd && m_edges[static_cast<size_t>(t)].m_nSource < span.m_nFirst; ++t)
+      add(m_edges[static_cast<size_t>(t)].m_nSource, m_edges[static_cast<size_t>(t)].m_dWeight);
+    for (int s = span.m_nFirst; s < span.m_nLast; ++s) add(s, 1.0);
+    for (; t < span.m_nEdgeEnd; ++t)
+      add(m_edges[static_cast<size_t>(t)].m_nSource, m_edges[static_cast<size_t>(t)].m_dWeight);
+    const int lastSource = m_tapSources.size() > begin ? m_tapSources.back() : 0;
+    while (m_tapSources.size() < begin + static_cast<size_t>(most)) add(lastSource, 0.0);
+    const bool beforeLast = std::all_of(m_tapSources.begin() + static_cast<std::ptrdiff_t>(begin),
+                                        m_tapSources.end(), [&](int source) { return source < m_nOld - 1; });
+    // The last output is never counted: the byte after it is not the row's.
+    const int index = static_cast<int>(&span - m_spans.data());
+    if (beforeLast && m_nTapOutputsBeforeLast == index && index < m_nNew - 1) ++m_nTapOutputsBeforeLast;
+  }
+  PlanMean();
+}
+
+// A sum of n pixels of weight 1 (n = 2 or 4, each output its own n pixels) times m_fInv == 1 / n,
+// which is exact in single precision: the product, at most 255, is exact in double and in single,
+// so truncating it is the integer division of the sum by n.
+void LinePass::PlanMean() {
+  const int n = m_nTaps;
+  if ((n != 2 && n != 4) || m_nOld != n * m_nNew || m_fInv * static_cast<float>(n) != 1.0f) return;
+  for (size_t i = 0; i < m_tapSources.size(); ++i)
+    if (m_tapWeights[i] != 1.0 || m_tapSources[i] != static_cast<int>(i)) return;
+  m_nMeanShift = n == 2 ? 1 : 2;
+}
+
 void LinePass::Run(const uint8_t* in, uint8_t* out) const {
   if (Shrinks())
     ShrinkRow(in, out);
@@ -252,13 +392,68 @@ void LinePass::Run(const uint8_t* in, uint8_t* out) const {
 }
 
 void LinePass::ShrinkRow(const uint8_t* in, uint8_t* out) const {
+  if (m_nMeanShift == 1) {
+    for (int j = 0; j < m_nNew; ++j, in += 6, out += 3)
+      for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>((in[c] + in[3 + c]) >> 1);
+    return;
+  }
+  if (m_nMeanShift == 2) {
+    for (int j = 0; j < m_nNew; ++j, in += 12, out += 3)
+      for (int c = 0; c < 3; ++c)
+        out[c] = static_cast<uint8_t>((in[c] + in[3 + c] + in[6 + c] + in[9 + c]) >> 2);
+    return;
+  }
 #if defined(FW_LINE_PASS_AVX2)
+  if (HaveAvx2Fma() && m_nTaps > 0) {
+    kTapsKernels[m_nTaps](in, m_nOld, out, *this);
+    return;
+  }
   if (HaveAvx2()) {
     ShrinkRowAvx2(in, m_nOld, out, m_spans, m_edges, m_fInv);
     return;
   }
 #endif
-  ShrinkWith(SumRun, in, m_nOld, out, m_spans, m_edges, m_fInv);
+  ShrinkWith(SumRun, in, m_nOld, out, m_spans.data(), m_spans.data() + m_spans.size(), m_edges, m_fInv);
+}
+
+bool LinePass::ShrinkColumns(const uint8_t* src, uint8_t* dst, size_t stride) const {
+  if (m_nTaps == 0 || (m_nMeanShift == 0 && !HaveAvx2Fma())) return false;
+  const uint8_t* rows[kMostTaps];
+  for (int y = 0; y < m_nNew; ++y) {
+    const size_t at = static_cast<size_t>(y) * static_cast<size_t>(m_nTaps);
+    for (int t = 0; t < m_nTaps; ++t) rows[t] = src + static_cast<size_t>(m_tapSources[at + static_cast<size_t>(t)]) * stride;
+    ShrinkColumnsRow(rows, y, dst + static_cast<size_t>(y) * stride, stride);
+  }
+  return true;
+}
+
+void LinePass::ShrinkColumnsRow(const uint8_t* const* rows, int y, uint8_t* out, size_t stride) const {
+  if (m_nMeanShift == 1) {
+    const uint8_t* a = rows[0];
+    const uint8_t* b = rows[1];
+    for (size_t i = 0; i < stride; ++i) out[i] = static_cast<uint8_t>((a[i] + b[i]) >> 1);
+    return;
+  }
+  if (m_nMeanShift == 2) {
+    const uint8_t* a = rows[0];
+    const uint8_t* b = rows[1];
+    const uint8_t* c = rows[2];
+    const uint8_t* d = rows[3];
+    for (size_t i = 0; i < stride; ++i) out[i] = static_cast<uint8_t>((a[i] + b[i] + c[i] + d[i]) >> 2);
+    return;
+  }
+  const double* weights = m_tapWeights.data() + static_cast<size_t>(y) * static_cast<size_t>(m_nTaps);
+#if defined(FW_LINE_PASS_AVX2)
+  if (HaveAvx2Fma()) {
+    ShrinkColumnsRowAvx2(rows, weights, m_nTaps, m_fInv, out, stride);
+    return;
+  }
+#endif
+  for (size_t i = 0; i < stride; ++i) {
+    double sum = 0;
+    for (int t = 0; t < m_nTaps; ++t) sum += rows[t][i] * weights[t];
+    out[i] = Finish(sum, m_fInv);
+  }
 }
 
 void LinePass::EnlargeRow(const uint8_t* in, uint8_t* out) const {

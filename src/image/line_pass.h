@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -47,10 +48,33 @@ class LinePass {
   // Resamples one row of OldSize() R, G, B pixels into NewSize() pixels at out.
   void Run(const uint8_t* in, uint8_t* out) const;
 
+  // The height pass of a shrink, this plan taken down the columns of OldSize() rows of stride bytes
+  // into NewSize() rows at dst, by the fixed terms below: false, with nothing written, where there
+  // are none or the processor lacks AVX2 (ShrinkHeight then sums the spans).
+  bool ShrinkColumns(const uint8_t* src, uint8_t* dst, std::size_t stride) const;
+  // One output row y of that height pass, for rows that arrive one at a time: rows[t] is the source
+  // row that term t of output y names. Needs the fixed terms; the same bytes as ShrinkColumns.
+  void ShrinkColumnsRow(const uint8_t* const* rows, int y, uint8_t* out, std::size_t stride) const;
+
   // The shrink's tables, for the height pass and for passes that gather a line from many rows.
   const std::vector<AreaSpan>& Spans() const { return m_spans; }
   const std::vector<EdgeTerm>& Edges() const { return m_edges; }
   float Inverse() const { return m_fInv; }
+
+  // A shrink by a small ratio (web-sized copies rather than thumbnails) as the same few terms for
+  // every output: output j sums TapCount() source pixels TapSources()[j * TapCount() + t], whole
+  // ones and edges alike, each times its weight (0 for a padding term). The same sum as the spans
+  // give, in another order, so the same bytes; empty for larger ratios, whose runs are summed faster.
+  int TapCount() const { return m_nTaps; }
+  const std::vector<int>& TapSources() const { return m_tapSources; }
+  const std::vector<double>& TapWeights() const { return m_tapWeights; }
+  // 1 or 2 when every output is the plain mean of its own 2 or 4 source pixels (a line halved or
+  // quartered, as the smaller web pictures and the thumbnails are made from the larger): that mean,
+  // truncated, is the sum shifted right by this, the same bytes as Finish gives; 0 otherwise.
+  int MeanShift() const { return m_nMeanShift; }
+  // How many outputs from the first have no term on the line's last pixel and are not the last
+  // output, so that a kernel may read four bytes at each of their terms and write four at theirs.
+  int TapOutputsBeforeLast() const { return m_nTapOutputsBeforeLast; }
 
   // The area average's final step for one sum: through single precision, then truncated to 8 bits.
   // Inline: it runs three times for every output pixel of every row.
@@ -63,6 +87,8 @@ class LinePass {
 
  private:
   void PlanArea();
+  void PlanTaps();
+  void PlanMean();
   void ShrinkRow(const uint8_t* in, uint8_t* out) const;
   void EnlargeRow(const uint8_t* in, uint8_t* out) const;
 
@@ -71,6 +97,11 @@ class LinePass {
   std::vector<AreaSpan> m_spans;
   std::vector<EdgeTerm> m_edges;
   float m_fInv = 0;
+  int m_nTaps = 0;
+  int m_nTapOutputsBeforeLast = 0;
+  int m_nMeanShift = 0;
+  std::vector<int> m_tapSources;
+  std::vector<double> m_tapWeights;
   ContributorTable m_contributors;
 };
 

@@ -42,6 +42,7 @@ void ShrinkWidth(const uint8_t* src, uint8_t* dst, int oldWidth, int newWidth, i
 void ShrinkHeight(const uint8_t* src, uint8_t* dst, int width, int oldHeight, int newHeight) {
   const LinePass plan(oldHeight, newHeight, 0);
   const size_t stride = static_cast<size_t>(width) * 3;
+  if (plan.ShrinkColumns(src, dst, stride)) return;
   std::vector<uint64_t> sums(stride);
   for (int y = 0; y < newHeight; ++y) {
     const LinePass::AreaSpan& span = plan.Spans()[static_cast<size_t>(y)];

@@ -53,14 +53,15 @@ class StreamingSink : public JpegRowSink {
     // A column gathered from rows needs the order-free area average; the rest is left to a whole decode.
     if (m_bSwap && !m_bIdentity && !m_pass->Shrinks()) return Refuse(error);
     if (int64_t{m_target.m_nWidth} * shown.m_nHeight * 3 > RasterImage::kMaxBytes) return Refuse(error);
+    m_map = ExifOrientation::SourceMap(m_nOrientation, width, height);
+    if (!m_bSwap && m_map.m_nRowY > 0 && m_target.m_nHeight < shown.m_nHeight) PlanHeightPass(shown.m_nHeight);
     m_pRows = std::make_unique<RasterImage>();
-    if (!m_pRows->Allocate(m_target.m_nWidth, shown.m_nHeight, 3, 24)) {
+    if (!m_pRows->Allocate(m_target.m_nWidth, m_pHeight ? m_target.m_nHeight : shown.m_nHeight, 3, 24)) {
       *error = "Not enough memory for the image";
       return false;
     }
     m_pRows->m_strIccProfile = std::move(m_strIccProfile);
     m_rgb.resize(static_cast<size_t>(width) * 3);
-    m_map = ExifOrientation::SourceMap(m_nOrientation, width, height);
     if (m_bSwap)
       PlanColumns(shown.m_nWidth);
     else
@@ -81,16 +82,25 @@ class StreamingSink : public JpegRowSink {
       ScaleRow(y, rgb);
   }
 
-  // The width pass's result and the row buffers; for turned pictures also the plan of which output
-  // column takes which row, and the sums of the columns being gathered.
+  // The width pass's result, its plan (spans, edges and fixed terms: at most 144 bytes a pixel) and
+  // the row buffers; for turned pictures also the plan of which output column takes which row, and
+  // the sums of the columns being gathered.
   int64_t BytesNeeded(int width, int height, int channels) const override {
     int64_t bytes = int64_t{width} * 3 * 3;
     if (!m_bWanted) return bytes;
     const ImageSize shown = Shown(width, height, m_nOrientation);
-    bytes += int64_t{m_target.m_nWidth} * shown.m_nHeight * 3 + int64_t{shown.m_nWidth} * 32;
+    bytes += int64_t{m_target.m_nWidth} * shown.m_nHeight * 3 + int64_t{shown.m_nWidth} * 144;
     if (ExifOrientation::SwapsAxes(m_nOrientation))
       bytes += int64_t{shown.m_nWidth} * 80 + int64_t{width} * 3 * 8 * 4;
     return bytes;
+  }
+
+  // With the height pass made as the rows arrive, the output rows that no row finished (none, once
+  // every row is in) are left black rather than undefined.
+  void FinishRows() {
+    if (!m_pHeight || !m_pRows) return;
+    for (; m_nNextOutput < m_pRows->m_nHeight; ++m_nNextOutput)
+      std::memset(m_pRows->Row(m_nNextOutput), 0, static_cast<size_t>(m_pRows->m_nWidth) * 3);
   }
 
   // True when a whole decode must make this thumbnail instead.
@@ -108,6 +118,49 @@ class StreamingSink : public JpegRowSink {
     return false;
   }
 
+  // Rows that arrive top-down and a height pass by fixed terms (web-sized pictures): each output row
+  // is made once its last row is in, from the few width-pass rows kept in a ring, so the width pass's
+  // result is never held whole and is read again while still in the cache.
+  void PlanHeightPass(int shownHeight) {
+    auto pass = std::make_unique<LinePass>(shownHeight, m_target.m_nHeight, 0);
+    const int taps = pass->TapCount();
+    if (taps == 0) return;
+    constexpr int kMostRingRows = 16;
+    m_lastRows.resize(static_cast<size_t>(m_target.m_nHeight));
+    int ring = 1, lowest = 0, last = 0;
+    for (int y = 0; y < m_target.m_nHeight; ++y) {
+      const int* sources = pass->TapSources().data() + static_cast<size_t>(y) * static_cast<size_t>(taps);
+      const int lo = *std::min_element(sources, sources + taps);
+      const int hi = *std::max_element(sources, sources + taps);
+      if (lo < lowest || hi < last || hi - lo + 1 > kMostRingRows) return;
+      lowest = lo;
+      last = hi;
+      ring = std::max(ring, hi - lo + 1);
+      m_lastRows[static_cast<size_t>(y)] = hi;
+    }
+    m_nRingRows = ring;
+    m_tapRows.resize(static_cast<size_t>(taps));
+    m_ring.resize(static_cast<size_t>(ring) * static_cast<size_t>(m_target.m_nWidth) * 3);
+    m_pHeight = std::move(pass);
+  }
+
+  uint8_t* RingRow(int shownRow) {
+    return m_ring.data() + static_cast<size_t>(shownRow % m_nRingRows) * static_cast<size_t>(m_target.m_nWidth) * 3;
+  }
+
+  // The output rows whose last row is shownRow.
+  void EmitRows(int shownRow) {
+    const int taps = m_pHeight->TapCount();
+    const size_t stride = static_cast<size_t>(m_target.m_nWidth) * 3;
+    for (; m_nNextOutput < m_target.m_nHeight && m_lastRows[static_cast<size_t>(m_nNextOutput)] <= shownRow;
+         ++m_nNextOutput) {
+      const int* sources =
+          m_pHeight->TapSources().data() + static_cast<size_t>(m_nNextOutput) * static_cast<size_t>(taps);
+      for (int t = 0; t < taps; ++t) m_tapRows[static_cast<size_t>(t)] = RingRow(sources[t]);
+      m_pHeight->ShrinkColumnsRow(m_tapRows.data(), m_nNextOutput, m_pRows->Row(m_nNextOutput), stride);
+    }
+  }
+
   // Orientations 1 to 4: a stored row is a shown row, maybe mirrored, at shown row m_nRowY * y + base.
   void ScaleRow(int y, const uint8_t* rgb) {
     const uint8_t* line = rgb;
@@ -118,11 +171,12 @@ class StreamingSink : public JpegRowSink {
     }
     // The stored row y is shown row y' where m_nRowY * y' + m_nRowBase == y.
     const int shownRow = m_map.m_nRowY > 0 ? y : m_map.m_nRowBase - y;
-    uint8_t* out = m_pRows->Row(shownRow);
+    uint8_t* out = m_pHeight ? RingRow(shownRow) : m_pRows->Row(shownRow);
     if (m_bIdentity)
       std::memcpy(out, line, static_cast<size_t>(m_nStoredWidth) * 3);
     else
       m_pass->Run(line, out);
+    if (m_pHeight) EmitRows(shownRow);
   }
 
   // For each shown column (a stored row), the outputs whose area holds it and with what weight.
@@ -196,6 +250,14 @@ class StreamingSink : public JpegRowSink {
   bool m_bIdentity = false;
   ExifOrientation::Map m_map{};
   std::unique_ptr<LinePass> m_pass;
+  // The height pass made as the rows arrive: its plan, each output row's last row, the ring of the
+  // width pass's latest rows and the next output row to make.
+  std::unique_ptr<LinePass> m_pHeight;
+  std::vector<int> m_lastRows;
+  std::vector<uint8_t> m_ring;
+  std::vector<const uint8_t*> m_tapRows;
+  int m_nRingRows = 0;
+  int m_nNextOutput = 0;
   std::vector<uint8_t> m_rgb;
   std::vector<uint8_t> m_line;
   std::vector<std::vector<Use>> m_uses;
@@ -285,6 +347,7 @@ ThumbnailReader::Result ThumbnailReader::Read(const std::string& path, ImageForm
   result.m_strDamage = decoder.DamageText();
   if (!result.m_strDamage.empty() && result.m_strDamage.back() == '\n') result.m_strDamage.pop_back();
   if (sink.m_pRows) {
+    sink.FinishRows();
     sink.m_pRows->ScaleHeight(sink.m_target.m_nHeight);
     result.m_pThumbnail = std::move(sink.m_pRows);
   }
@@ -389,7 +452,7 @@ int64_t ThumbnailReader::EstimateMemory(const std::string& path, ImageFormat for
     if (!whole)
       needed = header.m_nCodecBytes + int64_t{header.m_stored.m_nWidth} * 3 * 3 +
                int64_t{wanted.m_nWidth} * header.m_shown.m_nHeight * 3 +
-               int64_t{header.m_shown.m_nWidth} * 32 +
+               int64_t{header.m_shown.m_nWidth} * 144 +
                (swaps ? int64_t{header.m_shown.m_nWidth} * 80 + int64_t{header.m_stored.m_nWidth} * 96 : 0);
   }
   // Refused at its header, it takes nothing more.

@@ -8,6 +8,7 @@
 #include "base/paths.h"
 #include "document/folioweave_doc.h"
 #include "html/modern_files.h"
+#include "image/resample.h"
 #include "pipeline/thumbnail_task.h"
 
 namespace fw {
@@ -49,10 +50,17 @@ bool IsCurrentOutput(const ModernOutput& output, const std::string& sourcePath, 
 }
 
 std::unique_ptr<RasterImage> ResampledCopy(const RasterImage& image, int cx, int cy) {
+  if (!image.m_pBits || image.m_nChannels != 3) return nullptr;
   auto copy = std::make_unique<RasterImage>();
-  uint8_t* bits = copy->Allocate(image.m_nWidth, image.m_nHeight, image.m_nChannels, image.m_nBitsPerPixel);
-  if (!bits || !image.m_pBits) return nullptr;
-  std::memcpy(bits, image.m_pBits.get(), static_cast<std::size_t>(copy->m_nSize));
+  if (cx > 0 && cx < image.m_nWidth) {
+    // A shrink's width pass reads the image itself, so nothing is copied first.
+    if (!copy->Allocate(cx, image.m_nHeight, 3, image.m_nBitsPerPixel)) return nullptr;
+    ShrinkWidth(image.m_pBits.get(), copy->m_pBits.get(), image.m_nWidth, cx, image.m_nHeight);
+  } else {
+    uint8_t* bits = copy->Allocate(image.m_nWidth, image.m_nHeight, image.m_nChannels, image.m_nBitsPerPixel);
+    if (!bits) return nullptr;
+    std::memcpy(bits, image.m_pBits.get(), static_cast<std::size_t>(copy->m_nSize));
+  }
   copy->m_nFilterRadius = image.m_nFilterRadius;
   copy->m_strIccProfile = image.m_strIccProfile;  // a web copy shows the colours its photo does
   copy->ScaleWidth(cx);
@@ -61,7 +69,7 @@ std::unique_ptr<RasterImage> ResampledCopy(const RasterImage& image, int cx, int
   return copy;
 }
 
-void MakeFromOneDecode(const RasterImage& decoded, const std::vector<ImageSize>& sizes,
+void MakeFromOneDecode(std::unique_ptr<RasterImage> decoded, const std::vector<ImageSize>& sizes,
                        const std::vector<std::unique_ptr<RasterImage>*>& images) {
   auto area = [](int cx, int cy) { return static_cast<int64_t>(cx) * cy; };
   std::vector<std::size_t> order(sizes.size());
@@ -69,14 +77,21 @@ void MakeFromOneDecode(const RasterImage& decoded, const std::vector<ImageSize>&
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     return area(sizes[a].m_nWidth, sizes[a].m_nHeight) > area(sizes[b].m_nWidth, sizes[b].m_nHeight);
   });
-  std::vector<const RasterImage*> made{&decoded};
+  if (!decoded) return;
+  const RasterImage* const whole = decoded.get();
+  std::vector<const RasterImage*> made{whole};
   for (std::size_t i : order) {
     const ImageSize size = sizes[i];
-    const RasterImage* from = &decoded;
+    const RasterImage* from = whole;
     for (const RasterImage* image : made) {
       if (image->m_nWidth >= size.m_nWidth && image->m_nHeight >= size.m_nHeight &&
           area(image->m_nWidth, image->m_nHeight) < area(from->m_nWidth, from->m_nHeight))
         from = image;
+    }
+    // The output the decode was resampled to is the decode itself.
+    if (decoded && from == whole && size.m_nWidth == whole->m_nWidth && size.m_nHeight == whole->m_nHeight) {
+      *images[i] = std::move(decoded);
+      continue;
     }
     *images[i] = ResampledCopy(*from, size.m_nWidth, size.m_nHeight);
     if (*images[i]) made.push_back(images[i]->get());

@@ -41,8 +41,9 @@ std::unique_ptr<RasterImage> ResampledCopy(const RasterImage& image, int cx, int
 
 // Makes *images[i] at sizes[i], all from the one decoded image: the largest first, each from the
 // smallest one made so far that covers it, so the passes work on what is already small (the web
-// pictures' halves cost a quarter of the one above them, the thumbnails next to nothing).
-void MakeFromOneDecode(const RasterImage& decoded, const std::vector<ImageSize>& sizes,
+// pictures' halves cost a quarter of the one above them, the thumbnails next to nothing). An output
+// of the decode's own size is the decode itself, not a copy.
+void MakeFromOneDecode(std::unique_ptr<RasterImage> decoded, const std::vector<ImageSize>& sizes,
                        const std::vector<std::unique_ptr<RasterImage>*>& images);
 
 }  // namespace fw

@@ -1,14 +1,13 @@
 #include "twain/twain_session.h"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/file_system.h"
 #include "base/version.h"
 #include "twain/manager_library.h"
 
@@ -18,20 +17,6 @@ namespace {
 void CopyStr32(TW_STR32& target, const char* text) {
   std::strncpy(target, text, sizeof(TW_STR32) - 1);
   target[sizeof(TW_STR32) - 1] = '\0';
-}
-
-bool IsFile(const std::string& path) {
-  struct stat st;
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string ProgramDirectory() {
-  char buffer[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-  if (n <= 0) return std::string();
-  std::string path(buffer, static_cast<std::size_t>(n));
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 }  // namespace
@@ -165,7 +150,7 @@ bool TwainSession::LoadManager() {
   if (IsManagerOpen()) return true;
   const std::string path = ManagerPath();
   // A damaged file is no manager: dlopen would map it and fault on the missing part.
-  if (!IsFile(path) || !IsLoadableLibrary(path, nullptr)) return false;
+  if (path.empty() || !IsRegularFile(path) || !IsLoadableLibrary(path, nullptr)) return false;
   // By its full path: the manager is ours and lives beside the program, not on the library search path.
   m_hManager = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!m_hManager) return false;

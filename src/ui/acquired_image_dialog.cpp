@@ -35,21 +35,21 @@ AcquiredImageDialog::AcquiredImageDialog(AcquiredImageForm& form, QWidget* paren
 
   grid->addWidget(new QLabel(tr("Image Filename:"), this), 0, 0, 1, 3);
   m_pFileName = new QLineEdit(Q(m_form.m_strFileName), this);
-  m_pFileName->setObjectName(QStringLiteral("id1108"));
+  m_pFileName->setObjectName(QStringLiteral("fileName"));
   m_pFileName->setMinimumWidth(260);
   grid->addWidget(m_pFileName, 1, 0, 1, 3);
   auto* browse = new QPushButton(tr("Browse"), this);
-  browse->setObjectName(QStringLiteral("id1012"));
+  browse->setObjectName(QStringLiteral("browse"));
   browse->setAutoDefault(false);
   grid->addWidget(browse, 1, 3);
 
   grid->addWidget(new QLabel(tr("Width:"), this), 2, 0);
   grid->addWidget(new QLabel(tr("Height:"), this), 2, 1);
   m_pWidth = new QLineEdit(QString::number(m_form.m_nWidth), this);
-  m_pWidth->setObjectName(QStringLiteral("id1006"));
+  m_pWidth->setObjectName(QStringLiteral("width"));
   m_pWidth->setValidator(digits);
   m_pHeight = new QLineEdit(QString::number(m_form.m_nHeight), this);
-  m_pHeight->setObjectName(QStringLiteral("id1007"));
+  m_pHeight->setObjectName(QStringLiteral("height"));
   m_pHeight->setValidator(digits);
   grid->addWidget(m_pWidth, 3, 0);
   grid->addWidget(m_pHeight, 3, 1);
@@ -58,7 +58,7 @@ AcquiredImageDialog::AcquiredImageDialog(AcquiredImageForm& form, QWidget* paren
   quality->addWidget(new QLabel(tr("Quality:"), this));
   auto* sliderColumn = new QVBoxLayout;
   m_pQuality = new QSlider(Qt::Horizontal, this);
-  m_pQuality->setObjectName(QStringLiteral("id1185"));
+  m_pQuality->setObjectName(QStringLiteral("quality"));
   m_pQuality->setRange(0, 100);
   m_pQuality->setTickPosition(QSlider::TicksBelow);
   m_pQuality->setTickInterval(10);

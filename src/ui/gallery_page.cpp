@@ -48,15 +48,19 @@ void CGalleryPage::EnsureInitialized() {
 void CGalleryPage::CreateButtons() {
   auto* row = new QHBoxLayout;
   row->addStretch(1);
-  auto make = [&](const QString& text, int nId, int nTopic) {
+  auto make = [&](const QString& text, ControlName name, int nTopic) {
     auto* button = new QPushButton(text, this);
     button->setAutoDefault(false);
-    RegisterControl(button, nId, nTopic);
+    RegisterControl(button, name, nTopic);
     row->addWidget(button);
     return button;
   };
   m_pApply = make(tr("Apply"), kIdApply, 0x400);
   m_pCancel = make(tr("Cancel"), kIdCancel, 0x401);
+  // Both turn themselves off when pressed; a click on them leaves the focus in the field the person
+  // was working in instead of handing it to whatever Qt finds next.
+  m_pApply->setFocusPolicy(Qt::TabFocus);
+  m_pCancel->setFocusPolicy(Qt::TabFocus);
   m_pGenerate = make(tr("Generate"), kIdGenerate, 0x402);
   m_pView = make(tr("View"), kIdView, 0x403);
   static_cast<QVBoxLayout*>(layout())->addLayout(row);
@@ -96,11 +100,12 @@ void CGalleryPage::UpdateButtons() {
   bool bModified = m_host.IsSheetModified();
   bool bBuilding = m_host.IsBuildInProgress();
   bool bBuildable = !bModified && HasImages() && !bBuilding;
+  // Generate and View first: a focused Apply that turns off hands the focus on to Generate.
   m_pContent->setEnabled(!bBuilding);
-  m_pApply->setEnabled(bModified && !bBuilding);
-  m_pCancel->setEnabled(bModified && !bBuilding);
   m_pGenerate->setEnabled(bBuildable);
   m_pView->setEnabled(bBuildable);
+  m_pApply->setEnabled(bModified && !bBuilding);
+  m_pCancel->setEnabled(bModified && !bBuilding);
 }
 
 bool CGalleryPage::HasImages() const { return !m_host.WorkList().empty(); }
@@ -128,31 +133,31 @@ CGalleryPage::Problem CGalleryPage::CheckNumbers(std::initializer_list<NumberFie
   return {};
 }
 
-void CGalleryPage::RegisterControl(QWidget* pControl, int nId, int nHelpTopic) {
-  m_controls[nId] = pControl;
-  pControl->setObjectName(QStringLiteral("id%1").arg(nId));
-  if (nHelpTopic != 0) m_helpTopics[nId] = nHelpTopic;
+void CGalleryPage::RegisterControl(QWidget* pControl, ControlName name, int nHelpTopic) {
+  m_controls[name] = pControl;
+  pControl->setObjectName(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+  if (nHelpTopic != 0) m_helpTopics[name] = nHelpTopic;
 }
 
-void CGalleryPage::SetHelp(std::initializer_list<std::pair<int, QString>> texts) {
-  for (const auto& [nId, text] : texts) {
-    if (QWidget* control = Control(nId)) control->setWhatsThis(text);
+void CGalleryPage::SetHelp(std::initializer_list<std::pair<ControlName, QString>> texts) {
+  for (const auto& [name, text] : texts) {
+    if (QWidget* control = Control(name)) control->setWhatsThis(text);
   }
 }
 
-std::vector<int> CGalleryPage::ControlIds() const {
-  std::vector<int> ids;
-  for (const auto& entry : m_controls) ids.push_back(entry.first);
-  return ids;
+std::vector<ControlName> CGalleryPage::ControlNames() const {
+  std::vector<ControlName> names;
+  for (const auto& entry : m_controls) names.push_back(entry.first);
+  return names;
 }
 
-QWidget* CGalleryPage::Control(int nId) const {
-  auto it = m_controls.find(nId);
+QWidget* CGalleryPage::Control(ControlName name) const {
+  auto it = m_controls.find(name);
   return it == m_controls.end() ? nullptr : it->second;
 }
 
-int CGalleryPage::HelpTopic(int nId) const {
-  auto it = m_helpTopics.find(nId);
+int CGalleryPage::HelpTopic(ControlName name) const {
+  auto it = m_helpTopics.find(name);
   return it == m_helpTopics.end() ? 0 : it->second;
 }
 

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <initializer_list>
 #include <map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,18 +15,22 @@ namespace fw {
 
 class PageHost;
 
-// The control ids of the four buttons every page carries.
-inline constexpr int kIdApply = 1002;
-inline constexpr int kIdCancel = 1004;
-inline constexpr int kIdGenerate = 1005;
-inline constexpr int kIdView = 1093;
+// A control's name on its page: its Qt object name, its key for help and for tests. Each page's
+// names are constants beside the page (kId...), readable words, never numbers.
+using ControlName = std::string_view;
+
+// The four buttons every page carries.
+inline constexpr ControlName kIdApply = "pageApply";
+inline constexpr ControlName kIdCancel = "pageCancel";
+inline constexpr ControlName kIdGenerate = "pageGenerate";
+inline constexpr ControlName kIdView = "pageView";
 
 // The base of the sheet's three pages. A page creates its controls the first time it is shown
 // (m_bInitialized), fills them with m_bLoading set so that the notices of the filling are not
 // taken for user edits, and never writes the document except in SaveToDocument (Apply).
 //
 // Subclasses put their controls into Content() in CreateControls() and register each one with its
-// control id and help topic. LoadFromDocument, SaveToDocument and UpdateControls do nothing until
+// name and help topic. LoadFromDocument, SaveToDocument and UpdateControls do nothing until
 // the page is initialised; they call the Do... hooks.
 //
 // Threads: the UI thread only.
@@ -57,16 +62,17 @@ class CGalleryPage : public QWidget {
   };
   Problem FirstProblem() const;
 
-  // The control registered with that id, or null (also before initialisation).
-  QWidget* Control(int nId) const;
+  // The control registered with that name, or null (also before initialisation).
+  QWidget* Control(ControlName name) const;
   template <class T>
-  T* ControlAs(int nId) const {
-    return qobject_cast<T*>(Control(nId));
+  T* ControlAs(ControlName name) const {
+    return qobject_cast<T*>(Control(name));
   }
-  // The help topic of a control id; 0 when it has none.
-  int HelpTopic(int nId) const;
-  // Every registered control id, in id order.
-  std::vector<int> ControlIds() const;
+  // The help topic number of a control (the numbers a help file is keyed by stay fixed); 0 when it
+  // has none.
+  int HelpTopic(ControlName name) const;
+  // Every registered control's name, in name order.
+  std::vector<ControlName> ControlNames() const;
 
  protected:
   virtual void CreateControls() = 0;
@@ -88,11 +94,11 @@ class CGalleryPage : public QWidget {
   };
   static Problem CheckNumbers(std::initializer_list<NumberField> fields);
 
-  // Records a control's id (it becomes its object name "id<N>") and help topic number.
-  void RegisterControl(QWidget* pControl, int nId, int nHelpTopic = 0);
-  // The sentences What's This, F1 and the context menu show for registered controls, by id. A control
-  // without one shows no help rather than a number.
-  void SetHelp(std::initializer_list<std::pair<int, QString>> texts);
+  // Records a control's name (it becomes its object name) and help topic number.
+  void RegisterControl(QWidget* pControl, ControlName name, int nHelpTopic = 0);
+  // The sentences What's This, F1 and the context menu show for registered controls, by name. A
+  // control without one shows no help rather than a number.
+  void SetHelp(std::initializer_list<std::pair<ControlName, QString>> texts);
 
   QWidget* Content() const { return m_pContent; }
   PageHost& Host() const { return m_host; }
@@ -115,8 +121,9 @@ class CGalleryPage : public QWidget {
   QPushButton* m_pCancel = nullptr;
   QPushButton* m_pGenerate = nullptr;
   QPushButton* m_pView = nullptr;
-  std::map<int, QWidget*> m_controls;
-  std::map<int, int> m_helpTopics;
+  // The names are the constants' own text, which lives as long as the program.
+  std::map<ControlName, QWidget*> m_controls;
+  std::map<ControlName, int> m_helpTopics;
 };
 
 }  // namespace fw

@@ -13,7 +13,7 @@ GroupNameDialog::GroupNameDialog(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   auto* label = new QLabel(tr("Enter Group Name:"), this);
   m_pName = new QLineEdit(this);
-  m_pName->setObjectName(QStringLiteral("id1101"));
+  m_pName->setObjectName(QStringLiteral("groupName"));
   m_pName->setMaxLength(kMaxLength);
   label->setBuddy(m_pName);
   layout->addWidget(label);

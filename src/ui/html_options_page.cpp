@@ -75,8 +75,24 @@ CHTMLOptionsPage::CHTMLOptionsPage(PageHost& host, QWidget* parent)
 void CHTMLOptionsPage::CreateControls() {
   auto* page = new QGridLayout(Content());
   page->setContentsMargins(0, 0, 0, 0);
+  page->addLayout(CreateTitleRow(), 0, 0, 1, 2);
+  page->addWidget(CreatePageTitleBox(), 1, 0);
+  page->addWidget(CreateBackgroundBox(), 2, 0);
+  page->addLayout(CreatePreviousPageRow(), 3, 0, 1, 2);
+  page->addWidget(CreateLookBox(), 4, 0, 1, 2);
+  // Page width, page style and image control in the right-hand column.
+  auto* right = new QVBoxLayout;
+  right->addWidget(CreatePageWidthBox());
+  right->addWidget(CreatePageStyleBox());
+  right->addWidget(CreateImageControlBox());
+  right->addStretch(1);
+  page->addLayout(right, 1, 1, 2, 1);
+  page->setColumnStretch(0, 1);
+  page->setRowStretch(5, 1);
+}
 
-  // Title bar text.
+// Title bar text.
+QLayout* CHTMLOptionsPage::CreateTitleRow() {
   auto* titleRow = new QHBoxLayout;
   auto* titleLabel = new QLabel(tr("Gallery Title Bar:"), Content());
   m_pTitle = new QLineEdit(Content());
@@ -84,9 +100,13 @@ void CHTMLOptionsPage::CreateControls() {
   titleRow->addWidget(titleLabel);
   titleRow->addWidget(m_pTitle, 1);
   RegisterControl(m_pTitle, kIdTitle, 0x300);
-  page->addLayout(titleRow, 0, 0, 1, 2);
+  SetHelp({{kIdTitle, tr("The text of the browser's title bar on the gallery's pages.")}});
+  connect(m_pTitle, &QLineEdit::textChanged, this, [this] { OnChange(); });
+  return titleRow;
+}
 
-  // Heading text or heading image.
+// Heading text or heading image.
+QGroupBox* CHTMLOptionsPage::CreatePageTitleBox() {
   auto* pageTitle = new QGroupBox(tr("Page Title:"), Content());
   auto* titleGrid = new QGridLayout(pageTitle);
   m_pHeadingMode = new QRadioButton(tr("Heading"), pageTitle);
@@ -121,9 +141,27 @@ void CHTMLOptionsPage::CreateControls() {
   RegisterControl(m_pHeadingBrowse, kIdHeadingBrowse, 0x301);
   RegisterControl(m_pFrameHeightLabel, kIdFrameHeightLabel, 0x301);
   RegisterControl(m_pFrameHeight, kIdFrameHeight, 0x301);
-  page->addWidget(pageTitle, 1, 0);
+  const QString helpHeading =
+      tr("What heads the pages: a heading text, written as HTML (so <H2>Trip</H2> is a "
+         "large heading), or an image. With frames, Frame Height is the height of the "
+         "heading's frame in pixels.");
+  SetHelp({{kIdTitleHeading, helpHeading},
+           {kIdTitleImage, helpHeading},
+           {kIdHeadingLabel, helpHeading},
+           {kIdHeading, helpHeading},
+           {kIdHeadingBrowse, tr("Chooses the image that heads the pages.")},
+           {kIdFrameHeightLabel, helpHeading},
+           {kIdFrameHeight, helpHeading}});
+  for (QLineEdit* field : {m_pHeading, m_pFrameHeight})
+    connect(field, &QLineEdit::textChanged, this, [this] { OnChange(); });
+  connect(m_pHeadingMode, &QRadioButton::clicked, this, [this] { OnTitleMode(false); });
+  connect(m_pImageMode, &QRadioButton::clicked, this, [this] { OnTitleMode(true); });
+  connect(m_pHeadingBrowse, &QPushButton::clicked, this, [this] { OnBrowse(kIdHeadingBrowse); });
+  return pageTitle;
+}
 
-  // Colours and background image.
+// Colours and background image.
+QGroupBox* CHTMLOptionsPage::CreateBackgroundBox() {
   auto* background = new QGroupBox(tr("Background:"), Content());
   auto* colourGrid = new QGridLayout(background);
   m_pTextSwatch = new ColorSwatch(tr("Text"), false, background);
@@ -166,9 +204,28 @@ void CHTMLOptionsPage::CreateControls() {
   RegisterControl(backgroundColor, kIdBackgroundColor, 0x302);
   RegisterControl(m_pBackgroundImage, kIdBackgroundImage, 0x302);
   RegisterControl(backgroundBrowse, kIdBackgroundBrowse, 0x302);
-  page->addWidget(background, 2, 0);
+  const QString helpColours =
+      tr("The colours of the pages' background, text and links, and an image tiled behind "
+         "the pages (none when empty).");
+  SetHelp({{kIdTextSwatch, helpColours},
+           {kIdLinkSwatch, helpColours},
+           {kIdVisitedSwatch, helpColours},
+           {kIdTextColor, helpColours},
+           {kIdLinkColor, helpColours},
+           {kIdVisitedColor, helpColours},
+           {kIdBackgroundColor, helpColours},
+           {kIdBackgroundImage, helpColours},
+           {kIdBackgroundBrowse, tr("Chooses the image tiled behind the pages.")}});
+  connect(m_pBackgroundImage, &QLineEdit::textChanged, this, [this] { OnChange(); });
+  connect(backgroundBrowse, &QPushButton::clicked, this, [this] { OnBrowse(kIdBackgroundBrowse); });
+  for (ControlName name : {kIdBackgroundColor, kIdTextColor, kIdLinkColor, kIdVisitedColor}) {
+    connect(ControlAs<QPushButton>(name), &QPushButton::clicked, this, [this, name] { OnChooseColor(name); });
+  }
+  return background;
+}
 
-  // Where the Back links lead.
+// Where the Back links lead.
+QLayout* CHTMLOptionsPage::CreatePreviousPageRow() {
   auto* prevRow = new QHBoxLayout;
   auto* prevLabel = new QLabel(tr("Previous Page:"), Content());
   m_pPrevPage = new QLineEdit(Content());
@@ -179,9 +236,16 @@ void CHTMLOptionsPage::CreateControls() {
   prevRow->addWidget(prevBrowse);
   RegisterControl(m_pPrevPage, kIdPrevPage, 0x306);
   RegisterControl(prevBrowse, kIdPrevPageBrowse, 0x306);
-  page->addLayout(prevRow, 3, 0, 1, 2);
+  SetHelp({{kIdPrevPage, tr("The page or web address the gallery's Back links lead to; no Back link when "
+                            "empty.")},
+           {kIdPrevPageBrowse, tr("Chooses the page the gallery's Back links lead to.")}});
+  connect(m_pPrevPage, &QLineEdit::textChanged, this, [this] { OnChange(); });
+  connect(prevBrowse, &QPushButton::clicked, this, [this] { OnBrowse(kIdPrevPageBrowse); });
+  return prevRow;
+}
 
-  // The look of the pages, and the modern style's web pictures.
+// The look of the pages, and the modern style's web pictures.
+QGroupBox* CHTMLOptionsPage::CreateLookBox() {
   auto* look = new QGroupBox(tr("Look:"), Content());
   auto* lookRow = new QHBoxLayout(look);
   m_pLookClassic = new QRadioButton(tr("Classic"), look);
@@ -212,10 +276,24 @@ void CHTMLOptionsPage::CreateControls() {
   RegisterControl(m_pWebSize, kIdWebSize);
   RegisterControl(m_pWebQuality, kIdWebQuality);
   RegisterControl(m_pLinkOriginals, kIdLinkOriginals);
-  page->addWidget(look, 4, 0, 1, 2);
+  const QString helpLook =
+      tr("Classic writes the pages as this program always has. Modern writes pages that fit "
+         "phones and large screens, with web-sized pictures (Web Picture Size is their long "
+         "edge in pixels, 0 to link the original photos) and previous and next links.");
+  SetHelp({{kIdLookClassic, helpLook},
+           {kIdLookModern, helpLook},
+           {kIdWebSize, helpLook},
+           {kIdWebQuality, tr("The JPEG quality of the modern look's web pictures (1 to 100).")},
+           {kIdLinkOriginals, tr("The modern look's picture pages link the original photo file as well.")}});
+  for (QLineEdit* field : {m_pWebSize, m_pWebQuality})
+    connect(field, &QLineEdit::textChanged, this, [this] { OnChange(); });
+  for (QAbstractButton* b :
+       std::initializer_list<QAbstractButton*>{m_pLookClassic, m_pLookModern, m_pLinkOriginals})
+    connect(b, &QAbstractButton::clicked, this, [this] { OnChange(); });
+  return look;
+}
 
-  // Page width, page style and image control in the right-hand column.
-  auto* right = new QVBoxLayout;
+QGroupBox* CHTMLOptionsPage::CreatePageWidthBox() {
   auto* width = new QGroupBox(tr("Page Width:"), Content());
   auto* widthGrid = new QGridLayout(width);
   m_p640 = new QRadioButton(tr("640"), width);
@@ -239,8 +317,21 @@ void CHTMLOptionsPage::CreateControls() {
   RegisterControl(m_p1024, kIdWidth1024, 0x303);
   RegisterControl(m_pCustom, kIdWidthCustom, 0x303);
   RegisterControl(m_pCustomWidth, kIdCustomWidth, 0x303);
-  right->addWidget(width);
+  const QString helpPageWidth =
+      tr("The width the thumbnail pages are laid out for, in pixels; Custom takes the "
+         "width typed beside it (1 to 10000).");
+  SetHelp({{kIdWidth640, helpPageWidth},
+           {kIdWidth800, helpPageWidth},
+           {kIdWidth1024, helpPageWidth},
+           {kIdWidthCustom, helpPageWidth},
+           {kIdCustomWidth, helpPageWidth}});
+  connect(m_pCustomWidth, &QLineEdit::textChanged, this, [this] { OnChange(); });
+  for (QRadioButton* b : {m_p640, m_p800, m_p1024, m_pCustom})
+    connect(b, &QAbstractButton::clicked, this, [this] { OnChange(); });
+  return width;
+}
 
+QGroupBox* CHTMLOptionsPage::CreatePageStyleBox() {
   auto* style = new QGroupBox(tr("Page Style:"), Content());
   auto* styleLayout = new QVBoxLayout(style);
   m_pFrames = new QRadioButton(tr("Frames"), style);
@@ -254,8 +345,16 @@ void CHTMLOptionsPage::CreateControls() {
   RegisterControl(m_pFrames, kIdStyleFrames, 0x304);
   RegisterControl(m_pNoFrames, kIdStyleNoFrames, 0x304);
   RegisterControl(m_pBoth, kIdStyleBoth, 0x304);
-  right->addWidget(style);
+  const QString helpStyle =
+      tr("Frames writes a framed gallery (a title frame, a frame of thumbnails and one for "
+         "the picture); No Frames writes plain pages; Both writes the two.");
+  SetHelp({{kIdStyleFrames, helpStyle}, {kIdStyleNoFrames, helpStyle}, {kIdStyleBoth, helpStyle}});
+  for (QRadioButton* b : {m_pFrames, m_pNoFrames, m_pBoth})
+    connect(b, &QAbstractButton::clicked, this, [this] { OnChange(); });
+  return style;
+}
 
+QGroupBox* CHTMLOptionsPage::CreateImageControlBox() {
   m_pImageControl = new QGroupBox(tr("Image Control:"), Content());
   auto* controlLayout = new QVBoxLayout(m_pImageControl);
   m_pOpenInWindow = new QCheckBox(tr("Open Image in Window"), m_pImageControl);
@@ -271,91 +370,21 @@ void CHTMLOptionsPage::CreateControls() {
   RegisterControl(m_pOpenInWindow, kIdOpenInWindow, 0x305);
   RegisterControl(m_pUseHtml, kIdUseHtml, 0x305);
   RegisterControl(m_pUseJavascript, kIdUseJavascript, 0x305);
-  right->addWidget(m_pImageControl);
-  right->addStretch(1);
-  page->addLayout(right, 1, 1, 2, 1);
-  page->setColumnStretch(0, 1);
-  page->setRowStretch(5, 1);
-
-  const QString helpHeading =
-      tr("What heads the pages: a heading text, written as HTML (so <H2>Trip</H2> is a "
-         "large heading), or an image. With frames, Frame Height is the height of the "
-         "heading's frame in pixels.");
-  const QString helpColours =
-      tr("The colours of the pages' background, text and links, and an image tiled behind "
-         "the pages (none when empty).");
-  const QString helpLook =
-      tr("Classic writes the pages as this program always has. Modern writes pages that fit "
-         "phones and large screens, with web-sized pictures (Web Picture Size is their long "
-         "edge in pixels, 0 to link the original photos) and previous and next links.");
-  const QString helpPageWidth =
-      tr("The width the thumbnail pages are laid out for, in pixels; Custom takes the "
-         "width typed beside it (1 to 10000).");
-  const QString helpStyle =
-      tr("Frames writes a framed gallery (a title frame, a frame of thumbnails and one for "
-         "the picture); No Frames writes plain pages; Both writes the two.");
   const QString helpControl =
       tr("How a clicked thumbnail opens its picture: in the same window, in a second "
          "browser window (Use HTML), or in a JavaScript pop-up window sized to the "
          "picture.");
-  SetHelp({{kIdTitle, tr("The text of the browser's title bar on the gallery's pages.")},
-           {kIdTitleHeading, helpHeading},
-           {kIdTitleImage, helpHeading},
-           {kIdHeadingLabel, helpHeading},
-           {kIdHeading, helpHeading},
-           {kIdHeadingBrowse, tr("Chooses the image that heads the pages.")},
-           {kIdFrameHeightLabel, helpHeading},
-           {kIdFrameHeight, helpHeading},
-           {kIdTextSwatch, helpColours},
-           {kIdLinkSwatch, helpColours},
-           {kIdVisitedSwatch, helpColours},
-           {kIdTextColor, helpColours},
-           {kIdLinkColor, helpColours},
-           {kIdVisitedColor, helpColours},
-           {kIdBackgroundColor, helpColours},
-           {kIdBackgroundImage, helpColours},
-           {kIdBackgroundBrowse, tr("Chooses the image tiled behind the pages.")},
-           {kIdPrevPage, tr("The page or web address the gallery's Back links lead to; no Back link when "
-                            "empty.")},
-           {kIdPrevPageBrowse, tr("Chooses the page the gallery's Back links lead to.")},
-           {kIdLookClassic, helpLook},
-           {kIdLookModern, helpLook},
-           {kIdWebSize, helpLook},
-           {kIdWebQuality, tr("The JPEG quality of the modern look's web pictures (1 to 100).")},
-           {kIdLinkOriginals, tr("The modern look's picture pages link the original photo file as well.")},
-           {kIdWidth640, helpPageWidth},
-           {kIdWidth800, helpPageWidth},
-           {kIdWidth1024, helpPageWidth},
-           {kIdWidthCustom, helpPageWidth},
-           {kIdCustomWidth, helpPageWidth},
-           {kIdStyleFrames, helpStyle},
-           {kIdStyleNoFrames, helpStyle},
-           {kIdStyleBoth, helpStyle},
-           {kIdImageControl, helpControl},
+  SetHelp({{kIdImageControl, helpControl},
            {kIdOpenInWindow, helpControl},
            {kIdUseHtml, helpControl},
            {kIdUseJavascript, helpControl}});
-
-  for (QLineEdit* field : {m_pTitle, m_pCustomWidth, m_pHeading, m_pBackgroundImage, m_pPrevPage,
-                           m_pFrameHeight, m_pWebSize, m_pWebQuality}) {
-    connect(field, &QLineEdit::textChanged, this, [this] { OnChange(); });
-  }
-  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-           m_pFrames, m_pNoFrames, m_pBoth, m_p640, m_p800, m_p1024, m_pCustom, m_pOpenInWindow, m_pUseHtml,
-           m_pUseJavascript, m_pLookClassic, m_pLookModern, m_pLinkOriginals}) {
+  for (QAbstractButton* b :
+       std::initializer_list<QAbstractButton*>{m_pOpenInWindow, m_pUseHtml, m_pUseJavascript})
     connect(b, &QAbstractButton::clicked, this, [this] { OnChange(); });
-  }
-  connect(m_pHeadingMode, &QRadioButton::clicked, this, [this] { OnTitleMode(false); });
-  connect(m_pImageMode, &QRadioButton::clicked, this, [this] { OnTitleMode(true); });
-  connect(m_pHeadingBrowse, &QPushButton::clicked, this, [this] { OnBrowse(kIdHeadingBrowse); });
-  connect(backgroundBrowse, &QPushButton::clicked, this, [this] { OnBrowse(kIdBackgroundBrowse); });
-  connect(prevBrowse, &QPushButton::clicked, this, [this] { OnBrowse(kIdPrevPageBrowse); });
-  for (int nId : {kIdBackgroundColor, kIdTextColor, kIdLinkColor, kIdVisitedColor}) {
-    connect(ControlAs<QPushButton>(nId), &QPushButton::clicked, this, [this, nId] { OnChooseColor(nId); });
-  }
+  return m_pImageControl;
 }
 
-ColorSwatch* CHTMLOptionsPage::Swatch(int nId) const { return ControlAs<ColorSwatch>(nId); }
+ColorSwatch* CHTMLOptionsPage::Swatch(ControlName name) const { return ControlAs<ColorSwatch>(name); }
 
 void CHTMLOptionsPage::OnTitleMode(bool bImage) {
   // The field shows the stored text of the chosen mode; what was typed in the other is dropped.
@@ -364,28 +393,23 @@ void CHTMLOptionsPage::OnTitleMode(bool bImage) {
   OnChange();
 }
 
-void CHTMLOptionsPage::OnChooseColor(int nButtonId) {
+void CHTMLOptionsPage::OnChooseColor(ControlName button) {
   uint32_t* pColor = nullptr;
   QString title;
-  switch (nButtonId) {
-    case kIdBackgroundColor:
-      pColor = &m_crWorkBackground;
-      title = tr("Background");
-      break;
-    case kIdTextColor:
-      pColor = &m_crWorkText;
-      title = tr("Text Color");
-      break;
-    case kIdLinkColor:
-      pColor = &m_crWorkLink;
-      title = tr("Link Color");
-      break;
-    case kIdVisitedColor:
-      pColor = &m_crWorkVisited;
-      title = tr("Visited Color");
-      break;
-    default:
-      return;
+  if (button == kIdBackgroundColor) {
+    pColor = &m_crWorkBackground;
+    title = tr("Background");
+  } else if (button == kIdTextColor) {
+    pColor = &m_crWorkText;
+    title = tr("Text Color");
+  } else if (button == kIdLinkColor) {
+    pColor = &m_crWorkLink;
+    title = tr("Link Color");
+  } else if (button == kIdVisitedColor) {
+    pColor = &m_crWorkVisited;
+    title = tr("Visited Color");
+  } else {
+    return;
   }
   std::optional<QColor> chosen = m_chooseColor(ColorFromRgb(*pColor), title);
   if (!chosen || !chosen->isValid()) return;
@@ -393,25 +417,21 @@ void CHTMLOptionsPage::OnChooseColor(int nButtonId) {
   OnChange();
 }
 
-void CHTMLOptionsPage::OnBrowse(int nButtonId) {
+void CHTMLOptionsPage::OnBrowse(ControlName button) {
   FileChoice choice;
   QLineEdit* field = nullptr;
-  switch (nButtonId) {
-    case kIdHeadingBrowse:
-      choice = {tr("Heading Image"), ImageFileFilters(), QStringLiteral("jpg"), true, {}};
-      field = m_pHeading;
-      break;
-    case kIdBackgroundBrowse:
-      choice = {tr("Background Image"), ImageFileFilters(), QStringLiteral("jpg"), true, {}};
-      field = m_pBackgroundImage;
-      break;
-    case kIdPrevPageBrowse:
-      choice = {
-          tr("Previous Browser Page"), {tr("HTML Files (*.html *.htm)")}, QStringLiteral("html"), false, {}};
-      field = m_pPrevPage;
-      break;
-    default:
-      return;
+  if (button == kIdHeadingBrowse) {
+    choice = {tr("Heading Image"), ImageFileFilters(), QStringLiteral("jpg"), true, {}};
+    field = m_pHeading;
+  } else if (button == kIdBackgroundBrowse) {
+    choice = {tr("Background Image"), ImageFileFilters(), QStringLiteral("jpg"), true, {}};
+    field = m_pBackgroundImage;
+  } else if (button == kIdPrevPageBrowse) {
+    choice = {
+        tr("Previous Browser Page"), {tr("HTML Files (*.html *.htm)")}, QStringLiteral("html"), false, {}};
+    field = m_pPrevPage;
+  } else {
+    return;
   }
   choice.m_strStartDir = StartDirOf(field->text());
   std::optional<QString> chosen = m_chooseFile(choice);

@@ -12,6 +12,7 @@
 class QCheckBox;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -20,44 +21,44 @@ namespace fw {
 
 class ColorSwatch;
 
-// Control ids of the HTML Options page.
-inline constexpr int kIdTitle = 1050;
-inline constexpr int kIdTitleHeading = 1071;
-inline constexpr int kIdTitleImage = 1072;
-inline constexpr int kIdHeadingLabel = 1088;
-inline constexpr int kIdHeading = 1073;
-inline constexpr int kIdHeadingBrowse = 1074;
-inline constexpr int kIdFrameHeightLabel = 1098;
-inline constexpr int kIdFrameHeight = 1097;
-inline constexpr int kIdTextSwatch = 1066;
-inline constexpr int kIdLinkSwatch = 1063;
-inline constexpr int kIdVisitedSwatch = 1064;
-inline constexpr int kIdTextColor = 1075;
-inline constexpr int kIdLinkColor = 1067;
-inline constexpr int kIdVisitedColor = 1068;
-inline constexpr int kIdBackgroundColor = 1089;
-inline constexpr int kIdBackgroundImage = 1065;
-inline constexpr int kIdBackgroundBrowse = 1076;
-inline constexpr int kIdPrevPage = 1077;
-inline constexpr int kIdPrevPageBrowse = 1078;
-inline constexpr int kIdWidth640 = 1034;
-inline constexpr int kIdWidth800 = 1035;
-inline constexpr int kIdWidth1024 = 1037;
-inline constexpr int kIdWidthCustom = 1036;
-inline constexpr int kIdCustomWidth = 1045;
-inline constexpr int kIdStyleFrames = 1029;
-inline constexpr int kIdStyleNoFrames = 1030;
-inline constexpr int kIdStyleBoth = 1043;
-inline constexpr int kIdImageControl = 1061;
-inline constexpr int kIdOpenInWindow = 1054;
-inline constexpr int kIdUseHtml = 1055;
-inline constexpr int kIdUseJavascript = 1056;
+// Control names of the HTML Options page.
+inline constexpr ControlName kIdTitle = "title";
+inline constexpr ControlName kIdTitleHeading = "titleHeading";
+inline constexpr ControlName kIdTitleImage = "titleImage";
+inline constexpr ControlName kIdHeadingLabel = "headingLabel";
+inline constexpr ControlName kIdHeading = "heading";
+inline constexpr ControlName kIdHeadingBrowse = "headingBrowse";
+inline constexpr ControlName kIdFrameHeightLabel = "frameHeightLabel";
+inline constexpr ControlName kIdFrameHeight = "frameHeight";
+inline constexpr ControlName kIdTextSwatch = "textSwatch";
+inline constexpr ControlName kIdLinkSwatch = "linkSwatch";
+inline constexpr ControlName kIdVisitedSwatch = "visitedSwatch";
+inline constexpr ControlName kIdTextColor = "textColor";
+inline constexpr ControlName kIdLinkColor = "linkColor";
+inline constexpr ControlName kIdVisitedColor = "visitedColor";
+inline constexpr ControlName kIdBackgroundColor = "backgroundColor";
+inline constexpr ControlName kIdBackgroundImage = "backgroundImage";
+inline constexpr ControlName kIdBackgroundBrowse = "backgroundBrowse";
+inline constexpr ControlName kIdPrevPage = "prevPage";
+inline constexpr ControlName kIdPrevPageBrowse = "prevPageBrowse";
+inline constexpr ControlName kIdWidth640 = "width640";
+inline constexpr ControlName kIdWidth800 = "width800";
+inline constexpr ControlName kIdWidth1024 = "width1024";
+inline constexpr ControlName kIdWidthCustom = "widthCustom";
+inline constexpr ControlName kIdCustomWidth = "customWidth";
+inline constexpr ControlName kIdStyleFrames = "styleFrames";
+inline constexpr ControlName kIdStyleNoFrames = "styleNoFrames";
+inline constexpr ControlName kIdStyleBoth = "styleBoth";
+inline constexpr ControlName kIdImageControl = "imageControl";
+inline constexpr ControlName kIdOpenInWindow = "openInWindow";
+inline constexpr ControlName kIdUseHtml = "useHtml";
+inline constexpr ControlName kIdUseJavascript = "useJavascript";
 // The look of the pages and the modern style's web pictures (settings stored by name).
-inline constexpr int kIdLookClassic = 1110;
-inline constexpr int kIdLookModern = 1111;
-inline constexpr int kIdWebSize = 1112;
-inline constexpr int kIdWebQuality = 1113;
-inline constexpr int kIdLinkOriginals = 1114;
+inline constexpr ControlName kIdLookClassic = "lookClassic";
+inline constexpr ControlName kIdLookModern = "lookModern";
+inline constexpr ControlName kIdWebSize = "webSize";
+inline constexpr ControlName kIdWebQuality = "webQuality";
+inline constexpr ControlName kIdLinkOriginals = "linkOriginals";
 
 // What one of the page's "Browse" buttons asks its file dialog for.
 struct FileChoice {
@@ -79,12 +80,12 @@ class CHTMLOptionsPage : public CGalleryPage {
  public:
   explicit CHTMLOptionsPage(PageHost& host, QWidget* parent = nullptr);
 
-  // The colour buttons: the working colour to edit, by the button's id.
-  void OnChooseColor(int nButtonId);
-  // The three "Browse" buttons, by the button's id.
-  void OnBrowse(int nButtonId);
+  // The colour buttons: the working colour to edit, by the button's name.
+  void OnChooseColor(ControlName button);
+  // The three "Browse" buttons, by the button's name.
+  void OnBrowse(ControlName button);
 
-  ColorSwatch* Swatch(int nId) const;
+  ColorSwatch* Swatch(ControlName name) const;
 
   // The dialogs, replaceable by tests. The colour chooser returns a colour or nothing for Cancel,
   // the file chooser the chosen file's full path or nothing for Cancel.
@@ -104,6 +105,16 @@ class CHTMLOptionsPage : public CGalleryPage {
   Problem DoFindProblem() const override;
 
  private:
+  // One builder per row or group box, top to bottom, then the right-hand column; each registers its
+  // controls, gives them their help and connects them.
+  QLayout* CreateTitleRow();
+  QGroupBox* CreatePageTitleBox();
+  QGroupBox* CreateBackgroundBox();
+  QLayout* CreatePreviousPageRow();
+  QGroupBox* CreateLookBox();
+  QGroupBox* CreatePageWidthBox();
+  QGroupBox* CreatePageStyleBox();
+  QGroupBox* CreateImageControlBox();
   void OnTitleMode(bool bImage);
 
   QLineEdit* m_pTitle = nullptr;

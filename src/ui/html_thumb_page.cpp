@@ -56,7 +56,24 @@ CHTMLThumbPage::CHTMLThumbPage(PageHost& host, QWidget* parent)
 void CHTMLThumbPage::CreateControls() {
   auto* page = new QGridLayout(Content());
   page->setContentsMargins(0, 0, 0, 0);
+  QGroupBox* props = CreatePropertiesBox();
+  QGroupBox* spacing = CreateSpacingBox();
+  QGroupBox* vert =
+      CreateAlignmentBox(tr("Vertical Alignment:"),
+                         {{&m_pTop, kIdVertTop}, {&m_pBottom, kIdVertBottom}, {&m_pMiddle, kIdVertCenter}},
+                         {tr("Top"), tr("Bottom"), tr("Center")});
+  QGroupBox* horz =
+      CreateAlignmentBox(tr("Horizontal Alignment:"),
+                         {{&m_pLeft, kIdHorzLeft}, {&m_pRight, kIdHorzRight}, {&m_pCenter, kIdHorzCenter}},
+                         {tr("Left"), tr("Right"), tr("Center")});
+  page->addWidget(props, 0, 0, 1, 3);
+  page->addWidget(spacing, 1, 0);
+  page->addWidget(vert, 1, 1);
+  page->addWidget(horz, 1, 2);
+  page->setRowStretch(2, 1);
+}
 
+QGroupBox* CHTMLThumbPage::CreatePropertiesBox() {
   auto* props = new QGroupBox(tr("Thumbnail Properties:"), Content());
   auto* grid = new QGridLayout(props);
   auto label = [&](const QString& text, QWidget* buddy, int row, int col) {
@@ -101,7 +118,47 @@ void CHTMLThumbPage::CreateControls() {
   grid->addWidget(m_pSuffix, 3, 1);
   RegisterControl(m_pSuffix, kIdThumbSuffix, 0x104);
 
-  auto* saveAs = new QGroupBox(tr("Save As:"), props);
+  grid->addWidget(CreateSaveAsBox(props), 4, 0, 1, 5);
+  m_pConvertToSrgb = new QCheckBox(tr("Convert Colours to sRGB"), props);
+  if (const SettingRule* rule = FindSettingRule("m_bConvertToSrgb"))
+    m_pConvertToSrgb->setToolTip(QString::fromUtf8(rule->m_pszHelp));
+  grid->addWidget(m_pConvertToSrgb, 5, 0, 1, 5);
+  RegisterControl(m_pConvertToSrgb, kIdConvertToSrgb);
+  grid->setColumnStretch(3, 1);
+
+  const QString helpSize =
+      tr("With both Use Width and Use Height, thumbnails are stretched to both sizes (Fit Inside "
+         "keeps their shape instead); with neither, they keep the photo's size.");
+  SetHelp(
+      {{kIdThumbDir, tr("The folder the thumbnails and all the gallery's pages are written to; it is made "
+                        "when missing.")},
+       {kIdThumbBrowse, tr("Chooses the folder the thumbnails and pages are written to.")},
+       {kIdThumbWidth, tr("The width of the thumbnails in pixels (1 to 10000), when Use Width is ticked.")},
+       {kIdUseWidth, tr("Makes every thumbnail as wide as Width says, its height following the photo's "
+                        "shape. ") +
+                         helpSize},
+       {kIdThumbHeight, tr("The height of the thumbnails in pixels (1 to 10000), when Use Height is "
+                           "ticked.")},
+       {kIdUseHeight, tr("Makes every thumbnail as high as Height says. ") + helpSize},
+       {kIdFitInBox, tr("Fits every thumbnail inside Width \u00d7 Height, keeping the photo's shape: the "
+                        "side that meets the box first is the box's, and a photo smaller than the box "
+                        "is enlarged until it meets it. Use Width and Use Height are then set aside.")},
+       {kIdThumbSuffix, tr("Added to a photo's name to name its thumbnail: with _th, beach.jpg gets "
+                           "beach_th.jpg.")},
+       {kIdConvertToSrgb, tr("Thumbnails are converted to sRGB and carry no colour profile, so that "
+                             "every browser shows their colours alike; off, they keep the photo's own "
+                             "profile.")}});
+  for (QLineEdit* field : {m_pThumbDir, m_pSuffix, m_pWidth, m_pHeight})
+    connect(field, &QLineEdit::textChanged, this, [this] { OnChange(); });
+  for (QAbstractButton* b :
+       std::initializer_list<QAbstractButton*>{m_pUseWidth, m_pUseHeight, m_pFitInBox, m_pConvertToSrgb})
+    connect(b, &QAbstractButton::clicked, this, [this] { OnChange(); });
+  connect(browse, &QPushButton::clicked, this, &CHTMLThumbPage::OnBrowse);
+  return props;
+}
+
+QGroupBox* CHTMLThumbPage::CreateSaveAsBox(QWidget* parent) {
+  auto* saveAs = new QGroupBox(tr("Save As:"), parent);
   auto* saveAsLayout = new QGridLayout(saveAs);
   m_pBmp = new QRadioButton(tr("BMP"), saveAs);
   m_pJpeg = new QRadioButton(tr("JPEG"), saveAs);
@@ -131,123 +188,73 @@ void CHTMLThumbPage::CreateControls() {
   RegisterControl(m_pQualityLabel, kIdQualityLabel);
   RegisterControl(m_pQuality, kIdQuality, 0x105);
   RegisterControl(m_pQualityHigh, kIdQualityHigh, 0x105);
-  grid->addWidget(saveAs, 4, 0, 1, 5);
-  m_pConvertToSrgb = new QCheckBox(tr("Convert Colours to sRGB"), props);
-  if (const SettingRule* rule = FindSettingRule("m_bConvertToSrgb"))
-    m_pConvertToSrgb->setToolTip(QString::fromUtf8(rule->m_pszHelp));
-  grid->addWidget(m_pConvertToSrgb, 5, 0, 1, 5);
-  RegisterControl(m_pConvertToSrgb, kIdConvertToSrgb);
-  grid->setColumnStretch(3, 1);
-
-  auto* spacing = new QGroupBox(tr("Spacing:"), Content());
-  auto* spacingLayout = new QGridLayout(spacing);
-  auto numberRow = [&](const QString& text, QLineEdit*& field, int nId, int row) {
-    field = NewDigitsField(spacing);
-    field->setMaximumWidth(80);
-    auto* l = new QLabel(text, spacing);
-    l->setBuddy(field);
-    spacingLayout->addWidget(l, row, 0);
-    spacingLayout->addWidget(field, row, 1);
-    RegisterControl(field, nId, 0x202);
-  };
-  numberRow(tr("Vertical:"), m_pVertSpacing, kIdVertSpacing, 0);
-  numberRow(tr("Horizontal:"), m_pHorzSpacing, kIdHorzSpacing, 1);
-  numberRow(tr("Border:"), m_pBorder, kIdBorder, 2);
-  spacingLayout->setRowStretch(3, 1);
-  spacingLayout->setColumnStretch(2, 1);
-
-  auto alignBox = [&](const QString& title, std::initializer_list<std::pair<QRadioButton**, int>> rows,
-                      std::initializer_list<QString> texts) {
-    auto* box = new QGroupBox(title, Content());
-    auto* layout = new QVBoxLayout(box);
-    auto text = texts.begin();
-    std::vector<QRadioButton*> buttons;
-    for (auto [ppButton, nId] : rows) {
-      *ppButton = new QRadioButton(*text++, box);
-      layout->addWidget(*ppButton);
-      RegisterControl(*ppButton, nId, 0x203);
-      buttons.push_back(*ppButton);
-    }
-    layout->addStretch(1);
-    auto* group = new QButtonGroup(this);
-    for (QRadioButton* b : buttons) group->addButton(b);
-    return box;
-  };
-  QGroupBox* vert =
-      alignBox(tr("Vertical Alignment:"),
-               {{&m_pTop, kIdVertTop}, {&m_pBottom, kIdVertBottom}, {&m_pMiddle, kIdVertCenter}},
-               {tr("Top"), tr("Bottom"), tr("Center")});
-  QGroupBox* horz =
-      alignBox(tr("Horizontal Alignment:"),
-               {{&m_pLeft, kIdHorzLeft}, {&m_pRight, kIdHorzRight}, {&m_pCenter, kIdHorzCenter}},
-               {tr("Left"), tr("Right"), tr("Center")});
-
-  page->addWidget(props, 0, 0, 1, 3);
-  page->addWidget(spacing, 1, 0);
-  page->addWidget(vert, 1, 1);
-  page->addWidget(horz, 1, 2);
-  page->setRowStretch(2, 1);
-
-  const QString helpSize =
-      tr("With both Use Width and Use Height, thumbnails are stretched to both sizes (Fit Inside "
-         "keeps their shape instead); with neither, they keep the photo's size.");
   const QString helpFormat =
       tr("The file format of the thumbnails. JPEG files are smaller; the slider sets their "
          "quality, higher looking better and making larger files.");
-  const QString helpSpacing =
-      tr("Space between the thumbnails, and the width of the lines around their table, in "
-         "pixels (0 to 10000; a border of 0 draws none).");
-  const QString helpAlign = tr("Where a thumbnail sits in its cell of the thumbnail table.");
-  SetHelp(
-      {{kIdThumbDir, tr("The folder the thumbnails and all the gallery's pages are written to; it is made "
-                        "when missing.")},
-       {kIdThumbBrowse, tr("Chooses the folder the thumbnails and pages are written to.")},
-       {kIdThumbWidth, tr("The width of the thumbnails in pixels (1 to 10000), when Use Width is ticked.")},
-       {kIdUseWidth, tr("Makes every thumbnail as wide as Width says, its height following the photo's "
-                        "shape. ") +
-                         helpSize},
-       {kIdThumbHeight, tr("The height of the thumbnails in pixels (1 to 10000), when Use Height is "
-                           "ticked.")},
-       {kIdUseHeight, tr("Makes every thumbnail as high as Height says. ") + helpSize},
-       {kIdFitInBox, tr("Fits every thumbnail inside Width \u00d7 Height, keeping the photo's shape: the "
-                        "side that meets the box first is the box's, and a photo smaller than the box "
-                        "is enlarged until it meets it. Use Width and Use Height are then set aside.")},
-       {kIdThumbSuffix, tr("Added to a photo's name to name its thumbnail: with _th, beach.jpg gets "
-                           "beach_th.jpg.")},
-       {kIdFormatBmp, helpFormat},
-       {kIdFormatJpeg, helpFormat},
-       {kIdQualityLabel, helpFormat},
-       {kIdQuality, helpFormat},
-       {kIdQualityHigh, helpFormat},
-       {kIdConvertToSrgb, tr("Thumbnails are converted to sRGB and carry no colour profile, so that "
-                             "every browser shows their colours alike; off, they keep the photo's own "
-                             "profile.")},
-       {kIdVertSpacing, helpSpacing},
-       {kIdHorzSpacing, helpSpacing},
-       {kIdBorder, helpSpacing},
-       {kIdVertTop, helpAlign},
-       {kIdVertBottom, helpAlign},
-       {kIdVertCenter, helpAlign},
-       {kIdHorzLeft, helpAlign},
-       {kIdHorzRight, helpAlign},
-       {kIdHorzCenter, helpAlign}});
-
-  for (QLineEdit* field :
-       {m_pThumbDir, m_pSuffix, m_pWidth, m_pHeight, m_pVertSpacing, m_pHorzSpacing, m_pBorder}) {
-    connect(field, &QLineEdit::textChanged, this, [this] { OnChange(); });
-  }
-  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-           m_pUseWidth, m_pUseHeight, m_pFitInBox, m_pBmp, m_pJpeg, m_pTop, m_pBottom, m_pMiddle, m_pLeft,
-           m_pRight, m_pCenter, m_pConvertToSrgb}) {
+  SetHelp({{kIdFormatBmp, helpFormat},
+           {kIdFormatJpeg, helpFormat},
+           {kIdQualityLabel, helpFormat},
+           {kIdQuality, helpFormat},
+           {kIdQualityHigh, helpFormat}});
+  for (QRadioButton* b : {m_pBmp, m_pJpeg})
     connect(b, &QAbstractButton::clicked, this, [this] { OnChange(); });
-  }
-  connect(browse, &QPushButton::clicked, this, &CHTMLThumbPage::OnBrowse);
   // A mouse drag or click counts when the button is released (the event filter); a move by the
   // keyboard or the wheel has no release, so it counts at once rather than being lost.
   m_pQuality->installEventFilter(this);
   connect(m_pQuality, &QSlider::actionTriggered, this, [this] {
     if (QApplication::mouseButtons() == Qt::NoButton) OnChange();
   });
+  return saveAs;
+}
+
+QGroupBox* CHTMLThumbPage::CreateSpacingBox() {
+  auto* spacing = new QGroupBox(tr("Spacing:"), Content());
+  auto* spacingLayout = new QGridLayout(spacing);
+  auto numberRow = [&](const QString& text, QLineEdit*& field, ControlName name, int row) {
+    field = NewDigitsField(spacing);
+    field->setMaximumWidth(80);
+    auto* l = new QLabel(text, spacing);
+    l->setBuddy(field);
+    spacingLayout->addWidget(l, row, 0);
+    spacingLayout->addWidget(field, row, 1);
+    RegisterControl(field, name, 0x202);
+  };
+  numberRow(tr("Vertical:"), m_pVertSpacing, kIdVertSpacing, 0);
+  numberRow(tr("Horizontal:"), m_pHorzSpacing, kIdHorzSpacing, 1);
+  numberRow(tr("Border:"), m_pBorder, kIdBorder, 2);
+  spacingLayout->setRowStretch(3, 1);
+  spacingLayout->setColumnStretch(2, 1);
+  const QString helpSpacing =
+      tr("Space between the thumbnails, and the width of the lines around their table, in "
+         "pixels (0 to 10000; a border of 0 draws none).");
+  SetHelp({{kIdVertSpacing, helpSpacing}, {kIdHorzSpacing, helpSpacing}, {kIdBorder, helpSpacing}});
+  for (QLineEdit* field : {m_pVertSpacing, m_pHorzSpacing, m_pBorder})
+    connect(field, &QLineEdit::textChanged, this, [this] { OnChange(); });
+  return spacing;
+}
+
+QGroupBox* CHTMLThumbPage::CreateAlignmentBox(
+    const QString& title, std::initializer_list<std::pair<QRadioButton**, ControlName>> rows,
+    std::initializer_list<QString> texts) {
+  auto* box = new QGroupBox(title, Content());
+  auto* layout = new QVBoxLayout(box);
+  auto text = texts.begin();
+  std::vector<QRadioButton*> buttons;
+  const QString helpAlign = tr("Where a thumbnail sits in its cell of the thumbnail table.");
+  for (auto [ppButton, name] : rows) {
+    *ppButton = new QRadioButton(*text++, box);
+    layout->addWidget(*ppButton);
+    RegisterControl(*ppButton, name, 0x203);
+    SetHelp({{name, helpAlign}});
+    buttons.push_back(*ppButton);
+  }
+  layout->addStretch(1);
+  auto* group = new QButtonGroup(this);
+  for (QRadioButton* b : buttons) {
+    group->addButton(b);
+    connect(b, &QAbstractButton::clicked, this, [this] { OnChange(); });
+  }
+  return box;
 }
 
 bool CHTMLThumbPage::eventFilter(QObject* watched, QEvent* event) {

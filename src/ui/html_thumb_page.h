@@ -8,6 +8,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -15,32 +16,32 @@ class QSlider;
 
 namespace fw {
 
-// Control ids of the Image Options page.
-inline constexpr int kIdThumbDir = 1011;
-inline constexpr int kIdThumbBrowse = 1012;
-inline constexpr int kIdThumbWidth = 1006;
-inline constexpr int kIdUseWidth = 1009;
-inline constexpr int kIdThumbHeight = 1007;
-inline constexpr int kIdUseHeight = 1010;
-inline constexpr int kIdThumbSuffix = 1008;
-inline constexpr int kIdFormatBmp = 1013;
-inline constexpr int kIdFormatJpeg = 1014;
-inline constexpr int kIdQualityLabel = 1016;
-inline constexpr int kIdQuality = 1015;
-inline constexpr int kIdQualityHigh = 1092;
+// Control names of the Image Options page.
+inline constexpr ControlName kIdThumbDir = "thumbDir";
+inline constexpr ControlName kIdThumbBrowse = "thumbBrowse";
+inline constexpr ControlName kIdThumbWidth = "thumbWidth";
+inline constexpr ControlName kIdUseWidth = "useWidth";
+inline constexpr ControlName kIdThumbHeight = "thumbHeight";
+inline constexpr ControlName kIdUseHeight = "useHeight";
+inline constexpr ControlName kIdThumbSuffix = "thumbSuffix";
+inline constexpr ControlName kIdFormatBmp = "formatBmp";
+inline constexpr ControlName kIdFormatJpeg = "formatJpeg";
+inline constexpr ControlName kIdQualityLabel = "qualityLabel";
+inline constexpr ControlName kIdQuality = "quality";
+inline constexpr ControlName kIdQualityHigh = "qualityHigh";
 // Thumbnails converted to sRGB without the photo's colour profile.
-inline constexpr int kIdConvertToSrgb = 2001;
+inline constexpr ControlName kIdConvertToSrgb = "convertToSrgb";
 // Thumbnails fitted inside Width x Height, keeping their shape.
-inline constexpr int kIdFitInBox = 2010;
-inline constexpr int kIdVertSpacing = 1077;
-inline constexpr int kIdHorzSpacing = 1078;
-inline constexpr int kIdBorder = 1090;
-inline constexpr int kIdVertTop = 1079;
-inline constexpr int kIdVertBottom = 1080;
-inline constexpr int kIdVertCenter = 1081;
-inline constexpr int kIdHorzLeft = 1082;
-inline constexpr int kIdHorzRight = 1083;
-inline constexpr int kIdHorzCenter = 1084;
+inline constexpr ControlName kIdFitInBox = "fitInBox";
+inline constexpr ControlName kIdVertSpacing = "vertSpacing";
+inline constexpr ControlName kIdHorzSpacing = "horzSpacing";
+inline constexpr ControlName kIdBorder = "border";
+inline constexpr ControlName kIdVertTop = "vertTop";
+inline constexpr ControlName kIdVertBottom = "vertBottom";
+inline constexpr ControlName kIdVertCenter = "vertCenter";
+inline constexpr ControlName kIdHorzLeft = "horzLeft";
+inline constexpr ControlName kIdHorzRight = "horzRight";
+inline constexpr ControlName kIdHorzCenter = "horzCenter";
 
 // The "Image Options" page: where thumbnails are saved, their size, file-name suffix, format and
 // JPEG quality, and the spacing, border and alignment of the thumbnail table.
@@ -64,6 +65,15 @@ class CHTMLThumbPage : public CGalleryPage {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // One builder per group box; each registers its controls, gives them their help and connects them.
+  QGroupBox* CreatePropertiesBox();
+  QGroupBox* CreateSaveAsBox(QWidget* parent);
+  QGroupBox* CreateSpacingBox();
+  // A column of radio buttons, one per row's member and name, labelled by texts.
+  QGroupBox* CreateAlignmentBox(const QString& title,
+                                std::initializer_list<std::pair<QRadioButton**, ControlName>> rows,
+                                std::initializer_list<QString> texts);
+
   QLineEdit* m_pThumbDir = nullptr;
   QLineEdit* m_pWidth = nullptr;
   QCheckBox* m_pUseWidth = nullptr;

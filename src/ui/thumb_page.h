@@ -18,7 +18,9 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QItemSelection;
+class QLayout;
 class QLineEdit;
 class QMimeData;
 class QPlainTextEdit;
@@ -37,15 +39,15 @@ class ThumbnailLoader;
 // The orders Edit > Sort puts the list in.
 enum class ListOrder { kName, kDateTaken, kFileTime };
 
-// Control ids of the Thumbnails page.
-inline constexpr int kIdImageDir = 1017;
-inline constexpr int kIdBrowse = 1018;
-inline constexpr int kIdImageList = 1000;
-inline constexpr int kIdAdd = 1001;
-inline constexpr int kIdRemove = 1003;
-inline constexpr int kIdGroup = 1100;
+// Control names of the Thumbnails page.
+inline constexpr ControlName kIdImageDir = "imageDir";
+inline constexpr ControlName kIdBrowse = "browse";
+inline constexpr ControlName kIdImageList = "imageList";
+inline constexpr ControlName kIdAdd = "add";
+inline constexpr ControlName kIdRemove = "remove";
+inline constexpr ControlName kIdGroup = "group";
 // Where Add takes the captions of the photos it adds from (their metadata, or none).
-inline constexpr int kIdCaptionsFrom = 2002;
+inline constexpr ControlName kIdCaptionsFrom = "captionsFrom";
 
 // The side of the rows' pictures, in pixels.
 inline constexpr int kListPictureSide = 32;
@@ -55,11 +57,11 @@ inline constexpr int kMissingRole = Qt::UserRole + 1;
 inline constexpr int kCaptionColumn = 2;
 // A caption as its row shows it: one line, runs of white space as one space.
 QString CaptionLine(const QString& caption);
-inline constexpr int kIdCaption = 1053;
-inline constexpr int kIdBelowThumbnail = 1085;
-inline constexpr int kIdBesideThumbnail = 1086;
-inline constexpr int kIdWithPicture = 1087;
-inline constexpr int kIdSeparatePages = 1094;
+inline constexpr ControlName kIdCaption = "caption";
+inline constexpr ControlName kIdBelowThumbnail = "belowThumbnail";
+inline constexpr ControlName kIdBesideThumbnail = "besideThumbnail";
+inline constexpr ControlName kIdWithPicture = "withPicture";
+inline constexpr ControlName kIdSeparatePages = "separatePages";
 
 // The "Thumbnails" page: the image list (the view's working copy) with Add, Remove, Group and the
 // caption of the selected image, the image directory, caption location and Separate Pages.
@@ -138,6 +140,12 @@ class CThumbPage : public CGalleryPage {
 
  private:
   friend class ListEdits;
+  // One builder per row, group box and column; each registers its controls, gives them their help
+  // and connects them. CreateControls puts the list and the caption area into the splitter.
+  QLayout* CreateDirectoryRow();
+  QGroupBox* CreateImagesBox();
+  QLayout* CreateCaptionArea();
+  QLayout* CreateLocationColumn();
   void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
   void OnReorderDone();
   void OnCaptionEdited();

@@ -322,6 +322,39 @@ TEST(ListFilesMatching, MatchesExtensionIgnoringCaseSortedByName) {
   EXPECT_TRUE(ListFilesMatching(dir / "missing/", ".jpg").empty());
 }
 
+TEST(ListSubfolders, FoldersOnlyAndNeverALink) {
+  test::TempDir dir;
+  test::WriteFile(dir / "day9/a.jpg", "x");
+  test::WriteFile(dir / "day10/b.jpg", "x");
+  test::WriteFile(dir / "Zoo/c.jpg", "x");
+  test::WriteFile(dir / "file.jpg", "x");
+  ASSERT_EQ(::symlink((dir / "day9").c_str(), (dir / "loop").c_str()), 0);
+  const std::vector<std::string> expected{"Zoo", "day10", "day9"};  // by bytes; callers choose the order
+  EXPECT_EQ(ListSubfolders(dir.path()), expected);
+  EXPECT_EQ(ListSubfolders(dir / "Zoo"), std::vector<std::string>{});  // with or without the separator
+  EXPECT_TRUE(ListSubfolders(dir / "missing/").empty());
+  EXPECT_TRUE(ListSubfolders(dir / "file.jpg").empty());
+}
+
+TEST(RegularFileSize, ARegularFileOrALinkToOneElseZero) {
+  test::TempDir dir;
+  test::WriteFile(dir / "five.jpg", "12345");
+  ASSERT_EQ(::symlink((dir / "five.jpg").c_str(), (dir / "link.jpg").c_str()), 0);
+  ASSERT_EQ(::mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);
+  EXPECT_EQ(RegularFileSize(dir / "five.jpg"), 5u);
+  EXPECT_EQ(RegularFileSize(dir / "link.jpg"), 5u);
+  EXPECT_EQ(RegularFileSize(dir / "pipe.jpg"), 0u);
+  EXPECT_EQ(RegularFileSize(dir.path()), 0u);
+  EXPECT_EQ(RegularFileSize(dir / "missing.jpg"), 0u);
+}
+
+TEST(ProgramDirectory, HoldsTheRunningProgram) {
+  const std::string dir = ProgramDirectory();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ(dir.back(), '/');
+  EXPECT_TRUE(IsRegularFile(dir + "base_tests"));
+}
+
 // The short way for paths that are already normal must give what the general rule gives, for
 // those and for every near miss.
 TEST(ComparablePathTest, MatchesTheGeneralRule) {

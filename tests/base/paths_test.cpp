@@ -98,5 +98,27 @@ TEST(WithTrailingSeparator, AppendsOneSeparator) {
   EXPECT_EQ(WithTrailingSeparator(""), "/");
 }
 
+TEST(TypedPathPieces, AsTheStandardLibrarySpellsThem) {
+  struct Row {
+    const char* path;
+    const char* parent;
+    const char* folder;
+    const char* normal;
+  } rows[] = {
+      {"/a/b/c.jpg", "/a/b", "b", "/a/b/c.jpg"},
+      {"/a/b/", "/a/b", "b", "/a/b/"},
+      {"/a/./b/../c.jpg", "/a/./b/..", "..", "/a/c.jpg"},
+      {"/c.jpg", "/", "", "/c.jpg"},
+      {"/x//y/", "/x//y", "y", "/x/y/"},
+      {"/a\\b/c.jpg", "/a\\b", "a\\b", "/a\\b/c.jpg"},  // a backslash is part of a name
+      {"c.jpg", "", "", "c.jpg"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(ParentPath(r.path), r.parent) << r.path;
+    EXPECT_EQ(ParentFolderName(r.path), r.folder) << r.path;
+    EXPECT_EQ(LexicallyNormal(r.path), r.normal) << r.path;
+  }
+}
+
 }  // namespace
 }  // namespace fw

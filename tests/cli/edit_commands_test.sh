@@ -77,6 +77,14 @@ ln -s "$work/trip" "$work/trip/day1/loop"
 "$cli" add "$g" "$work/trip" --recursive --group-by-folder >/dev/null 2>&1
 [ "$(rows)" = "$work/trip/z.jpg $work/trip/day1/a.jpeg[day1] $work/trip/day1/b.JPG[day1] $work/trip/day2/c.bmp[day2] $work/trip/day2/evening/d.jpg[evening]" ] \
   || fail "add DIR --recursive --group-by-folder: $(rows)"
+# The order is File > New's natural name order, for photos and subfolders alike, not byte order.
+mkdir -p "$work/order/shot10" "$work/order/shot9"
+for f in img10.jpg img9.jpg Beach.jpg apple.jpg shot10/a.jpg shot9/a.jpg; do echo x > "$work/order/$f"; done
+"$cli" new "$work/photos" --no-auto-load --force >/dev/null
+"$cli" add "$g" "$work/order" --recursive >/dev/null
+o=$work/order
+[ "$(rows)" = "$o/apple.jpg $o/Beach.jpg $o/img9.jpg $o/img10.jpg $o/shot9/a.jpg $o/shot10/a.jpg" ] \
+  || fail "add DIR in natural order: $(rows)"
 
 # new: a missing folder is named as such; --no-auto-load reads as what was asked for.
 status=0; err=$("$cli" new "$work/nowhere" 2>&1) || status=$?

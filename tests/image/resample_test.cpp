@@ -181,6 +181,20 @@ TEST(ImageResample, MatchesPlainAlgorithmForThumbnailRatios) {
       {4093, 3, 17, 3, "a prime ratio with long fractions"},
       {20000, 2, 3, 2, "runs of thousands of pixels"},
       {47, 3, 2, 3, "runs that end within a few bytes of the row's end"},
+      {5120, 5, 2048, 5, "a web picture's width, 2.5 source pixels per output"},
+      {7, 2880, 7, 1152, "a web picture's height, rows of 21 bytes: 16 at once, 4, then one by one"},
+      {2048, 6, 1024, 6, "halving, each output two whole pixels"},
+      {5, 2048, 5, 1024, "halving in height"},
+      {2560, 2, 2048, 2, "1.25 source pixels per output"},
+      {3088, 11, 2048, 11, "a ratio with long fractions"},
+      {1300, 3, 200, 3, "6.5 per output: eight terms, the most the fixed-term shrink takes"},
+      {1500, 3, 200, 3, "7.5 per output: nine terms, summed by runs"},
+      {3, 1300, 3, 200, "eight terms in height"},
+      {2048, 3, 1024, 3, "exactly halved: the plain mean of two pixels"},
+      {5, 1152, 5, 576, "exactly halved in height"},
+      {512, 3, 128, 3, "exactly quartered: the mean of four"},
+      {7, 512, 7, 128, "exactly quartered in height"},
+      {6, 6, 3, 3, "halved both ways, a pixel a row"},
   };
   uint32_t seed = 99;
   for (const Case& c : cases) {

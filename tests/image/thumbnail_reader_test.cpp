@@ -150,6 +150,21 @@ TEST(ImageThumbnailReader, StreamingMatchesTheWholeDecode) {
          return ImageSize{150, 20};
        },
        "wider and flatter"},
+      {500, 300, Kind::kBaseline,
+       [](ImageSize p) {
+         return ImageSize{p.m_nWidth * 2 / 5, p.m_nHeight * 2 / 5};
+       },
+       "a web picture's 2.5 rows an output row, made as the rows arrive"},
+      {333, 517, Kind::kProgressive,
+       [](ImageSize p) {
+         return ImageSize{p.m_nWidth * 4 / 5, p.m_nHeight * 4 / 5};
+       },
+       "a progressive picture a fifth smaller"},
+      {250, 130, Kind::kGrey,
+       [](ImageSize p) {
+         return ImageSize{p.m_nWidth, p.m_nHeight / 3};
+       },
+       "the width kept, the height a third"},
   };
   test::TempDir dir;
   for (const Case& c : cases) {

@@ -71,29 +71,13 @@ while IFS= read -r file; do
 done < <(grep -lE '\bNativePath\(' -r "$src" || true)
 
 # Paths reach the file system through src/base too: nowhere else <filesystem> or the stat family.
-# Files that still make such calls themselves, each to move its calls into src/base; an entry that no
-# longer does is an error, so that the list only shrinks.
-fs_allowed=(
-  cli/add_command.cpp
-  cli/new_command.cpp
-  pipeline/convert_thumbnails.cpp
-  twain/twain_session.cpp
-)
 fs_calls='std::filesystem|#\s*include <filesystem>|\b(stat|lstat|fstatat|statx|statvfs|realpath)\s*\('
-found=()
 while IFS= read -r file; do
-  rel=${file#"$src"/}
-  found+=("$rel")
-  case $rel in
+  case ${file#"$src"/} in
     base/*) ;;
-    *) [[ " ${fs_allowed[*]} " == *" $rel "* ]] ||
-      fail "${file#"$2"/}: only src/base/ may use std::filesystem, stat or realpath" ;;
+    *) fail "${file#"$2"/}: only src/base/ may use std::filesystem, stat or realpath" ;;
   esac
 done < <(grep -lE "$fs_calls" -r "$src" --include='*.h' --include='*.cpp' || true)
-for rel in "${fs_allowed[@]}"; do
-  [[ " ${found[*]} " == *" $rel "* ]] ||
-    fail "src/$rel no longer calls the file system itself: take it off fs_allowed in $0"
-done
 
 if ((failures > 0)); then
   echo "$failures include rule(s) broken"

@@ -46,6 +46,7 @@ struct ModernBuild {
     doc.m_strImageDir = root + "photos/";
     doc.m_strThumbDir = root + "photos/thumbs/";
     doc.m_nPageStyle = 1;
+    doc.m_nWebSize = webSize;
     doc.m_images = {{"a.jpg", "", ""}, {"trip/b.bmp", "", ""}, {"turned.jpg", "", ""}};
     for (const auto& [path, caption] : extra) doc.m_images.push_back({path, caption, ""});
     test::FakeHost host;
@@ -70,6 +71,7 @@ struct ModernBuild {
   }
   test::TempDir dir;
   std::string root;
+  int webSize = 2048;
   std::vector<std::pair<std::string, std::string>> extra;
   std::vector<std::string> events;
 };
@@ -94,6 +96,18 @@ TEST(ModernBuild, EveryOutputAtItsSizeWithoutMetadata) {
     EXPECT_TRUE(fs::is_regular_file(b.Thumbs(page))) << page;
   EXPECT_FALSE(fs::exists(b.Thumbs("gallery.html")));
   EXPECT_EQ(std::count_if(b.events.begin(), b.events.end(), [](auto& e) { return e.rfind("error", 0) == 0; }), 0);
+}
+
+TEST(ModernBuild, WithTheOriginalsShownNoWebPictureIsMade) {
+  ModernBuild b;
+  b.webSize = 0;
+  b.Run(2);
+  std::vector<std::string> names;
+  for (const auto& [path, bytes] : b.Files()) names.push_back(path.substr(b.Thumbs("").size()));
+  EXPECT_EQ(names, (std::vector<std::string>{"a_th.html", "a_th.jpg", "a_th@2x.jpg", "gallery.css", "index.html",
+                                             "trip/b_th.html", "trip/b_th.jpg", "trip/b_th@2x.jpg", "turned_th.html",
+                                             "turned_th.jpg", "turned_th@2x.jpg"}));
+  EXPECT_EQ(test::ImageSize(b.Thumbs("turned_th@2x.jpg")), (std::pair<int, int>{128, 256}));
 }
 
 TEST(ModernBuild, ManyJobsWriteTheFilesOfOne) {

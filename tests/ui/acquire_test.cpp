@@ -175,19 +175,19 @@ void AcquireTest::okRefusesWhatCannotBeWritten_data() {
   QTest::newRow("width 0") << "0"
                            << "DIR/scan.jpg"
                            << "Width must be 1 to 65500 pixels."
-                           << "id1006";
+                           << "width";
   QTest::newRow("width past JPEG") << "70000"
                                    << "DIR/scan.jpg"
                                    << "Width must be 1 to 65500 pixels."
-                                   << "id1006";
+                                   << "width";
   QTest::newRow("no such folder") << "100"
                                   << "DIR/gone/scan.jpg"
                                   << "The folder DIR/gone/ does not exist."
-                                  << "id1108";
+                                  << "fileName";
   QTest::newRow("no name") << "100"
                            << "DIR/"
                            << "Give the image a file name."
-                           << "id1108";
+                           << "fileName";
 }
 
 // Values that cannot make a file are said while the dialog is still open, with the focus on the field.

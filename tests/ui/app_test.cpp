@@ -148,7 +148,7 @@ void AppTest::startsWithProjectListed() {
   QCOMPARE(list->topLevelItemCount(), 2);
   QCOMPARE(list->topLevelItem(1)->text(0), QString("b.jpg"));
   QCOMPARE(app.RecentFiles(), QStringList{project});
-  QVERIFY(app.MainFrame()->Action(kCmdRecentFile1)->isVisible());
+  QVERIFY(app.MainFrame()->Action(RecentFileCommand(1))->isVisible());
   app.MainFrame()->close();
 }
 
@@ -191,7 +191,7 @@ void AppTest::recentFileListKeepsFour() {
     QVERIFY(app.OpenDocumentFile(projects[2]));
     QCOMPARE(app.RecentFiles().first(), projects[2]);
     QCOMPARE(app.RecentFiles().size(), 4);
-    QCOMPARE(app.MainFrame()->Action(kCmdRecentFile1)->text(), "&1 " + projects[2]);
+    QCOMPARE(app.MainFrame()->Action(RecentFileCommand(1))->text(), "&1 " + projects[2]);
     app.MainFrame()->close();
   }
   QSettings settings("QuillmoorLabs", "Folioweave");
@@ -201,7 +201,7 @@ void AppTest::recentFileListKeepsFour() {
   CFolioweaveApp again;
   QVERIFY(again.InitInstance(Args()));
   QCOMPARE(again.RecentFiles().size(), 4);
-  again.MainFrame()->Action(kCmdRecentFile1 + 1)->trigger();
+  again.MainFrame()->Action(RecentFileCommand(2))->trigger();
   QCOMPARE(again.PathName(), projects[4]);
   // An entry whose file has gone says so once and leaves the list.
   QVERIFY(QFile::remove(projects[3]));
@@ -224,7 +224,7 @@ void AppTest::vanishedRecentEntryLeavesTheMenu() {
   QVERIFY(app.OpenDocumentFile(gone));
   QVERIFY(QFile::remove(gone));
   // The entry is chosen from the File menu, as a person does.
-  QAction* entry = app.MainFrame()->Action(kCmdRecentFile1);
+  QAction* entry = app.MainFrame()->Action(RecentFileCommand(1));
   QCOMPARE(entry->data().toString(), gone);
   QString text;
   AnswerNextModal("OK", nullptr, &text);
@@ -232,7 +232,7 @@ void AppTest::vanishedRecentEntryLeavesTheMenu() {
   QVERIFY(text.contains(gone));
   QCOMPARE(app.RecentFiles(), QStringList{kept});
   QCOMPARE(entry->data().toString(), kept);
-  QVERIFY(!app.MainFrame()->Action(kCmdRecentFile1 + 1)->isVisible());
+  QVERIFY(!app.MainFrame()->Action(RecentFileCommand(2))->isVisible());
   app.MainFrame()->close();
 }
 
@@ -414,12 +414,12 @@ void AppTest::commandsOffDuringBuild() {
   QVERIFY(WaitFor([&] { return !app.Twain().ProbePending(); }, 60000));
   app.Twain().m_bAvailable = true;
   app.MainFrame()->UpdateActions();
-  const std::vector<int> commands = {kCmdNewGallery, kCmdFileNew,    kCmdFileOpen,
-                                     kCmdFileSave,   kCmdFileSaveAs, kCmdAcquire};
+  const std::vector<CommandName> commands = {kCmdNewGallery, kCmdFileNew,    kCmdFileOpen,
+                                             kCmdFileSave,   kCmdFileSaveAs, kCmdAcquire};
   auto enabled = [&] {
     QStringList on;
-    for (int nCommand : commands)
-      if (app.MainFrame()->Action(nCommand)->isEnabled()) on << QString::number(nCommand);
+    for (CommandName command : commands)
+      if (app.MainFrame()->Action(command)->isEnabled()) on << app.MainFrame()->Action(command)->objectName();
     return on;
   };
   const QStringList all = enabled();

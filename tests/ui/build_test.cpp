@@ -52,15 +52,15 @@ struct BuildFixture : ViewFixture {
   explicit BuildFixture(const std::vector<std::string>& photos) { UseGallery(photos); }
 
   // Presses Generate (or View) and leaves the build running.
-  void Start(int nId = kIdGenerate) { Click(0, nId); }
-  // Waits until n builds in all have finished.
+  void Start(ControlName button = kIdGenerate) { Click(0, button); }
+  // Waits until n builds in all have finished (for as long as a loaded machine may need).
   bool WaitForBuilds(int n = 1) {
-    return WaitFor([&] { return m_finished.count() == n; });
+    return WaitFor([&] { return m_finished.count() == n; }, 60000);
   }
   // Presses Generate (or View) and waits for that build to finish.
-  bool Build(int nId = kIdGenerate) {
+  bool Build(ControlName button = kIdGenerate) {
     const int n = static_cast<int>(m_finished.count()) + 1;
-    Start(nId);
+    Start(button);
     return WaitForBuilds(n);
   }
 

@@ -55,15 +55,15 @@ class HtmlOptionsPageTest : public QObject {
     return page;
   }
   template <class T>
-  T* Ctl(ViewFixture& f, int nId) {
-    return f.m_pView->m_pHtmlPage->ControlAs<T>(nId);
+  T* Ctl(ViewFixture& f, ControlName id) {
+    return f.m_pView->m_pHtmlPage->ControlAs<T>(id);
   }
 };
 
 void HtmlOptionsPageTest::pageStyleLoadAndSave_data() {
   QTest::addColumn<int>("bFrames");
   QTest::addColumn<int>("bNoFrames");
-  QTest::addColumn<int>("nChecked");
+  QTest::addColumn<ControlName>("checked");
   QTest::addColumn<int>("bSavedFrames");
   QTest::addColumn<int>("bSavedNoFrames");
   QTest::newRow("frames off, no-frames off: No Frames") << 0 << 0 << kIdStyleNoFrames << 0 << 1;
@@ -75,7 +75,7 @@ void HtmlOptionsPageTest::pageStyleLoadAndSave_data() {
 void HtmlOptionsPageTest::pageStyleLoadAndSave() {
   QFETCH(int, bFrames);
   QFETCH(int, bNoFrames);
-  QFETCH(int, nChecked);
+  QFETCH(ControlName, checked);
   QFETCH(int, bSavedFrames);
   QFETCH(int, bSavedNoFrames);
   ViewFixture f;
@@ -83,8 +83,8 @@ void HtmlOptionsPageTest::pageStyleLoadAndSave() {
   f.m_doc.m_bNoFrames = bNoFrames;
   f.m_pView->OnInitialUpdate();
   Show(f);
-  for (int nId : {kIdStyleFrames, kIdStyleNoFrames, kIdStyleBoth}) {
-    QCOMPARE(Ctl<QRadioButton>(f, nId)->isChecked(), nId == nChecked);
+  for (ControlName id : {kIdStyleFrames, kIdStyleNoFrames, kIdStyleBoth}) {
+    QCOMPARE(Ctl<QRadioButton>(f, id)->isChecked(), id == checked);
   }
   f.m_pView->ApplyChanges();
   QCOMPARE(f.m_doc.m_bFrames, bSavedFrames);
@@ -135,10 +135,11 @@ void HtmlOptionsPageTest::imageControlDisabledWithFramesYetSaved() {
   f.m_doc.m_nImageControl = 2;
   f.m_pView->OnInitialUpdate();
   Show(f);
-  QList<int> group{kIdImageControl, kIdOpenInWindow, kIdUseHtml, kIdUseJavascript};
-  for (int nId : group) QVERIFY(Ctl<QWidget>(f, nId)->isEnabled());
+  QList<ControlName> group{kIdImageControl, kIdOpenInWindow, kIdUseHtml, kIdUseJavascript};
+  for (ControlName id : group) QVERIFY(Ctl<QWidget>(f, id)->isEnabled());
   Ctl<QRadioButton>(f, kIdStyleFrames)->click();
-  for (int nId : group) QVERIFY2(!Ctl<QWidget>(f, nId)->isEnabled(), qPrintable(QString::number(nId)));
+  for (ControlName id : group)
+    QVERIFY2(!Ctl<QWidget>(f, id)->isEnabled(), qPrintable(QLatin1String(id.data(), qsizetype(id.size()))));
   f.Click(2, kIdApply);
   QCOMPARE(f.m_doc.m_nImageControl, 2);
   QCOMPARE(f.m_doc.m_bFrames, 1);
@@ -184,7 +185,7 @@ void HtmlOptionsPageTest::defaultSwatches() {
   ViewFixture f;
   CHTMLOptionsPage* page = Show(f);
   struct Row {
-    int nId;
+    ControlName id;
     QString word;
     QColor text;
     bool bUnderlined;
@@ -193,7 +194,7 @@ void HtmlOptionsPageTest::defaultSwatches() {
                       {kIdLinkSwatch, "Link", QColor(0, 0, 255), true},
                       {kIdVisitedSwatch, "Visited", QColor(0x80, 0, 0x80), true}};
   for (const Row& row : rows) {
-    ColorSwatch* swatch = page->Swatch(row.nId);
+    ColorSwatch* swatch = page->Swatch(row.id);
     QCOMPARE(swatch->toPlainText(), row.word);
     QCOMPARE(swatch->BackgroundColor(), QColor(Qt::white));
     QCOMPARE(swatch->TextColor(), row.text);
@@ -204,7 +205,7 @@ void HtmlOptionsPageTest::defaultSwatches() {
 }
 
 void HtmlOptionsPageTest::newColourShownAtOnce_data() {
-  QTest::addColumn<int>("nButton");
+  QTest::addColumn<ControlName>("button");
   QTest::addColumn<QString>("title");
   QTest::newRow("link") << kIdLinkColor << "Link Color";
   QTest::newRow("text") << kIdTextColor << "Text Color";
@@ -213,7 +214,7 @@ void HtmlOptionsPageTest::newColourShownAtOnce_data() {
 }
 
 void HtmlOptionsPageTest::newColourShownAtOnce() {
-  QFETCH(int, nButton);
+  QFETCH(ControlName, button);
   QFETCH(QString, title);
   ViewFixture f;
   CHTMLOptionsPage* page = Show(f);
@@ -224,39 +225,34 @@ void HtmlOptionsPageTest::newColourShownAtOnce() {
     shownTitle = t;
     return QColor(0x12, 0x34, 0x56);
   };
-  QCOMPARE(Ctl<QPushButton>(f, nButton)->text(), title);
-  f.Click(2, nButton);
+  QCOMPARE(Ctl<QPushButton>(f, button)->text(), title);
+  f.Click(2, button);
   QCOMPARE(shownTitle, title);
   QVERIFY(f.ButtonEnabled(2, kIdApply));
   QColor chosen(0x12, 0x34, 0x56);
-  switch (nButton) {
-    case kIdLinkColor:
-      QCOMPARE(offered, QColor(0, 0, 255));
-      QCOMPARE(page->Swatch(kIdLinkSwatch)->TextColor(), chosen);
-      QVERIFY(page->Swatch(kIdLinkSwatch)->IsBold());
-      QVERIFY(page->Swatch(kIdLinkSwatch)->IsUnderlined());
-      QCOMPARE(page->Swatch(kIdVisitedSwatch)->TextColor(), QColor(0x80, 0, 0x80));
-      break;
-    case kIdTextColor:
-      QCOMPARE(offered, QColor(Qt::black));
-      QCOMPARE(page->Swatch(kIdTextSwatch)->TextColor(), chosen);
-      break;
-    case kIdVisitedColor:
-      QCOMPARE(offered, QColor(0x80, 0, 0x80));
-      QCOMPARE(page->Swatch(kIdVisitedSwatch)->TextColor(), chosen);
-      break;
-    default:
-      QCOMPARE(offered, QColor(Qt::white));
-      for (int nId : {kIdTextSwatch, kIdLinkSwatch, kIdVisitedSwatch}) {
-        QCOMPARE(page->Swatch(nId)->BackgroundColor(), chosen);
-      }
-      break;
+  if (button == kIdLinkColor) {
+    QCOMPARE(offered, QColor(0, 0, 255));
+    QCOMPARE(page->Swatch(kIdLinkSwatch)->TextColor(), chosen);
+    QVERIFY(page->Swatch(kIdLinkSwatch)->IsBold());
+    QVERIFY(page->Swatch(kIdLinkSwatch)->IsUnderlined());
+    QCOMPARE(page->Swatch(kIdVisitedSwatch)->TextColor(), QColor(0x80, 0, 0x80));
+  } else if (button == kIdTextColor) {
+    QCOMPARE(offered, QColor(Qt::black));
+    QCOMPARE(page->Swatch(kIdTextSwatch)->TextColor(), chosen);
+  } else if (button == kIdVisitedColor) {
+    QCOMPARE(offered, QColor(0x80, 0, 0x80));
+    QCOMPARE(page->Swatch(kIdVisitedSwatch)->TextColor(), chosen);
+  } else {
+    QCOMPARE(offered, QColor(Qt::white));
+    for (ControlName id : {kIdTextSwatch, kIdLinkSwatch, kIdVisitedSwatch}) {
+      QCOMPARE(page->Swatch(id)->BackgroundColor(), chosen);
+    }
   }
   f.Click(2, kIdApply);
-  uint32_t stored = nButton == kIdLinkColor      ? f.m_doc.m_crLink
-                    : nButton == kIdTextColor    ? f.m_doc.m_crText
-                    : nButton == kIdVisitedColor ? f.m_doc.m_crVisited
-                                                 : f.m_doc.m_crBackground;
+  uint32_t stored = button == kIdLinkColor      ? f.m_doc.m_crLink
+                    : button == kIdTextColor    ? f.m_doc.m_crText
+                    : button == kIdVisitedColor ? f.m_doc.m_crVisited
+                                                : f.m_doc.m_crBackground;
   // Stored in HTML order, red first.
   QCOMPARE(stored, 0x123456u);
 }
@@ -289,8 +285,8 @@ void HtmlOptionsPageTest::cancelRestoresColours() {
 }
 
 void HtmlOptionsPageTest::fileDialogs_data() {
-  QTest::addColumn<int>("nButton");
-  QTest::addColumn<int>("nField");
+  QTest::addColumn<ControlName>("button");
+  QTest::addColumn<ControlName>("field");
   QTest::addColumn<QString>("title");
   QTest::addColumn<QStringList>("filters");
   QTest::addColumn<QString>("suffix");
@@ -312,8 +308,8 @@ void HtmlOptionsPageTest::fileDialogs_data() {
 }
 
 void HtmlOptionsPageTest::fileDialogs() {
-  QFETCH(int, nButton);
-  QFETCH(int, nField);
+  QFETCH(ControlName, button);
+  QFETCH(ControlName, field);
   QFETCH(QString, title);
   QFETCH(QStringList, filters);
   QFETCH(QString, suffix);
@@ -323,7 +319,7 @@ void HtmlOptionsPageTest::fileDialogs() {
   f.m_pView->OnInitialUpdate();
   CHTMLOptionsPage* page = Show(f);
   QString start = QString::fromStdString(f.dir());
-  Ctl<QLineEdit>(f, nField)->setText(start + "old.file");
+  Ctl<QLineEdit>(f, field)->setText(start + "old.file");
   f.m_pView->ClearModified();
   FileChoice asked;
   std::optional<QString> answer;
@@ -331,24 +327,24 @@ void HtmlOptionsPageTest::fileDialogs() {
     asked = choice;
     return answer;
   };
-  f.Click(2, nButton);
+  f.Click(2, button);
   QCOMPARE(asked.m_strTitle, title);
   QCOMPARE(asked.m_filters, filters);
   QCOMPARE(asked.m_strDefaultSuffix, suffix);
   QCOMPARE(asked.m_bMustExist, bMustExist);
   QCOMPARE(QDir(asked.m_strStartDir).absolutePath(), QDir(start).absolutePath());
   // Cancel changes nothing.
-  QCOMPARE(Ctl<QLineEdit>(f, nField)->text(), start + "old.file");
+  QCOMPARE(Ctl<QLineEdit>(f, field)->text(), start + "old.file");
   QVERIFY(!f.m_pView->IsSheetModified());
   answer = start + "chosen.x";
-  f.Click(2, nButton);
-  QCOMPARE(Ctl<QLineEdit>(f, nField)->text(), start + "chosen.x");
+  f.Click(2, button);
+  QCOMPARE(Ctl<QLineEdit>(f, field)->text(), start + "chosen.x");
   QVERIFY(f.m_pView->IsSheetModified());
 }
 
 void HtmlOptionsPageTest::pageWidthAndCustomWidth_data() {
   QTest::addColumn<int>("nStored");
-  QTest::addColumn<int>("nChecked");
+  QTest::addColumn<ControlName>("checked");
   QTest::addColumn<int>("nSaved");
   QTest::newRow("640") << 0 << kIdWidth640 << 0;
   QTest::newRow("800") << 1 << kIdWidth800 << 1;
@@ -359,16 +355,16 @@ void HtmlOptionsPageTest::pageWidthAndCustomWidth_data() {
 
 void HtmlOptionsPageTest::pageWidthAndCustomWidth() {
   QFETCH(int, nStored);
-  QFETCH(int, nChecked);
+  QFETCH(ControlName, checked);
   QFETCH(int, nSaved);
   ViewFixture f;
   f.m_doc.m_nPageWidthChoice = nStored;
   f.m_pView->OnInitialUpdate();
   Show(f);
-  for (int nId : {kIdWidth640, kIdWidth800, kIdWidth1024, kIdWidthCustom}) {
-    QCOMPARE(Ctl<QRadioButton>(f, nId)->isChecked(), nId == nChecked);
+  for (ControlName id : {kIdWidth640, kIdWidth800, kIdWidth1024, kIdWidthCustom}) {
+    QCOMPARE(Ctl<QRadioButton>(f, id)->isChecked(), id == checked);
   }
-  QCOMPARE(Ctl<QWidget>(f, kIdCustomWidth)->isEnabled(), nChecked == kIdWidthCustom);
+  QCOMPARE(Ctl<QWidget>(f, kIdCustomWidth)->isEnabled(), checked == kIdWidthCustom);
   f.m_pView->ApplyChanges();
   QCOMPARE(f.m_doc.m_nPageWidthChoice, nSaved);
   // Choosing Custom enables the width at once; another width disables it again.
@@ -487,8 +483,8 @@ void HtmlOptionsPageTest::modernLookThroughApplyAndProject() {
 
   Ctl<QRadioButton>(f, kIdLookModern)->click();
   // No frames in the modern style; how a picture opens matters again.
-  for (int nId : {kIdStyleFrames, kIdStyleNoFrames, kIdStyleBoth})
-    QVERIFY(!Ctl<QWidget>(f, nId)->isEnabled());
+  for (ControlName id : {kIdStyleFrames, kIdStyleNoFrames, kIdStyleBoth})
+    QVERIFY(!Ctl<QWidget>(f, id)->isEnabled());
   QVERIFY(Ctl<QWidget>(f, kIdImageControl)->isEnabled());
   QVERIFY(Ctl<QWidget>(f, kIdWebSize)->isEnabled());
   Ctl<QLineEdit>(f, kIdWebSize)->setText("0");
@@ -535,25 +531,31 @@ void HtmlOptionsPageTest::modernLookThroughApplyAndProject() {
 }
 
 void HtmlOptionsPageTest::helpTopics_data() {
-  QTest::addColumn<int>("nId");
+  QTest::addColumn<ControlName>("id");
   QTest::addColumn<int>("nTopic");
-  const std::pair<int, int> table[] = {
-      {1050, 0x300}, {1071, 0x301}, {1072, 0x301}, {1073, 0x301}, {1074, 0x301}, {1098, 0x301},
-      {1088, 0x301}, {1061, 0x304}, {1097, 0x301}, {1066, 0x302}, {1063, 0x302}, {1064, 0x302},
-      {1075, 0x302}, {1067, 0x302}, {1068, 0x302}, {1089, 0x302}, {1065, 0x302}, {1076, 0x302},
-      {1034, 0x303}, {1035, 0x303}, {1037, 0x303}, {1036, 0x303}, {1045, 0x303}, {1029, 0x304},
-      {1030, 0x304}, {1043, 0x304}, {1054, 0x305}, {1055, 0x305}, {1056, 0x305}, {1002, 0x400},
-      {1004, 0x401}, {1005, 0x402}, {1093, 0x403}, {1077, 0x306}, {1078, 0x306}};
-  for (auto [nId, nTopic] : table) QTest::addRow("%d", nId) << nId << nTopic;
+  const std::pair<ControlName, int> table[] = {
+      {kIdTitle, 0x300},           {kIdTitleHeading, 0x301},    {kIdTitleImage, 0x301},
+      {kIdHeading, 0x301},         {kIdHeadingBrowse, 0x301},   {kIdFrameHeightLabel, 0x301},
+      {kIdHeadingLabel, 0x301},    {kIdImageControl, 0x304},    {kIdFrameHeight, 0x301},
+      {kIdTextSwatch, 0x302},      {kIdLinkSwatch, 0x302},      {kIdVisitedSwatch, 0x302},
+      {kIdTextColor, 0x302},       {kIdLinkColor, 0x302},       {kIdVisitedColor, 0x302},
+      {kIdBackgroundColor, 0x302}, {kIdBackgroundImage, 0x302}, {kIdBackgroundBrowse, 0x302},
+      {kIdWidth640, 0x303},        {kIdWidth800, 0x303},        {kIdWidth1024, 0x303},
+      {kIdWidthCustom, 0x303},     {kIdCustomWidth, 0x303},     {kIdStyleFrames, 0x304},
+      {kIdStyleNoFrames, 0x304},   {kIdStyleBoth, 0x304},       {kIdOpenInWindow, 0x305},
+      {kIdUseHtml, 0x305},         {kIdUseJavascript, 0x305},   {kIdApply, 0x400},
+      {kIdCancel, 0x401},          {kIdGenerate, 0x402},        {kIdView, 0x403},
+      {kIdPrevPage, 0x306},        {kIdPrevPageBrowse, 0x306}};
+  for (auto [id, nTopic] : table) QTest::addRow("%s", std::string(id).c_str()) << id << nTopic;
 }
 
 void HtmlOptionsPageTest::helpTopics() {
-  QFETCH(int, nId);
+  QFETCH(ControlName, id);
   QFETCH(int, nTopic);
   ViewFixture f;
   CHTMLOptionsPage* page = Show(f);
-  QVERIFY(page->Control(nId) != nullptr);
-  QCOMPARE(page->HelpTopic(nId), nTopic);
+  QVERIFY(page->Control(id) != nullptr);
+  QCOMPARE(page->HelpTopic(id), nTopic);
 }
 
 QTEST_MAIN(HtmlOptionsPageTest)

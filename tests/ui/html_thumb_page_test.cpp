@@ -58,8 +58,8 @@ class HtmlThumbPageTest : public QObject {
     return page;
   }
   template <class T>
-  T* Ctl(ViewFixture& f, int nId) {
-    return f.m_pView->m_pImagePage->ControlAs<T>(nId);
+  T* Ctl(ViewFixture& f, ControlName id) {
+    return f.m_pView->m_pImagePage->ControlAs<T>(id);
   }
 };
 
@@ -115,8 +115,8 @@ void HtmlThumbPageTest::digitsOnlyFields() {
   ViewFixture f;
   Show(f);
   Ctl<QCheckBox>(f, kIdUseHeight)->click();
-  for (int nId : {kIdThumbWidth, kIdThumbHeight, kIdVertSpacing, kIdHorzSpacing, kIdBorder}) {
-    auto* field = Ctl<QLineEdit>(f, nId);
+  for (ControlName id : {kIdThumbWidth, kIdThumbHeight, kIdVertSpacing, kIdHorzSpacing, kIdBorder}) {
+    auto* field = Ctl<QLineEdit>(f, id);
     field->clear();
     QTest::keyClicks(field, "1x2-3 ");
     QCOMPARE(field->text(), QString("123"));
@@ -270,8 +270,8 @@ void HtmlThumbPageTest::radioGroupsLoadAndSave() {
   f.m_doc.m_nThumbFormat = nStored;
   f.m_pView->OnInitialUpdate();
   Show(f);
-  const int vert[] = {kIdVertTop, kIdVertBottom, kIdVertCenter};
-  const int horz[] = {kIdHorzLeft, kIdHorzRight, kIdHorzCenter};
+  const ControlName vert[] = {kIdVertTop, kIdVertBottom, kIdVertCenter};
+  const ControlName horz[] = {kIdHorzLeft, kIdHorzRight, kIdHorzCenter};
   for (int i = 0; i < 3; ++i) {
     QCOMPARE(Ctl<QRadioButton>(f, vert[i])->isChecked(), i == nButton);
     QCOMPARE(Ctl<QRadioButton>(f, horz[i])->isChecked(), i == nButton);
@@ -425,23 +425,25 @@ void HtmlThumbPageTest::cancelRestores() {
 }
 
 void HtmlThumbPageTest::helpTopics_data() {
-  QTest::addColumn<int>("nId");
+  QTest::addColumn<ControlName>("id");
   QTest::addColumn<int>("nTopic");
-  const std::pair<int, int> table[] = {
-      {1077, 0x202}, {1078, 0x202}, {1090, 0x202}, {1079, 0x203}, {1080, 0x203}, {1081, 0x203},
-      {1082, 0x203}, {1083, 0x203}, {1084, 0x203}, {1011, 0x102}, {1012, 0x102}, {1006, 0x103},
-      {1007, 0x103}, {1009, 0x103}, {1010, 0x103}, {1008, 0x104}, {1013, 0x105}, {1014, 0x105},
-      {1015, 0x105}, {1092, 0x105}, {1002, 0x400}, {1004, 0x401}, {1005, 0x402}, {1093, 0x403}};
-  for (auto [nId, nTopic] : table) QTest::addRow("%d", nId) << nId << nTopic;
+  const std::pair<ControlName, int> table[] = {
+      {kIdVertSpacing, 0x202}, {kIdHorzSpacing, 0x202}, {kIdBorder, 0x202},      {kIdVertTop, 0x203},
+      {kIdVertBottom, 0x203},  {kIdVertCenter, 0x203},  {kIdHorzLeft, 0x203},    {kIdHorzRight, 0x203},
+      {kIdHorzCenter, 0x203},  {kIdThumbDir, 0x102},    {kIdThumbBrowse, 0x102}, {kIdThumbWidth, 0x103},
+      {kIdThumbHeight, 0x103}, {kIdUseWidth, 0x103},    {kIdUseHeight, 0x103},   {kIdThumbSuffix, 0x104},
+      {kIdFormatBmp, 0x105},   {kIdFormatJpeg, 0x105},  {kIdQuality, 0x105},     {kIdQualityHigh, 0x105},
+      {kIdApply, 0x400},       {kIdCancel, 0x401},      {kIdGenerate, 0x402},    {kIdView, 0x403}};
+  for (auto [id, nTopic] : table) QTest::addRow("%s", std::string(id).c_str()) << id << nTopic;
 }
 
 void HtmlThumbPageTest::helpTopics() {
-  QFETCH(int, nId);
+  QFETCH(ControlName, id);
   QFETCH(int, nTopic);
   ViewFixture f;
   CHTMLThumbPage* page = Show(f);
-  QVERIFY(page->Control(nId) != nullptr);
-  QCOMPARE(page->HelpTopic(nId), nTopic);
+  QVERIFY(page->Control(id) != nullptr);
+  QCOMPARE(page->HelpTopic(id), nTopic);
 }
 
 QTEST_MAIN(HtmlThumbPageTest)

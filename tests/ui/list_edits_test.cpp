@@ -253,7 +253,7 @@ void ListEditsTest::dropOnTheList() {
 
 namespace {
 
-QString Field(CGalleryPage* page, int nId) { return page->ControlAs<QLineEdit>(nId)->text(); }
+QString Field(CGalleryPage* page, ControlName name) { return page->ControlAs<QLineEdit>(name)->text(); }
 
 // The Image Options and HTML Options pages, made, with a width and a title typed.
 void TypeSettings(ViewFixture& f, const QString& width, const QString& title) {

@@ -255,21 +255,23 @@ void ThumbPageTest::rowsShowWhichPhotosHaveCaptions() {
 }
 
 void ThumbPageTest::helpTopicsPerControl_data() {
-  QTest::addColumn<int>("nId");
+  QTest::addColumn<ControlName>("id");
   QTest::addColumn<int>("nTopic");
-  const std::pair<int, int> table[] = {{1017, 0x100}, {1018, 0x100}, {1000, 0x101}, {1001, 0x101},
-                                       {1003, 0x101}, {1100, 0x101}, {1002, 0x400}, {1004, 0x401},
-                                       {1005, 0x402}, {1093, 0x403}, {1085, 0x204}, {1086, 0x204},
-                                       {1087, 0x204}, {1094, 0x205}, {1053, 0x201}};
-  for (auto [id, topic] : table) QTest::addRow("%d", id) << id << topic;
+  const std::pair<ControlName, int> table[] = {
+      {kIdImageDir, 0x100},    {kIdBrowse, 0x100},         {kIdImageList, 0x101},
+      {kIdAdd, 0x101},         {kIdRemove, 0x101},         {kIdGroup, 0x101},
+      {kIdApply, 0x400},       {kIdCancel, 0x401},         {kIdGenerate, 0x402},
+      {kIdView, 0x403},        {kIdBelowThumbnail, 0x204}, {kIdBesideThumbnail, 0x204},
+      {kIdWithPicture, 0x204}, {kIdSeparatePages, 0x205},  {kIdCaption, 0x201}};
+  for (auto [id, topic] : table) QTest::addRow("%s", std::string(id).c_str()) << id << topic;
 }
 
 void ThumbPageTest::helpTopicsPerControl() {
-  QFETCH(int, nId);
+  QFETCH(ControlName, id);
   QFETCH(int, nTopic);
   ViewFixture f;
-  QCOMPARE(f.m_pView->m_pThumbPage->HelpTopic(nId), nTopic);
-  QVERIFY(!f.m_pView->m_pThumbPage->Control(nId)->whatsThis().isEmpty());
+  QCOMPARE(f.m_pView->m_pThumbPage->HelpTopic(id), nTopic);
+  QVERIFY(!f.m_pView->m_pThumbPage->Control(id)->whatsThis().isEmpty());
 }
 
 // A photo whose file is gone stays listed, marked with a reason, and loses the mark when it is back.

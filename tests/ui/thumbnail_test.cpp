@@ -265,7 +265,8 @@ void ThumbnailTest::pageDrawsWhileTheLoaderIsSlow() {
 }
 
 // A photo changed on disk since its row's picture was made (retouched, or broken) is looked at again
-// once the rows are rebuilt (Apply, Undo, a build); the picture made before stays on screen meanwhile.
+// once the rows are rebuilt (Apply, Undo, a build), by the row and the preview; the picture made before
+// stays on screen meanwhile.
 void ThumbnailTest::rowsFollowPhotosChangedOnDisk() {
   ViewFixture f;
   f.UseGallery({"1.jpg", "2.jpg"});
@@ -278,6 +279,10 @@ void ThumbnailTest::rowsFollowPhotosChangedOnDisk() {
     return loader->Picture(path).size();
   };
   QVERIFY(WaitFor([&] { return shown(one) == QSize(32, 24) && shown(two) == QSize(32, 24); }));
+  PhotoPreview* preview = page->Preview();
+  f.SelectRows({0});
+  QVERIFY(WaitFor([&] { return !preview->pixmap().isNull(); }));
+  const QSize previewed = preview->pixmap().size();
   MakeJpeg(f.dir() + "1.jpg", 64, 16);
   std::ofstream(f.dir() + "2.jpg", std::ios::trunc) << "not a picture";
   // Later than the cache's entries, which count whole seconds.
@@ -291,6 +296,8 @@ void ThumbnailTest::rowsFollowPhotosChangedOnDisk() {
   QCOMPARE(shown(one), QSize(32, 24));
   QVERIFY(WaitFor([&] { return shown(one) == QSize(32, 8) && loader->Failed(two); }));
   QVERIFY(loader->Picture(two).isNull());
+  f.SelectRows({0});
+  QVERIFY(WaitFor([&] { return !preview->pixmap().isNull() && preview->pixmap().size() != previewed; }));
 }
 
 // The preview beside the caption shows the row the caption belongs to, says when its file is missing

@@ -52,10 +52,10 @@ void ViewFixture::UseGallery(const std::vector<std::string>& photos) {
   m_pView->OnInitialUpdate();
 }
 
-bool ViewFixture::ButtonEnabled(int nPage, int nId) const {
+bool ViewFixture::ButtonEnabled(int nPage, ControlName id) const {
   auto* page = static_cast<CGalleryPage*>(m_pView->m_pSheet->Page(nPage));
   page->EnsureInitialized();
-  return page->Control(nId)->isEnabled();
+  return page->Control(id)->isEnabled();
 }
 
 QStringList ViewFixture::Rows() const {
@@ -75,10 +75,10 @@ void ViewFixture::SelectRows(const std::vector<int>& rows) {
   }
 }
 
-void ViewFixture::Click(int nPage, int nId) {
+void ViewFixture::Click(int nPage, ControlName id) {
   auto* page = static_cast<CGalleryPage*>(m_pView->m_pSheet->Page(nPage));
   page->EnsureInitialized();
-  auto* button = qobject_cast<QAbstractButton*>(page->Control(nId));
+  auto* button = qobject_cast<QAbstractButton*>(page->Control(id));
   button->click();
 }
 

@@ -9,6 +9,10 @@
 
 #include "document/folioweave_doc.h"
 #include "ui/folioweave_view.h"
+#include "ui/gallery_page.h"
+
+// Control names (fw::ControlName) as columns of data-driven tests.
+Q_DECLARE_METATYPE(std::string_view)
 
 class QAbstractButton;
 class QWidget;
@@ -27,10 +31,10 @@ struct ViewFixture {
   void UseGallery(const std::vector<std::string>& photos);
 
   std::string dir() const { return m_tmp.path().toStdString() + "/"; }
-  bool ButtonEnabled(int nPage, int nId) const;
+  bool ButtonEnabled(int nPage, ControlName id) const;
   QStringList Rows() const;  // "path|group" per row
   void SelectRows(const std::vector<int>& rows);
-  void Click(int nPage, int nId);
+  void Click(int nPage, ControlName id);
 
   QTemporaryDir m_tmp;
   CFolioweaveDoc m_doc;

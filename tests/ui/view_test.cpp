@@ -1,5 +1,6 @@
 // The sheet's protocol: the button rule, Apply writing only pages that were shown, Cancel
 // restoring, saving applying pending edits, and the list operations of the view.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -36,6 +37,7 @@ class ViewTest : public QObject {
   void applyRefusesValuesOutsideTheirRules_data();
   void applyRefusesValuesOutsideTheirRules();
   void applyIgnoredWhileBuildHoldsLock();
+  void applyLeavesTheFocusWhereThePersonWorks();
   void cancelRestores();
   void saveAppliesPendingEdits();
   void addInsideOutsideAndTwice();
@@ -108,7 +110,7 @@ void ViewTest::pageAloneOnAFakeHost() {
   page.show();
   QVERIFY(page.IsInitialized());
   QCOMPARE(host.m_nMarked, 0);
-  auto button = [&](int nId) { return page.ControlAs<QPushButton>(nId); };
+  auto button = [&](ControlName id) { return page.ControlAs<QPushButton>(id); };
   QVERIFY(button(kIdGenerate)->isEnabled());
   QVERIFY(!button(kIdApply)->isEnabled());
   host.m_bBuilding = true;
@@ -185,7 +187,7 @@ void ViewTest::applyIgnoredWhileBuildHoldsLock() {
 
 void ViewTest::applyRefusesValuesOutsideTheirRules_data() {
   QTest::addColumn<int>("nPage");
-  QTest::addColumn<int>("nField");
+  QTest::addColumn<ControlName>("field");
   QTest::addColumn<QString>("typed");
   QTest::addColumn<QString>("said");  // empty: the value is allowed and applied
   QTest::newRow("width too large") << 1 << kIdThumbWidth << "99999"
@@ -216,7 +218,7 @@ void ViewTest::applyRefusesValuesOutsideTheirRules_data() {
 // shown with the focus on it, and nothing at all is applied until it is right.
 void ViewTest::applyRefusesValuesOutsideTheirRules() {
   QFETCH(int, nPage);
-  QFETCH(int, nField);
+  QFETCH(ControlName, field);
   QFETCH(QString, typed);
   QFETCH(QString, said);
   ViewFixture f;
@@ -226,9 +228,9 @@ void ViewTest::applyRefusesValuesOutsideTheirRules() {
   page->EnsureInitialized();
   // Another page's edit, which must wait with the wrong one.
   f.m_pView->m_pThumbPage->ControlAs<QCheckBox>(kIdSeparatePages)->click();
-  auto* field = page->ControlAs<QLineEdit>(nField);
-  field->setEnabled(true);
-  field->setText(typed);
+  auto* edit = page->ControlAs<QLineEdit>(field);
+  edit->setEnabled(true);
+  edit->setText(typed);
   QString text;
   if (!said.isEmpty()) AnswerNextModal("OK", nullptr, &text);
   f.Click(0, kIdApply);
@@ -240,8 +242,8 @@ void ViewTest::applyRefusesValuesOutsideTheirRules() {
   QCOMPARE(text, said);
   QVERIFY(f.m_pView->IsSheetModified());
   QCOMPARE(f.m_pView->m_pSheet->currentWidget(), static_cast<QWidget*>(page));
-  QCOMPARE(page->focusWidget(), static_cast<QWidget*>(field));
-  QCOMPARE(field->text(), typed);
+  QCOMPARE(page->focusWidget(), static_cast<QWidget*>(edit));
+  QCOMPARE(edit->text(), typed);
   QCOMPARE(f.m_doc.m_bSeparatePages, before.m_bSeparatePages);
   QCOMPARE(f.m_doc.m_nThumbWidth, before.m_nThumbWidth);
   QCOMPARE(f.m_doc.m_strThumbDir, before.m_strThumbDir);
@@ -249,17 +251,21 @@ void ViewTest::applyRefusesValuesOutsideTheirRules() {
 }
 
 // What's This, F1 and the context menu show a sentence for people, never a topic number or a member
-// name.
+// name; and a control's object name is its name, a word rather than a number.
 void ViewTest::everyControlExplainsItself() {
   ViewFixture f;
   static const QRegularExpression code(QStringLiteral("\\bm_[a-z]|0x[0-9a-f]|[Hh]elp topic"));
+  static const QRegularExpression word(QStringLiteral("^(?!id[0-9])[a-z][A-Za-z]{2,}[0-9]*$"));
   int nControls = 0;
   for (int nPage = 0; nPage < 3; ++nPage) {
     auto* page = static_cast<CGalleryPage*>(f.m_pView->m_pSheet->Page(nPage));
     page->EnsureInitialized();
-    for (int nId : page->ControlIds()) {
-      const QString help = page->Control(nId)->whatsThis();
-      const QString where = page->Title() + " " + QString::number(nId) + ": " + help;
+    for (ControlName id : page->ControlNames()) {
+      const QString name = QLatin1String(id.data(), qsizetype(id.size()));
+      const QString help = page->Control(id)->whatsThis();
+      const QString where = page->Title() + " " + name + ": " + help;
+      QCOMPARE(page->Control(id)->objectName(), name);
+      QVERIFY2(word.match(name).hasMatch(), qPrintable(where));
       QVERIFY2(help.size() > 20, qPrintable(where));
       QVERIFY2(help.endsWith('.'), qPrintable(where));
       QVERIFY2(!code.match(help).hasMatch(), qPrintable(where));
@@ -267,6 +273,31 @@ void ViewTest::everyControlExplainsItself() {
     }
   }
   QVERIFY(nControls > 60);
+}
+
+// Apply turns itself off; the focus must not then land on the first field of the page (the image
+// directory, its text selected) but stay where the person was typing, or move on to Generate.
+void ViewTest::applyLeavesTheFocusWhereThePersonWorks() {
+  ViewFixture f;
+  f.UseGallery({"a.jpg"});
+  f.m_pView->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(f.m_pView));
+  CThumbPage* page = f.m_pView->m_pThumbPage;
+  f.SelectRows({0});
+  auto* caption = page->ControlAs<QPlainTextEdit>(kIdCaption);
+  caption->setFocus();
+  QTest::keyClicks(caption, "Sunset");
+  QVERIFY(f.m_pView->IsSheetModified());
+  auto* apply = page->ControlAs<QPushButton>(kIdApply);
+  QTest::mouseClick(apply, Qt::LeftButton);
+  QVERIFY(!f.m_pView->IsSheetModified());
+  QCOMPARE(QApplication::focusWidget(), caption);
+
+  QTest::keyClicks(caption, " again");
+  apply->setFocus();
+  QTest::keyClick(apply, Qt::Key_Space);
+  QVERIFY(!f.m_pView->IsSheetModified());
+  QCOMPARE(QApplication::focusWidget(), page->Control(kIdGenerate));
 }
 
 void ViewTest::cancelRestores() {
