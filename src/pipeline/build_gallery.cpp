@@ -75,7 +75,10 @@ BuildStatus BuildGallery(BuildJob& job) {
   if (converted) {
     NameUnnamedPages(doc);
     BuildHost* host = job.m_pProgress;
-    OpenFileFn open = [host](const std::string& path) { host->OpenPage(path); };
+    // A page this build could not write is not opened: what is there is an older gallery, or none.
+    OpenFileFn open = [host, &job](const std::string& path) {
+      if (!job.NotWritten(path)) host->OpenPage(path);
+    };
     const SavePageFn save = GuardedPageSaver(job, sources);
     if (doc.m_nPageStyle == 1) {
       WriteModernGallery(doc, job.m_bView, open, save);
