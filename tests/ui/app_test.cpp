@@ -144,7 +144,7 @@ void AppTest::startsWithProjectListed() {
   QVERIFY(app.InitInstance(Args(project)));
   QCOMPARE(app.MainFrame()->windowTitle(), QString("gallery.fwd[*] - Folioweave Application"));
   QVERIFY(!app.MainFrame()->isWindowModified());
-  DragListCtrl* list = app.View()->m_pThumbPage->List();
+  CDragListCtrl* list = app.View()->m_pThumbPage->List();
   QCOMPARE(list->topLevelItemCount(), 2);
   QCOMPARE(list->topLevelItem(1)->text(0), QString("b.jpg"));
   QCOMPARE(app.RecentFiles(), QStringList{project});
@@ -652,7 +652,7 @@ void AppTest::preferencesOpenFromTheFileMenu() {
   chosen.Save();
   bool bShown = false;
   QTimer::singleShot(0, [&] {
-    auto* dialog = qobject_cast<PreferencesDialog*>(QApplication::activeModalWidget());
+    auto* dialog = qobject_cast<CPreferencesDialog*>(QApplication::activeModalWidget());
     if (!dialog) return;
     bShown = dialog->Settings() == chosen;
     dialog->findChild<QCheckBox*>("fast")->click();
