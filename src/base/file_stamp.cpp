@@ -27,6 +27,30 @@ bool StampRegularFile(const std::string& path, FileStamp* stamp) {
   return true;
 }
 
+bool InspectRegularFile(const std::string& path, bool bFollowLink, FileStamp* stamp, FileIdentity* identity) {
+  const PathFacts facts = LookAt(path, bFollowLink);
+  if (facts.m_kind != PathFacts::Kind::kRegular) return false;
+  *stamp = facts.m_stamp;
+  *identity = facts.m_identity;
+  return true;
+}
+
+PathFacts LookAt(const std::string& path, bool bFollowLink) {
+  PathFacts facts;
+  struct stat st;
+  const std::string native = NativePath(path);
+  if ((bFollowLink ? ::stat(native.c_str(), &st) : ::lstat(native.c_str(), &st)) != 0) return facts;
+  facts.m_kind = S_ISREG(st.st_mode)   ? PathFacts::Kind::kRegular
+                 : S_ISDIR(st.st_mode) ? PathFacts::Kind::kFolder
+                 : S_ISLNK(st.st_mode) ? PathFacts::Kind::kLink
+                                       : PathFacts::Kind::kOther;
+  facts.m_nDevice = static_cast<std::uint64_t>(st.st_dev);
+  facts.m_stamp = StampOf(st);
+  facts.m_identity.m_nInode = static_cast<std::uint64_t>(st.st_ino);
+  facts.m_identity.m_nChangedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return facts;
+}
+
 bool AnythingAt(const std::string& path) {
   struct stat st;
   return ::lstat(NativePath(path).c_str(), &st) == 0;

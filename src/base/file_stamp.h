@@ -12,9 +12,31 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
+// What tells a file from another with the same stamp: its inode and the time of its last change of
+// any kind. No program can set the change time, so a file copied, unpacked or rewritten (its time put
+// back or not) gets another identity.
+struct FileIdentity {
+  std::uint64_t m_nInode = 0;
+  std::int64_t m_nChangedNs = 0;  // status change time in nanoseconds since the epoch
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // The stamp of a regular file at the path itself: false for nothing, a link (never followed), a
 // folder or any other kind of file.
 bool StampRegularFile(const std::string& path, FileStamp* stamp);
+// The same with the file's identity; with bFollowLink, of the regular file a link at the path leads to.
+bool InspectRegularFile(const std::string& path, bool bFollowLink, FileStamp* stamp, FileIdentity* identity);
+
+// What one look at a path finds.
+struct PathFacts {
+  enum class Kind { kNothing, kRegular, kFolder, kLink, kOther };
+  Kind m_kind = Kind::kNothing;
+  std::uint64_t m_nDevice = 0;  // with m_identity.m_nInode, which file it is (not for kNothing)
+  FileStamp m_stamp;            // a regular file's
+  FileIdentity m_identity;
+};
+// The path itself, or with bFollowLink what a link there leads to (kNothing when it leads nowhere).
+PathFacts LookAt(const std::string& path, bool bFollowLink);
 
 // Anything at the path itself, a link (dangling or not) included.
 bool AnythingAt(const std::string& path);

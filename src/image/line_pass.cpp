@@ -370,6 +370,18 @@ void LinePass::PlanTaps() {
     const int index = static_cast<int>(&span - m_spans.data());
     if (beforeLast && m_nTapOutputsBeforeLast == index && index < m_nNew - 1) ++m_nTapOutputsBeforeLast;
   }
+  PlanMean();
+}
+
+// A sum of n pixels of weight 1 (n = 2 or 4, each output its own n pixels) times m_fInv == 1 / n,
+// which is exact in single precision: the product, at most 255, is exact in double and in single,
+// so truncating it is the integer division of the sum by n.
+void LinePass::PlanMean() {
+  const int n = m_nTaps;
+  if ((n != 2 && n != 4) || m_nOld != n * m_nNew || m_fInv * static_cast<float>(n) != 1.0f) return;
+  for (size_t i = 0; i < m_tapSources.size(); ++i)
+    if (m_tapWeights[i] != 1.0 || m_tapSources[i] != static_cast<int>(i)) return;
+  m_nMeanShift = n == 2 ? 1 : 2;
 }
 
 void LinePass::Run(const uint8_t* in, uint8_t* out) const {
@@ -380,6 +392,17 @@ void LinePass::Run(const uint8_t* in, uint8_t* out) const {
 }
 
 void LinePass::ShrinkRow(const uint8_t* in, uint8_t* out) const {
+  if (m_nMeanShift == 1) {
+    for (int j = 0; j < m_nNew; ++j, in += 6, out += 3)
+      for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>((in[c] + in[3 + c]) >> 1);
+    return;
+  }
+  if (m_nMeanShift == 2) {
+    for (int j = 0; j < m_nNew; ++j, in += 12, out += 3)
+      for (int c = 0; c < 3; ++c)
+        out[c] = static_cast<uint8_t>((in[c] + in[3 + c] + in[6 + c] + in[9 + c]) >> 2);
+    return;
+  }
 #if defined(FW_LINE_PASS_AVX2)
   if (HaveAvx2Fma() && m_nTaps > 0) {
     kTapsKernels[m_nTaps](in, m_nOld, out, *this);
@@ -394,7 +417,7 @@ void LinePass::ShrinkRow(const uint8_t* in, uint8_t* out) const {
 }
 
 bool LinePass::ShrinkColumns(const uint8_t* src, uint8_t* dst, size_t stride) const {
-  if (!HaveAvx2Fma() || m_nTaps == 0) return false;
+  if (m_nTaps == 0 || (m_nMeanShift == 0 && !HaveAvx2Fma())) return false;
   const uint8_t* rows[kMostTaps];
   for (int y = 0; y < m_nNew; ++y) {
     const size_t at = static_cast<size_t>(y) * static_cast<size_t>(m_nTaps);
@@ -405,6 +428,20 @@ bool LinePass::ShrinkColumns(const uint8_t* src, uint8_t* dst, size_t stride) co
 }
 
 void LinePass::ShrinkColumnsRow(const uint8_t* const* rows, int y, uint8_t* out, size_t stride) const {
+  if (m_nMeanShift == 1) {
+    const uint8_t* a = rows[0];
+    const uint8_t* b = rows[1];
+    for (size_t i = 0; i < stride; ++i) out[i] = static_cast<uint8_t>((a[i] + b[i]) >> 1);
+    return;
+  }
+  if (m_nMeanShift == 2) {
+    const uint8_t* a = rows[0];
+    const uint8_t* b = rows[1];
+    const uint8_t* c = rows[2];
+    const uint8_t* d = rows[3];
+    for (size_t i = 0; i < stride; ++i) out[i] = static_cast<uint8_t>((a[i] + b[i] + c[i] + d[i]) >> 2);
+    return;
+  }
   const double* weights = m_tapWeights.data() + static_cast<size_t>(y) * static_cast<size_t>(m_nTaps);
 #if defined(FW_LINE_PASS_AVX2)
   if (HaveAvx2Fma()) {

@@ -68,6 +68,10 @@ class LinePass {
   int TapCount() const { return m_nTaps; }
   const std::vector<int>& TapSources() const { return m_tapSources; }
   const std::vector<double>& TapWeights() const { return m_tapWeights; }
+  // 1 or 2 when every output is the plain mean of its own 2 or 4 source pixels (a line halved or
+  // quartered, as the smaller web pictures and the thumbnails are made from the larger): that mean,
+  // truncated, is the sum shifted right by this, the same bytes as Finish gives; 0 otherwise.
+  int MeanShift() const { return m_nMeanShift; }
   // How many outputs from the first have no term on the line's last pixel and are not the last
   // output, so that a kernel may read four bytes at each of their terms and write four at theirs.
   int TapOutputsBeforeLast() const { return m_nTapOutputsBeforeLast; }
@@ -84,6 +88,7 @@ class LinePass {
  private:
   void PlanArea();
   void PlanTaps();
+  void PlanMean();
   void ShrinkRow(const uint8_t* in, uint8_t* out) const;
   void EnlargeRow(const uint8_t* in, uint8_t* out) const;
 
@@ -94,6 +99,7 @@ class LinePass {
   float m_fInv = 0;
   int m_nTaps = 0;
   int m_nTapOutputsBeforeLast = 0;
+  int m_nMeanShift = 0;
   std::vector<int> m_tapSources;
   std::vector<double> m_tapWeights;
   ContributorTable m_contributors;

@@ -17,7 +17,15 @@
 namespace fw {
 
 void PrepareBuild(BuildJob& job) {
-  job.m_missingImages = job.m_pDoc->MissingImages();
+  const CFolioweaveDoc& doc = *job.m_pDoc;
+  job.m_missingImages.clear();
+  job.m_sourceFacts.assign(doc.m_images.size(), PathFacts());
+  for (std::size_t i = 0; i < doc.m_images.size(); ++i) {
+    const std::string& path = doc.m_images[i].m_strPath;
+    job.m_sourceFacts[i] = LookAt(IsAbsolutePath(path) ? path : doc.m_strImageDir + path, true);
+    // As CFolioweaveDoc::MissingImages has it: a photo is there when a regular file is.
+    if (job.m_sourceFacts[i].m_kind != PathFacts::Kind::kRegular) job.m_missingImages.push_back(i);
+  }
   job.m_bPrepared = true;
 }
 
@@ -55,14 +63,21 @@ BuildStatus BuildGallery(BuildJob& job) {
   }
   BuildOutputs outputs(job);
   job.m_pOutputs = &outputs;
+  std::unique_lock<std::mutex> lock = doc.LockForBuild();
+  // One look at the pictures serves the conversion and the pages.
+  const SourceFiles sources(doc, &job.m_sourceFacts);
+  job.m_pSources = &sources;
+  lock.unlock();
   const bool converted = ConvertThumbnails(job);
 
-  std::unique_lock<std::mutex> lock = doc.LockForBuild();
-  const SourceFiles sources(doc);
+  lock.lock();
   if (converted) {
     NameUnnamedPages(doc);
     BuildHost* host = job.m_pProgress;
-    OpenFileFn open = [host](const std::string& path) { host->OpenPage(path); };
+    // A page this build could not write is not opened: what is there is an older gallery, or none.
+    OpenFileFn open = [host, &job](const std::string& path) {
+      if (!job.NotWritten(path)) host->OpenPage(path);
+    };
     const SavePageFn save = GuardedPageSaver(job, sources);
     if (doc.m_nPageStyle == 1) {
       WriteModernGallery(doc, job.m_bView, open, save);
@@ -74,6 +89,7 @@ BuildStatus BuildGallery(BuildJob& job) {
   const BuildStatus status = converted ? BuildStatus::kCompleted : BuildStatus::kCancelled;
   outputs.Finish(status, job.m_bClean, sources);
   job.m_pOutputs = nullptr;
+  job.m_pSources = nullptr;
   return status;
 }
 

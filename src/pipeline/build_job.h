@@ -1,16 +1,19 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "base/auto_reset_event.h"
+#include "base/file_stamp.h"
 #include "pipeline/build_host.h"
 
 namespace fw {
 
 class BuildOutputs;
+class SourceFiles;
 class CFolioweaveDoc;
 
 // How a build ended.
@@ -57,6 +60,9 @@ struct BuildJob {
   // leaves them out and says so once; the project keeps them.
   bool m_bPrepared = false;
   std::vector<std::size_t> m_missingImages;
+  // And what the look at each photo's file found (links followed), which the build takes as the
+  // file's state before it read anything.
+  std::vector<PathFacts> m_sourceFacts;
   // Results, read once m_evDone is set.
   int m_nFailedImages = 0;                 // sources that did not decode
   int m_nDamagedImages = 0;                // sources that decoded only in part, each reported
@@ -66,7 +72,15 @@ struct BuildJob {
   std::vector<std::string> m_leftFiles;    // files the gallery did not write, left as they were
   std::vector<std::string> m_removedFiles;  // removed by m_bClean
   BuildOutputs* m_pOutputs = nullptr;       // the build's files, while it runs (build_outputs.h)
+  const SourceFiles* m_pSources = nullptr;  // the gallery's pictures, while it runs (source_files.h)
   BuildStatus m_status = BuildStatus::kRefused;
+
+  // The file could not be written, or was left as a file the gallery did not write: what is there
+  // is not this build's.
+  bool NotWritten(const std::string& path) const {
+    return std::find(m_failedFiles.begin(), m_failedFiles.end(), path) != m_failedFiles.end() ||
+           std::find(m_leftFiles.begin(), m_leftFiles.end(), path) != m_leftFiles.end();
+  }
 
   // "Cannot write file PATH: REASON" through the host, once per file, and counted.
   void FailWrite(const std::string& path, const std::string& reason) {

@@ -2,12 +2,26 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
+#include <cstdint>
+#include <vector>
 
 namespace fw {
 
 namespace {
 
-constexpr const char* kHeader = "Folioweave build record 1\n";
+constexpr const char* kHeaderV1 = "Folioweave build record 1\n";
+constexpr const char* kHeader = "Folioweave build record 2\n";
+constexpr const char* kCheck = "check ";
+
+struct FormatWord {
+  ImageFormat m_format;
+  const char* m_pszWord;
+};
+constexpr FormatWord kFormatWords[] = {
+    {ImageFormat::kJpeg, "jpeg"}, {ImageFormat::kBmp, "bmp"},   {ImageFormat::kPng, "png"},
+    {ImageFormat::kWebp, "webp"}, {ImageFormat::kTiff, "tiff"}, {ImageFormat::kHeif, "heif"},
+};
 
 bool IsEscaped(unsigned char c) { return c < 0x20 || c == 0x7F || c == '%'; }
 
@@ -49,6 +63,53 @@ bool DecodeName(const std::string& text, std::string* name) {
   return true;
 }
 
+bool ParseUnsigned(const std::string& text, std::uint64_t* value) {
+  if (text.empty() || text.size() > 20 || text[0] == '-' || text[0] == '+') return false;
+  const char* end = text.data() + text.size();
+  const auto [ptr, error] = std::from_chars(text.data(), end, *value);
+  return error == std::errc() && ptr == end;
+}
+
+bool ParseSide(const std::string& text, int* value) {
+  std::int64_t number = 0;
+  if (!ParseNumber(text, false, &number) || number <= 0 || number > INT32_MAX) return false;
+  *value = static_cast<int>(number);
+  return true;
+}
+
+bool ParseFormat(const std::string& text, ImageFormat* format) {
+  for (const FormatWord& word : kFormatWords) {
+    if (text == word.m_pszWord) {
+      *format = word.m_format;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* FormatWordOf(ImageFormat format) {
+  for (const FormatWord& word : kFormatWords)
+    if (word.m_format == format) return word.m_pszWord;
+  return kFormatWords[0].m_pszWord;
+}
+
+// FNV-1a, 64 bits: enough to tell a damaged record, not meant to stop anyone.
+std::uint64_t HashOf(const char* bytes, std::size_t size) {
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (std::size_t i = 0; i < size; ++i) {
+    hash ^= static_cast<unsigned char>(bytes[i]);
+    hash *= 0x100000001b3u;
+  }
+  return hash;
+}
+
+std::string HexOf(std::uint64_t value) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string text(16, '0');
+  for (int i = 15; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kHex[value & 15];
+  return text;
+}
+
 // A path below the folder: relative, no empty, "." or ".." piece, no NUL.
 bool StaysBelow(const std::string& name) {
   if (name.empty() || name.find('\0') != std::string::npos) return false;
@@ -62,17 +123,99 @@ bool StaysBelow(const std::string& name) {
   }
 }
 
+// The line's first `count` words, split at single spaces, and the rest as *rest (which may hold
+// spaces); false when it has fewer.
+bool SplitLine(const std::string& line, std::size_t count, std::vector<std::string>* words, std::string* rest) {
+  words->clear();
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t space = line.find(' ', pos);
+    if (space == std::string::npos) return false;
+    words->push_back(line.substr(pos, space - pos));
+    pos = space + 1;
+  }
+  *rest = line.substr(pos);
+  return true;
+}
+
+// Empty when the line is sound, else what is wrong with it.
+std::string ParseLine(const std::string& line, bool v1, Manifest* manifest) {
+  const std::string shape = v1 ? " is not a size, a time and a name" : " is not a file or photo line";
+  std::vector<std::string> words;
+  std::string text;
+  std::string name;
+  const char kind = v1 ? 'f' : line.size() > 1 && line[1] == ' ' ? line[0] : '?';
+  const std::string fields = v1 ? line : line.substr(std::min<std::size_t>(2, line.size()));
+  FileStamp stamp;
+  ImageNote image;
+  PhotoNote photo;
+  bool sound = false;
+  switch (kind) {
+    case 'f':
+      sound = SplitLine(fields, 2, &words, &text) && ParseNumber(words[0], false, &stamp.m_nSize) &&
+              ParseNumber(words[1], true, &stamp.m_nModifiedNs);
+      break;
+    case 'i':
+      sound = SplitLine(fields, 6, &words, &text) && ParseNumber(words[0], false, &stamp.m_nSize) &&
+              ParseNumber(words[1], true, &stamp.m_nModifiedNs) &&
+              ParseUnsigned(words[2], &image.m_identity.m_nInode) && image.m_identity.m_nInode > 0 &&
+              ParseNumber(words[3], true, &image.m_identity.m_nChangedNs) && ParseSide(words[4], &image.m_nWidth) &&
+              ParseSide(words[5], &image.m_nHeight);
+      break;
+    case 'p':
+      sound = SplitLine(fields, 7, &words, &text) && ParseFormat(words[0], &photo.m_format) &&
+              ParseSide(words[1], &photo.m_nWidth) && ParseSide(words[2], &photo.m_nHeight) &&
+              ParseNumber(words[3], false, &photo.m_stamp.m_nSize) &&
+              ParseNumber(words[4], true, &photo.m_stamp.m_nModifiedNs) &&
+              ParseUnsigned(words[5], &photo.m_identity.m_nInode) && photo.m_identity.m_nInode > 0 &&
+              ParseNumber(words[6], true, &photo.m_identity.m_nChangedNs);
+      break;
+    default:
+      break;
+  }
+  if (!sound || !DecodeName(text, &name) || name.empty()) return shape;
+  if (!StaysBelow(name)) return " names a file outside the thumbnail folder";
+  if (kind == 'p') {
+    if (manifest->m_photos.size() >= kMaxManifestEntries)
+      return "+it lists more than " + std::to_string(kMaxManifestEntries) + " photos";
+    if (!manifest->m_photos.emplace(std::move(name), photo).second) return " names a photo twice";
+    return "";
+  }
+  if (manifest->m_files.size() >= kMaxManifestEntries)
+    return "+it lists more than " + std::to_string(kMaxManifestEntries) + " files";
+  if (!manifest->m_files.emplace(name, stamp).second) return " names a file twice";
+  if (kind == 'i') manifest->m_images.emplace(std::move(name), image);
+  return "";
+}
+
+void AppendName(std::string& text, const std::string& name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (char ch : name) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (IsEscaped(c)) {
+      text += '%';
+      text += kHex[c >> 4];
+      text += kHex[c & 15];
+    } else {
+      text += ch;
+    }
+  }
+}
+
 }  // namespace
 
-bool ParseManifest(const std::string& bytes, ManifestEntries* entries, std::string* why) {
-  entries->clear();
-  const std::string header = kHeader;
-  if (bytes.compare(0, header.size(), header) != 0) {
+bool ParseManifest(const std::string& bytes, Manifest* manifest, std::string* why) {
+  *manifest = Manifest();
+  const std::string v1 = kHeaderV1;
+  const std::string v2 = kHeader;
+  const bool bV1 = bytes.compare(0, v1.size(), v1) == 0;
+  if (!bV1 && bytes.compare(0, v2.size(), v2) != 0) {
     *why = "it does not begin as a build record does";
     return false;
   }
-  std::size_t pos = header.size();
+  std::size_t pos = v1.size();  // both headers are as long
   std::size_t line = 1;
+  bool checked = false;
   while (pos < bytes.size()) {
     ++line;
     const std::size_t end = bytes.find('\n', pos);
@@ -81,55 +224,79 @@ bool ParseManifest(const std::string& bytes, ManifestEntries* entries, std::stri
       *why = where + " is cut short";
       return false;
     }
-    const std::size_t first = bytes.find(' ', pos);
-    const std::size_t second = first < end ? bytes.find(' ', first + 1) : std::string::npos;
-    FileStamp stamp;
-    std::string name;
-    if (first >= end || second >= end ||
-        !ParseNumber(bytes.substr(pos, first - pos), false, &stamp.m_nSize) ||
-        !ParseNumber(bytes.substr(first + 1, second - first - 1), true, &stamp.m_nModifiedNs) ||
-        !DecodeName(bytes.substr(second + 1, end - second - 1), &name) || name.empty()) {
-      *why = where + " is not a size, a time and a name";
-      return false;
+    const std::string text = bytes.substr(pos, end - pos);
+    if (!bV1 && text.compare(0, std::string(kCheck).size(), kCheck) == 0) {
+      if (end + 1 != bytes.size()) {
+        *why = where + " is a check before the last line";
+        return false;
+      }
+      checked = text.substr(std::string(kCheck).size()) == HexOf(HashOf(bytes.data(), pos));
+      break;
     }
-    if (!StaysBelow(name)) {
-      *why = where + " names a file outside the thumbnail folder";
-      return false;
-    }
-    if (entries->size() >= kMaxManifestEntries) {
-      *why = "it lists more than " + std::to_string(kMaxManifestEntries) + " files";
-      return false;
-    }
-    if (!entries->emplace(std::move(name), stamp).second) {
-      *why = where + " names a file twice";
+    const std::string wrong = ParseLine(text, bV1, manifest);
+    if (!wrong.empty()) {
+      *why = wrong[0] == '+' ? wrong.substr(1) : where + wrong;
+      manifest->m_files.clear();
+      manifest->m_images.clear();
+      manifest->m_photos.clear();
       return false;
     }
     pos = end + 1;
   }
+  // Notes of a record that is not as a build wrote it are not to be relied on; its files still are
+  // the gallery's, as in a record without notes.
+  if (!checked) {
+    manifest->m_images.clear();
+    manifest->m_photos.clear();
+  }
   return true;
 }
 
-std::string SerializeManifest(const ManifestEntries& entries) {
-  static const char kHex[] = "0123456789ABCDEF";
+std::string SerializeManifest(const Manifest& manifest) {
   std::string text = kHeader;
-  for (const auto& [name, stamp] : entries) {
+  for (const auto& [name, stamp] : manifest.m_files) {
+    const auto image = manifest.m_images.find(name);
+    text += image == manifest.m_images.end() ? "f " : "i ";
     text += std::to_string(stamp.m_nSize);
     text += ' ';
     text += std::to_string(stamp.m_nModifiedNs);
     text += ' ';
-    for (char ch : name) {
-      const unsigned char c = static_cast<unsigned char>(ch);
-      if (IsEscaped(c)) {
-        text += '%';
-        text += kHex[c >> 4];
-        text += kHex[c & 15];
-      } else {
-        text += ch;
-      }
+    if (image != manifest.m_images.end()) {
+      const ImageNote& note = image->second;
+      text += std::to_string(note.m_identity.m_nInode) + ' ' + std::to_string(note.m_identity.m_nChangedNs) + ' ' +
+              std::to_string(note.m_nWidth) + ' ' + std::to_string(note.m_nHeight) + ' ';
     }
+    AppendName(text, name);
     text += '\n';
   }
+  for (const auto& [name, note] : manifest.m_photos) {
+    text += "p ";
+    text += FormatWordOf(note.m_format);
+    text += ' ' + std::to_string(note.m_nWidth) + ' ' + std::to_string(note.m_nHeight) + ' ' +
+            std::to_string(note.m_stamp.m_nSize) + ' ' + std::to_string(note.m_stamp.m_nModifiedNs) + ' ' +
+            std::to_string(note.m_identity.m_nInode) + ' ' + std::to_string(note.m_identity.m_nChangedNs) + ' ';
+    AppendName(text, name);
+    text += '\n';
+  }
+  text += ManifestCheckLine(text);
   return text;
+}
+
+std::string ManifestCheckLine(const std::string& text) {
+  return kCheck + HexOf(HashOf(text.data(), text.size())) + '\n';
+}
+
+bool ParseManifest(const std::string& bytes, ManifestEntries* entries, std::string* why) {
+  Manifest manifest;
+  const bool read = ParseManifest(bytes, &manifest, why);
+  *entries = std::move(manifest.m_files);
+  return read;
+}
+
+std::string SerializeManifest(const ManifestEntries& entries) {
+  Manifest manifest;
+  manifest.m_files = entries;
+  return SerializeManifest(manifest);
 }
 
 }  // namespace fw

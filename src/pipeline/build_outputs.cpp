@@ -65,7 +65,7 @@ BuildOutputs::BuildOutputs(BuildJob& job) : m_job(job), m_strDir(job.m_pDoc->m_s
         break;
     }
   }
-  m_old.clear();
+  m_old = Manifest();
   m_bRecordDamaged = true;
   m_job.m_pProgress->ShowError("The record of the files this gallery wrote, " + path + ", cannot be used (" +
                                why + "): the files already in the folder count as ones it did not write");
@@ -77,22 +77,70 @@ std::string BuildOutputs::NameOf(const std::string& path) const {
   return key.substr(m_strDirKey.size());
 }
 
-bool BuildOutputs::IsForeign(const std::string& path) const {
+bool BuildOutputs::IsForeign(const std::string& path) const { return IsForeign(path, LookAt(path, false)); }
+
+bool BuildOutputs::IsForeign(const std::string& path, const PathFacts& facts) const {
   // A folder is never replaced: writing there fails and says why.
-  if (!AnythingAt(path) || FolderAt(path)) return false;
+  if (facts.m_kind == PathFacts::Kind::kNothing || facts.m_kind == PathFacts::Kind::kFolder) return false;
   const std::string name = NameOf(path);
   // Listed by name: a file the gallery wrote stays its own to replace, also when it was changed
   // since (a thumbnail cut short by a full disk is made again).
-  if (!name.empty() && m_old.count(name)) return false;
+  if (!name.empty() && m_old.m_files.count(name)) return false;
   return !BeginsAsOurPages(path);
 }
 
 bool BuildOutputs::IsAsWritten(const std::string& path) const {
   const std::string name = NameOf(path);
   if (name.empty()) return false;
-  auto it = m_old.find(name);
+  auto it = m_old.m_files.find(name);
   FileStamp stamp;
-  return it != m_old.end() && StampRegularFile(path, &stamp) && stamp == it->second;
+  return it != m_old.m_files.end() && StampRegularFile(path, &stamp) && stamp == it->second;
+}
+
+bool BuildOutputs::KnownImage(const std::string& path, int* width, int* height, FileStamp* stamp) const {
+  if (m_old.m_images.empty()) return false;
+  const PathFacts facts = LookAt(path, false);
+  *stamp = facts.m_stamp;
+  return KnownImage(path, facts, width, height);
+}
+
+bool BuildOutputs::KnownImage(const std::string& path, const PathFacts& facts, int* width, int* height) const {
+  if (facts.m_kind != PathFacts::Kind::kRegular || m_old.m_images.empty()) return false;
+  const std::string name = NameOf(path);
+  if (name.empty()) return false;
+  const auto note = m_old.m_images.find(name);
+  if (note == m_old.m_images.end()) return false;
+  const auto file = m_old.m_files.find(name);
+  if (file == m_old.m_files.end() || !(facts.m_stamp == file->second) || !(facts.m_identity == note->second.m_identity))
+    return false;
+  *width = note->second.m_nWidth;
+  *height = note->second.m_nHeight;
+  return true;
+}
+
+const PhotoNote* BuildOutputs::NotedPhoto(const std::string& thumbPath) const {
+  const std::string name = NameOf(thumbPath);
+  const auto note = name.empty() ? m_old.m_photos.end() : m_old.m_photos.find(name);
+  return note == m_old.m_photos.end() ? nullptr : &note->second;
+}
+
+void BuildOutputs::NoteImage(const std::string& path, int width, int height) {
+  const std::string name = NameOf(path);
+  if (name.empty() || width <= 0 || height <= 0) return;
+  const auto written = m_written.find(name);
+  const auto old = m_old.m_files.find(name);
+  FileStamp stamp;
+  ImageNote note{{}, width, height};
+  // A file changed since the record listed it keeps its old line (so that --clean leaves it), which
+  // no note of its present state may accompany.
+  if (!InspectRegularFile(path, false, &stamp, &note.m_identity)) return;
+  if (written != m_written.end() ? stamp == written->second : old != m_old.m_files.end() && stamp == old->second)
+    m_images[name] = note;
+}
+
+void BuildOutputs::NotePhoto(const std::string& thumbPath, const PhotoNote& note) {
+  const std::string name = NameOf(thumbPath);
+  if (!name.empty()) m_photos[name] = note;
 }
 
 bool BuildOutputs::MayReplaceForeign(const std::string& path) {
@@ -105,6 +153,13 @@ bool BuildOutputs::MayReplaceForeign(const std::string& path) {
 void BuildOutputs::Planned(const std::string& path) {
   const std::string name = NameOf(path);
   if (!name.empty()) m_planned.insert(name);
+}
+
+void BuildOutputs::Planned(const std::string& path, const PathFacts& facts) {
+  const std::string name = NameOf(path);
+  if (name.empty()) return;
+  m_planned.insert(name);
+  if (facts.m_kind != PathFacts::Kind::kNothing) m_there.insert(name);
 }
 
 void BuildOutputs::Wrote(const std::string& path) {
@@ -125,8 +180,9 @@ void BuildOutputs::Finish(BuildStatus status, bool bClean, const SourceFiles& so
                                          : " files as they were, since this gallery did not write them: ") +
                                  JoinPaths(m_job.m_leftFiles));
   }
-  ManifestEntries entries;
-  for (const auto& [name, stamp] : m_old) {
+  Manifest record;
+  ManifestEntries& entries = record.m_files;
+  for (const auto& [name, stamp] : m_old.m_files) {
     if (m_written.count(name)) continue;
     const std::string path = m_strDir + name;
     if (bClean && status == BuildStatus::kCompleted && !m_planned.count(name) && !sources.Contains(path)) {
@@ -137,13 +193,30 @@ void BuildOutputs::Finish(BuildStatus status, bool bClean, const SourceFiles& so
       }
     }
     // Still listed while it is there, so that a later clean can remove it when it is unchanged.
-    if (AnythingAt(path)) entries.emplace(name, stamp);
+    if (m_there.count(name) || AnythingAt(path)) entries.emplace_hint(entries.end(), name, stamp);
   }
-  entries.insert(m_written.begin(), m_written.end());
-  if (m_bRecordRead ? entries == m_old : entries.empty() && !m_bRecordDamaged) return;
+  for (const auto& [name, stamp] : m_written) entries.insert_or_assign(name, stamp);
+  // An old note stays with a file this build left as it was (it holds while the file does); a photo's,
+  // while its thumbnail is listed. The old notes come in name order, as the files do, so one cursor
+  // walks the files for each.
+  auto carry = [&entries](const auto& notes, auto& into, const ManifestEntries& rewritten) {
+    auto file = entries.begin();
+    for (const auto& [name, note] : notes) {
+      while (file != entries.end() && file->first < name) ++file;
+      if (file != entries.end() && file->first == name && !rewritten.count(name))
+        into.emplace_hint(into.end(), name, note);
+    }
+  };
+  carry(m_old.m_images, record.m_images, m_written);
+  carry(m_old.m_photos, record.m_photos, ManifestEntries());
+  for (const auto& [name, note] : m_images)
+    if (entries.count(name)) record.m_images.insert_or_assign(name, note);
+  for (const auto& [name, note] : m_photos)
+    if (entries.count(name)) record.m_photos.insert_or_assign(name, note);
+  if (m_bRecordRead ? record == m_old : entries.empty() && !m_bRecordDamaged) return;
   std::string why;
   // Like every file of the build, never written through a link planted at its name.
-  if (!WriteFileBelow(m_strDir, m_strDir + kManifestName, SerializeManifest(entries), &why))
+  if (!WriteFileBelow(m_strDir, m_strDir + kManifestName, SerializeManifest(record), &why))
     m_job.FailWrite(m_strDir + kManifestName, why);
 }
 

@@ -22,6 +22,13 @@ class ConvertStages {
   // (with `begun` true once its own Begin has run, when it must do its work and return true).
   virtual bool Work(int index, bool begun) = 0;
   virtual void Finish(int index) = 0;
+  // Work so cheap that handing it to another thread costs more than doing it: the build thread does
+  // it on the image's turn, and no worker takes it. Asked on any thread (under the run's lock) when
+  // the image comes within reach of the workers.
+  virtual bool IsLight(int index) const {
+    (void)index;
+    return false;
+  }
 };
 
 }  // namespace fw

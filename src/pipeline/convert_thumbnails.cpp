@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <vector>
 
+#include "base/file_stamp.h"
 #include "base/file_system.h"
 #include "base/paths.h"
 #include "document/folioweave_doc.h"
@@ -68,14 +70,14 @@ ThumbnailName NameThumbnail(const CFolioweaveDoc& doc, const ImageEntry& entry) 
   return {subDir, parts.m_strBase, suffix + ext};
 }
 
-// Names and group of one entry; creates its subdirectories below the thumbnail directory.
+// Names and group of one entry (with what `known` says of its source); creates its subdirectories below the thumbnail directory.
 ThumbnailTask PlanImage(CFolioweaveDoc& doc, const ImageEntry& entry, const std::string& thumbPath,
-                        const std::string& subDir) {
+                        const std::string& subDir, const ThumbnailTask& known) {
   bool absolute = IsAbsolutePath(entry.m_strPath);
-  ThumbnailTask task;
+  ThumbnailTask task = known;
   task.m_strSourcePath = absolute ? entry.m_strPath : doc.m_strImageDir + entry.m_strPath;
   task.m_strCaption = entry.m_strCaption;
-  task.m_sourceFormat = ImageFormatOf(task.m_strSourcePath);
+  if (!task.m_bPictureKnown) task.m_sourceFormat = ImageFormatOf(task.m_strSourcePath);
   task.m_strThumbPath = thumbPath;
 
   PictureRecord& record = task.m_record;
@@ -148,32 +150,46 @@ class ThumbnailStages : public ConvertStages {
     for (const ImageEntry& entry : m_doc.m_images) {
       // A missing photo keeps its name, so that the names of the others do not shift while a drive
       // is not mounted.
-      Named named{NameThumbnail(m_doc, entry), "", false, false, false, ""};
+      Named named{NameThumbnail(m_doc, entry), "", false, false, false, "", {}};
       named.m_strThumbPath = names.Take(named.m_name, &named.m_bRenamed);
-      named.m_bRefused = sources.Contains(named.m_strThumbPath);
-      named.m_bForeign = !named.m_bRefused && m_outputs.IsForeign(named.m_strThumbPath);
+      // One look at what is there serves every question about it.
+      named.m_thumbFacts = LookAt(named.m_strThumbPath, false);
+      named.m_bRefused = sources.Contains(named.m_strThumbPath, named.m_thumbFacts);
+      named.m_bForeign = !named.m_bRefused && m_outputs.IsForeign(named.m_strThumbPath, named.m_thumbFacts);
       // What this build makes, or would make were the photo there, is not cleaned away.
-      m_outputs.Planned(named.m_strThumbPath);
+      m_outputs.Planned(named.m_strThumbPath, named.m_thumbFacts);
       if (NeedsPicturePages(m_doc)) m_outputs.Planned(PicturePagePath(named.m_strThumbPath));
       named.m_strSourcePath =
           IsAbsolutePath(entry.m_strPath) ? entry.m_strPath : m_doc.m_strImageDir + entry.m_strPath;
       m_names.push_back(std::move(named));
     }
+    m_known.resize(count);
+    m_light.resize(count);
+    m_noted.resize(count);
+    m_fromNotes.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+      if (!m_missing.count(i)) Survey(i, sources.ImageFacts(i));
   }
 
   // The work each image is expected to cost: its source's size on disk.
   std::vector<int64_t> Costs() const {
     std::vector<int64_t> costs;
-    for (const Named& named : m_names)
-      costs.push_back(static_cast<int64_t>(RegularFileSize(named.m_strSourcePath)));
+    for (const ThumbnailTask& known : m_known) costs.push_back(known.m_bSourceStamped ? known.m_sourceStamp.m_nSize : 0);
     return costs;
   }
 
-  // What each image's Work is expected to allocate, for the memory budget of the run.
+  // What each image's Work is expected to allocate, for the memory budget of the run; nothing for
+  // one that the notes already answer.
   std::vector<int64_t> Memory() const {
     std::vector<int64_t> memory;
-    for (const Named& named : m_names) memory.push_back(EstimateSourceMemory(named.m_strSourcePath, m_doc));
+    for (std::size_t i = 0; i < m_names.size(); ++i)
+      memory.push_back(m_light[i] ? 0 : EstimateSourceMemory(m_names[i].m_strSourcePath, m_doc));
     return memory;
+  }
+
+  // A kept thumbnail that the notes answer costs a look at its files: less than handing it over.
+  bool IsLight(int k) const override {
+    return m_light[static_cast<std::size_t>(k)] && m_mode.load() == OverwriteMode::kNone;
   }
 
   void Begin(int k) override {
@@ -181,7 +197,8 @@ class ThumbnailStages : public ConvertStages {
     const Named& named = m_names[static_cast<std::size_t>(k)];
     m_job.m_pProgress->Step();
     if (m_missing.count(static_cast<std::size_t>(k))) return;
-    ThumbnailTask task = PlanImage(m_doc, entry, named.m_strThumbPath, named.m_name.m_strSubDir);
+    const std::size_t i = static_cast<std::size_t>(k);
+    ThumbnailTask task = PlanImage(m_doc, entry, named.m_strThumbPath, named.m_name.m_strSubDir, m_known[i]);
     task.m_pSources = &m_sources;
     task.m_pOutputs = &m_outputs;
     if (named.m_bRenamed && !m_bRenameTold) {
@@ -199,29 +216,31 @@ class ThumbnailStages : public ConvertStages {
       task.m_bForeign = !task.m_bWrite;
       task.m_bRemakeIfChanged = !task.m_bWrite && m_job.m_bRemakeChanged;
     } else {
-      // The question is asked only for a thumbnail that exists while the answer is Ask.
+      // The question is asked only for a thumbnail that exists while the answer is Ask (m_light: one
+      // was just seen).
       OverwriteMode mode = m_mode.load();
-      task.m_bWrite = mode == OverwriteMode::kAll || !ImageFileExists(task.m_strThumbPath, "") ||
+      task.m_bWrite = mode == OverwriteMode::kAll ||
+                      (!m_light[i] && !ImageFileExists(task.m_strThumbPath, "")) ||
                       MayOverwrite(*m_job.m_pProgress, "Overwrite " + task.m_strThumbPath + "?", mode);
       task.m_bRemakeIfChanged = !task.m_bWrite && m_job.m_bRemakeChanged;
       m_mode.store(mode);
     }
-    m_tasks[static_cast<std::size_t>(k)] = std::move(task);
+    m_tasks[i] = std::move(task);
   }
 
   bool Work(int k, bool begun) override {
     const std::size_t i = static_cast<std::size_t>(k);
     if (m_missing.count(i)) return true;
     if (begun) {
-      m_reads[i] = ReadSource(m_tasks[i], m_doc, m_job.m_bFast);
+      Read(i, m_tasks[i]);
       return true;
     }
     // Begin's decisions foreseen from what it will see; where an answer is still to come, wait.
     const Named& named = m_names[i];
-    ThumbnailTask guess;
+    ThumbnailTask guess = m_known[i];
     guess.m_strSourcePath = named.m_strSourcePath;
     guess.m_strThumbPath = named.m_strThumbPath;
-    guess.m_sourceFormat = ImageFormatOf(named.m_strSourcePath);
+    if (!guess.m_bPictureKnown) guess.m_sourceFormat = ImageFormatOf(named.m_strSourcePath);
     if (named.m_bRefused) {
       guess.m_bWrite = false;
       guess.m_bRefused = true;
@@ -235,13 +254,13 @@ class ThumbnailStages : public ConvertStages {
       }
     } else {
       const OverwriteMode mode = m_mode.load();
-      if (mode != OverwriteMode::kAll && ImageFileExists(named.m_strThumbPath, "")) {
+      if (mode != OverwriteMode::kAll && (m_light[i] || ImageFileExists(named.m_strThumbPath, ""))) {
         if (mode == OverwriteMode::kAsk) return false;
         guess.m_bWrite = false;
         guess.m_bRemakeIfChanged = m_job.m_bRemakeChanged;
       }
     }
-    m_reads[i] = ReadSource(guess, m_doc, m_job.m_bFast);
+    Read(i, guess);
     return true;
   }
 
@@ -271,20 +290,34 @@ class ThumbnailStages : public ConvertStages {
                                    result.m_strDamage + "); its thumbnail shows what could be read");
       ++m_job.m_nDamagedImages;
     }
-    if (!result.m_thumbError.IsOk())
+    const PictureRecord& made = result.m_record;
+    if (!result.m_thumbError.IsOk()) {
       m_job.FailWrite(task.m_strThumbPath, result.m_thumbError.m_strText);
-    else if (result.m_bWritten)
+    } else if (result.m_bWritten) {
       m_outputs.Wrote(task.m_strThumbPath);
+      m_outputs.NoteImage(task.m_strThumbPath, made.m_nThumbCx, made.m_nThumbCy);
+    } else if (result.m_bKept && !task.m_bForeign && !m_fromNotes[i]) {
+      m_outputs.NoteImage(task.m_strThumbPath, made.m_nThumbCx, made.m_nThumbCy);
+    }
+    if (result.m_bDecoded && task.m_bSourceStamped && made.m_nPictureCx > 0 && made.m_nPictureCy > 0)
+      m_outputs.NotePhoto(task.m_strThumbPath, {task.m_sourceFormat, made.m_nPictureCx, made.m_nPictureCy,
+                                                task.m_sourceStamp, task.m_sourceIdentity});
     for (const auto& [path, why] : result.m_outputErrors) m_job.FailWrite(path, why);
     // The modern style's files beside the thumbnail, made or kept, are the gallery's too.
-    const PictureRecord& made = result.m_record;
+    std::vector<ModernOutput> outputs;
     if (result.m_bDecoded)
-      for (const ModernOutput& output :
-           PlanModernOutputs(m_doc, task.m_strThumbPath, {made.m_nThumbCx, made.m_nThumbCy},
-                             {made.m_nPictureCx, made.m_nPictureCy}))
-        m_outputs.Planned(output.m_strPath);
+      outputs = PlanModernOutputs(m_doc, task.m_strThumbPath, {made.m_nThumbCx, made.m_nThumbCy},
+                                  {made.m_nPictureCx, made.m_nPictureCy});
+    for (const ModernOutput& output : outputs) m_outputs.Planned(output.m_strPath);
     for (const std::string& path : result.m_writtenOutputs) m_outputs.Wrote(path);
     for (const std::string& path : result.m_leftOutputs) m_outputs.Left(path);
+    // Each output now there as planned, made or found current beside a kept thumbnail, is noted.
+    if ((result.m_bWritten || result.m_bKept) && !m_fromNotes[i]) {
+      std::set<std::string> missed(result.m_leftOutputs.begin(), result.m_leftOutputs.end());
+      for (const auto& failed : result.m_outputErrors) missed.insert(failed.first);
+      for (const ModernOutput& output : outputs)
+        if (!missed.count(output.m_strPath)) m_outputs.NoteImage(output.m_strPath, output.m_nCx, output.m_nCy);
+    }
     m_doc.m_pictures.push_back(std::move(result.m_record));
     m_tasks[i] = ThumbnailTask();
   }
@@ -297,7 +330,40 @@ class ThumbnailStages : public ConvertStages {
     bool m_bRefused;  // the name is one of the gallery's images
     bool m_bForeign;  // a file the gallery did not write is there
     std::string m_strSourcePath;
+    PathFacts m_thumbFacts;  // what was at the thumbnail's path before the run
   };
+
+  // Before the run: the source's stamp and identity (its cost, and the next build's note of it) and,
+  // for a thumbnail this build would keep, the read the notes of earlier builds make without reading.
+  void Survey(std::size_t i, const PathFacts& source) {
+    const Named& named = m_names[i];
+    ThumbnailTask& known = m_known[i];
+    known.m_bSourceStamped = source.m_kind == PathFacts::Kind::kRegular;
+    if (!known.m_bSourceStamped) return;
+    known.m_sourceStamp = source.m_stamp;
+    known.m_sourceIdentity = source.m_identity;
+    const PhotoNote* note = m_outputs.NotedPhoto(named.m_strThumbPath);
+    if (!note || !(note->m_stamp == known.m_sourceStamp) || !(note->m_identity == known.m_sourceIdentity)) return;
+    known.m_bPictureKnown = true;
+    known.m_sourceFormat = note->m_format;
+    known.m_nKnownCx = note->m_nWidth;
+    known.m_nKnownCy = note->m_nHeight;
+    if (named.m_bRefused || named.m_bForeign || m_mode.load() == OverwriteMode::kAll) return;
+    ThumbnailTask guess = known;
+    guess.m_strSourcePath = named.m_strSourcePath;
+    guess.m_strThumbPath = named.m_strThumbPath;
+    guess.m_bWrite = false;
+    guess.m_bRemakeIfChanged = m_job.m_bRemakeChanged;
+    guess.m_pOutputs = &m_outputs;
+    m_light[i] = ReadFromNotes(guess, named.m_thumbFacts, m_doc, &m_noted[i]);
+  }
+
+  // Work's read: the one the notes made before the run when it was made for Begin's decisions, else
+  // a read of the files.
+  void Read(std::size_t i, const ThumbnailTask& task) {
+    m_fromNotes[i] = m_light[i] && m_noted[i].IsFor(task);
+    m_reads[i] = m_fromNotes[i] ? std::move(m_noted[i]) : ReadSource(task, m_doc, m_job.m_bFast);
+  }
 
   BuildJob& m_job;
   CFolioweaveDoc& m_doc;
@@ -310,6 +376,12 @@ class ThumbnailStages : public ConvertStages {
   // Work and taken by Finish.
   std::vector<ThumbnailTask> m_tasks;
   std::vector<SourceRead> m_reads;
+  // Fixed before the run, per image: what is known of its source (ThumbnailTask's source fields),
+  // whether the notes answer a kept thumbnail, and that read, which Work takes.
+  std::vector<ThumbnailTask> m_known;
+  std::vector<char> m_light;
+  std::vector<SourceRead> m_noted;
+  std::vector<char> m_fromNotes;  // written by Work, read by Finish: the read came from m_noted
   std::atomic<OverwriteMode> m_mode{OverwriteMode::kAsk};  // written by Begin, foreseen by Work
   bool m_bRenameTold = false;
 };
@@ -333,8 +405,11 @@ bool ConvertThumbnails(BuildJob& job) {
   job.m_nKeptThumbnails = 0;
   if (!job.m_bPrepared) PrepareBuild(job);
   job.m_bPrepared = false;  // the next build looks again
-  const SourceFiles sources(doc);
-  // Called on its own (not from BuildGallery), the pass keeps the gallery's record itself.
+  // Called on its own (not from BuildGallery), the pass looks at the gallery's pictures and keeps its
+  // record itself.
+  std::optional<SourceFiles> ownSources;
+  if (!job.m_pSources) ownSources.emplace(doc, &job.m_sourceFacts);
+  const SourceFiles& sources = job.m_pSources ? *job.m_pSources : *ownSources;
   std::unique_ptr<BuildOutputs> own;
   if (!job.m_pOutputs) {
     own = std::make_unique<BuildOutputs>(job);

@@ -35,6 +35,7 @@ class ConvertRun {
         m_nBudget(budget),
         m_memoryWait(memoryWait),
         m_slots(costs.size(), Slot::kWaiting),
+        m_light(costs.size(), 0),
         m_errors(costs.size()) {}
 
   ~ConvertRun() {
@@ -53,23 +54,34 @@ class ConvertRun {
         if (Cancelled()) return false;
       }
       m_stages.Begin(k);
-      int readmitted = 0;
+      int available = 0;
       {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_nBegun = k;
-        readmitted = ReadmitDeferred();
+        available = ReadmitDeferred();
+        // The first answer (Yes To All, No To All) may already tell Work what to do for every image,
+        // and which are light: the window is filled only after the first Begin.
+        available += Admit();
       }
-      WakeWorkers(readmitted);
-      // The first answer (Yes To All, No To All) may already tell Work what to do for every image.
-      if (k == 0) StartWorkers(workers);
+      // Workers start when there is something for them: a build that only keeps costs none.
+      if (available > 0 && !m_bStarted) {
+        m_bStarted = true;
+        StartWorkers(workers);
+      }
+      WakeWorkers(available);
       AwaitWork(k);
       m_stages.Finish(k);
       {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_nNext = k + 1;
+        // The window moved by one image, which one worker can take unless it is light.
+        available = Admit();
       }
-      // The window moved by one image, which one worker can take.
-      WakeWorkers(1);
+      if (available > 0 && !m_bStarted) {
+        m_bStarted = true;
+        StartWorkers(workers);
+      }
+      WakeWorkers(available);
     }
     return true;
   }
@@ -182,10 +194,26 @@ class ConvertRun {
     return count;
   }
 
+  // Under the lock: takes the images that came inside the window, the light ones aside, into the
+  // workers' queue; returns how many it took there. Not before the first Begin has returned.
+  int Admit() {
+    int queued = 0;
+    while (m_nBegun >= 0 && m_nAdmitted < m_nCount && InWindow(m_nAdmitted)) {
+      const int k = m_nAdmitted++;
+      if (m_stages.IsLight(k)) {
+        m_light[static_cast<size_t>(k)] = 1;
+      } else {
+        m_queue.push(k);
+        ++queued;
+      }
+    }
+    return queued;
+  }
+
   // Under the lock: the costliest waiting image inside the window that fits beside those running,
   // or -1 (*starved set when one was waiting but none fitted).
   int TakeCostliest(bool* starved) {
-    while (m_nAdmitted < m_nCount && InWindow(m_nAdmitted)) m_queue.push(m_nAdmitted++);
+    Admit();
     std::vector<int> tooLarge;
     int taken = -1;
     while (!m_queue.empty()) {
@@ -204,12 +232,14 @@ class ConvertRun {
     return taken;
   }
 
-  // Under the lock: the earliest waiting image inside the window that fits, or -1.
+  // Under the lock: the earliest waiting image inside the window that fits, or -1. A light one waits
+  // for its turn.
   int TakeEarliest() {
+    Admit();
     while (m_nLowest < m_nCount && m_slots[static_cast<size_t>(m_nLowest)] != Slot::kWaiting) ++m_nLowest;
     int tooLarge = -1;
-    for (int k = m_nLowest; k < m_nCount && InWindow(k); ++k) {
-      if (m_slots[static_cast<size_t>(k)] != Slot::kWaiting) continue;
+    for (int k = m_nLowest; k < m_nAdmitted && InWindow(k); ++k) {
+      if (m_slots[static_cast<size_t>(k)] != Slot::kWaiting || m_light[static_cast<size_t>(k)]) continue;
       if (Fits(k, false)) return k;
       if (tooLarge < 0) tooLarge = k;
     }
@@ -282,6 +312,7 @@ class ConvertRun {
   int m_nIdleWorkers = 0;
   bool m_bMemoryWaited = false;  // an image had to wait for memory since memory was last freed
   std::vector<Slot> m_slots;
+  std::vector<uint8_t> m_light;  // admitted as light: only the build thread runs it, on its turn
   std::vector<std::exception_ptr> m_errors;
   std::priority_queue<int, std::vector<int>, ByCost> m_queue{ByCost{&m_costs}};
   std::vector<int> m_deferred;
@@ -294,6 +325,7 @@ class ConvertRun {
   int m_nStarved = -1;  // the image whose turn it is, while it waits for memory
   bool m_bCancelled = false;
   bool m_bStop = false;
+  bool m_bStarted = false;  // build thread only
   std::vector<std::thread> m_workers;
 };
 

@@ -12,7 +12,9 @@ namespace fw {
 // each image in list order, test Cancel, Begin, Work, Finish (see ConvertStages). Worker threads run
 // Work ahead of the list, the costliest image first, so that a large image met late does not leave
 // one core busy at the end; the build thread runs Begin and Finish in order and, while it waits, the
-// Work of the next images in the list itself.
+// Work of the next images in the list itself. A light image (ConvertStages::IsLight) is left to the
+// build thread on its turn, and the workers start only when the first image that is not light comes
+// within their reach: a run of light images starts none.
 //
 // Cancel is tested on the build thread before each image, as the one-at-a-time pass does, and by the
 // workers before they take an image: once it is seen no image starts, the image whose Begin ran is

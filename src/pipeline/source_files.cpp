@@ -7,24 +7,32 @@
 
 namespace fw {
 
-SourceFiles::SourceFiles(const CFolioweaveDoc& doc) {
-  for (const ImageEntry& entry : doc.m_images)
-    Add(IsAbsolutePath(entry.m_strPath) ? entry.m_strPath : doc.m_strImageDir + entry.m_strPath);
-  Add(doc.m_strHeadingImage);
-  Add(doc.m_strBackgroundImage);
+SourceFiles::SourceFiles(const CFolioweaveDoc& doc, const std::vector<PathFacts>* imageFacts)
+    : m_imageFacts(doc.m_images.size()) {
+  const bool looked = imageFacts && imageFacts->size() == doc.m_images.size();
+  if (looked) m_imageFacts = *imageFacts;
+  for (std::size_t i = 0; i < doc.m_images.size(); ++i) {
+    const std::string& path = doc.m_images[i].m_strPath;
+    Add(IsAbsolutePath(path) ? path : doc.m_strImageDir + path, &m_imageFacts[i], looked);
+  }
+  PathFacts facts;
+  Add(doc.m_strHeadingImage, &facts);
+  Add(doc.m_strBackgroundImage, &facts);
 }
 
-void SourceFiles::Add(const std::string& path) {
+void SourceFiles::Add(const std::string& path, PathFacts* facts, bool bLooked) {
   if (path.empty()) return;
   m_paths.insert(ComparablePath(path));
-  FileId id;
-  if (IdentifyFile(path, &id)) m_files.insert(id);
+  if (!bLooked) *facts = LookAt(path, true);
+  if (facts->m_kind != PathFacts::Kind::kNothing) m_files.insert({facts->m_nDevice, facts->m_identity.m_nInode});
 }
 
-bool SourceFiles::Contains(const std::string& path) const {
+bool SourceFiles::Contains(const std::string& path) const { return Contains(path, LookAt(path, false)); }
+
+bool SourceFiles::Contains(const std::string& path, const PathFacts& facts) const {
   if (m_paths.count(ComparablePath(path))) return true;
-  FileId id;
-  return IdentifyFile(path, &id) && m_files.count(id);
+  const PathFacts file = facts.m_kind == PathFacts::Kind::kLink ? LookAt(path, true) : facts;
+  return file.m_kind != PathFacts::Kind::kNothing && m_files.count({file.m_nDevice, file.m_identity.m_nInode});
 }
 
 SavePageFn GuardedPageSaver(BuildJob& job, const SourceFiles& sources) {

@@ -2,7 +2,9 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
+#include "base/file_stamp.h"
 #include "base/file_system.h"
 #include "html/save_page.h"
 
@@ -16,15 +18,23 @@ struct BuildJob;
 // a file that exists (so a link or a second spelling is caught too).
 class SourceFiles {
  public:
-  explicit SourceFiles(const CFolioweaveDoc& doc);
+  // imageFacts, when it has one entry per image: what a look at each image's file found just before
+  // (BuildJob::m_sourceFacts), taken instead of looking again.
+  explicit SourceFiles(const CFolioweaveDoc& doc, const std::vector<PathFacts>* imageFacts = nullptr);
 
   bool Contains(const std::string& path) const;
+  // The same with what a look at the path itself found (LookAt without following), which spares
+  // looking again unless it is a link.
+  bool Contains(const std::string& path, const PathFacts& facts) const;
+  // What the look at image i of the document's list found, following links, when the list was read.
+  PathFacts ImageFacts(std::size_t i) const { return i < m_imageFacts.size() ? m_imageFacts[i] : PathFacts(); }
 
  private:
-  void Add(const std::string& path);
+  void Add(const std::string& path, PathFacts* facts, bool bLooked = false);
 
   std::set<std::string> m_paths;
   std::set<FileId> m_files;
+  std::vector<PathFacts> m_imageFacts;
 };
 
 // The reason a refused output is reported with.

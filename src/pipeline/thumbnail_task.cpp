@@ -114,18 +114,43 @@ void ReadPixels(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast
   read.m_outputs = std::move(outputs);
 }
 
-// With the thumbnail kept: whether every modern output beside it is current too.
-bool OutputsCurrent(const ThumbnailTask& task, const CFolioweaveDoc& doc, const SourceRead& read) {
+// The output is as an earlier build noted it: there, of its planned size, and, when asked, not older
+// than the source. Known: *current tells; else only reading the file tells.
+bool KnownOutputCurrent(const ThumbnailTask& task, const ModernOutput& output, bool* current) {
+  int cx = 0, cy = 0;
+  FileStamp stamp;
+  if (!task.m_pOutputs || !task.m_bSourceStamped || !task.m_pOutputs->KnownImage(output.m_strPath, &cx, &cy, &stamp))
+    return false;
+  *current = cx == output.m_nCx && cy == output.m_nCy &&
+             (!task.m_bRemakeIfChanged || task.m_sourceStamp.m_nModifiedNs <= stamp.m_nModifiedNs);
+  return true;
+}
+
+// With the thumbnail kept: whether every modern output beside it is current too. With bNotesOnly, an
+// output whose note does not hold counts as not current.
+bool OutputsCurrent(const ThumbnailTask& task, const CFolioweaveDoc& doc, const SourceRead& read,
+                    bool bNotesOnly = false) {
   const std::vector<ModernOutput> outputs =
       PlanOutputs(task, doc, {read.m_nKeptCx, read.m_nKeptCy}, {read.m_nPictureCx, read.m_nPictureCy});
   for (const ModernOutput& output : outputs) {
-    if (!IsCurrentOutput(output, task.m_strSourcePath, task.m_bRemakeIfChanged)) return false;
+    bool current = false;
+    if (KnownOutputCurrent(task, output, &current)) {
+      if (!current) return false;
+    } else if (bNotesOnly || !IsCurrentOutput(output, task.m_strSourcePath, task.m_bRemakeIfChanged)) {
+      return false;
+    }
   }
   return true;
 }
 
 // The picture's size alone.
 bool ReadPictureSize(const ThumbnailTask& task, SourceRead& read) {
+  if (task.m_bPictureKnown) {
+    read.m_bDecoded = true;
+    read.m_nPictureCx = task.m_nKnownCx;
+    read.m_nPictureCy = task.m_nKnownCy;
+    return true;
+  }
   ThumbnailReader reader;
   ImageSize picture;
   if (task.m_sourceFormat == ImageFormat::kBmp) {
@@ -212,8 +237,12 @@ void EncodeMade(SourceRead& read, const CFolioweaveDoc& doc) {
 // The size of the existing thumbnail, when it is whole. A file just as an earlier build wrote it (its
 // record's size and time) is whole, so its header is enough; any other is decoded to the end, so that
 // one cut short by a killed build or a full disk is made again.
+// One that an earlier build noted, and that is still the file it noted, is not read at all.
 bool KeptThumbnailSize(const ThumbnailTask& task, const CFolioweaveDoc& doc, ImageSize* size) {
   const ImageFormat format = ThumbnailFormatOf(doc);
+  FileStamp stamp;
+  if (task.m_pOutputs && task.m_pOutputs->KnownImage(task.m_strThumbPath, &size->m_nWidth, &size->m_nHeight, &stamp))
+    return true;
   if (task.m_pOutputs && task.m_pOutputs->IsAsWritten(task.m_strThumbPath)) {
     ThumbnailReader reader;
     if (reader.ReadSize(task.m_strThumbPath, format, size).IsOk() && size->m_nWidth > 0 &&
@@ -244,8 +273,9 @@ SourceRead ReadUnencoded(const ThumbnailTask& task, const CFolioweaveDoc& doc, b
   ImageSize kept;
   if (KeptThumbnailSize(task, doc, &kept)) {
     const ImageSize size = ComputeThumbnailSize(read.m_nPictureCx, read.m_nPictureCy, doc);
-    const bool stale = kept.m_nWidth != size.m_nWidth || kept.m_nHeight != size.m_nHeight ||
-                       IsModifiedAfter(task.m_strSourcePath, task.m_strThumbPath);
+    const bool stale = task.m_bRemakeIfChanged &&
+                       (kept.m_nWidth != size.m_nWidth || kept.m_nHeight != size.m_nHeight ||
+                        IsModifiedAfter(task.m_strSourcePath, task.m_strThumbPath));
     if (!task.m_bRemakeIfChanged || !stale || task.m_bForeign) {
       read.m_bKept = true;
       read.m_bLeft = task.m_bRemakeIfChanged && stale;
@@ -268,6 +298,31 @@ SourceRead ReadUnencoded(const ThumbnailTask& task, const CFolioweaveDoc& doc, b
 }
 
 }  // namespace
+
+bool ReadFromNotes(const ThumbnailTask& task, const PathFacts& thumb, const CFolioweaveDoc& doc, SourceRead* out) {
+  if (task.m_bWrite || task.m_bRefused || task.m_bForeign || !task.m_bPictureKnown || !task.m_bSourceStamped ||
+      !task.m_pOutputs)
+    return false;
+  SourceRead read;
+  read.m_bWrite = task.m_bWrite;
+  read.m_bRemakeIfChanged = task.m_bRemakeIfChanged;
+  read.m_bRead = true;
+  ReadPictureSize(task, read);
+  ImageSize kept;
+  if (!task.m_pOutputs->KnownImage(task.m_strThumbPath, thumb, &kept.m_nWidth, &kept.m_nHeight)) return false;
+  if (task.m_bRemakeIfChanged) {
+    const ImageSize size = ComputeThumbnailSize(read.m_nPictureCx, read.m_nPictureCy, doc);
+    if (kept.m_nWidth != size.m_nWidth || kept.m_nHeight != size.m_nHeight ||
+        task.m_sourceStamp.m_nModifiedNs > thumb.m_stamp.m_nModifiedNs)
+      return false;
+  }
+  read.m_bKept = true;
+  read.m_nKeptCx = kept.m_nWidth;
+  read.m_nKeptCy = kept.m_nHeight;
+  if (!OutputsCurrent(task, doc, read, true)) return false;
+  *out = std::move(read);
+  return true;
+}
 
 SourceRead ReadSource(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast) {
   SourceRead read = ReadUnencoded(task, doc, bFast);

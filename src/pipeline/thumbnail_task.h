@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_stamp.h"
 #include "document/picture_record.h"
 #include "html/save_page.h"
 #include "image/image_file.h"
@@ -37,8 +38,18 @@ struct ThumbnailTask {
   PictureRecord m_record;  // names and group filled in, sizes -1
   // The gallery's pictures, which no output may replace; null: not checked.
   const SourceFiles* m_pSources = nullptr;
-  // Asked before an output replaces a file the gallery did not write; null: not asked.
+  // Asked before an output replaces a file the gallery did not write, and whose notes of earlier
+  // builds spare reading an image file that is still as noted; null: neither.
   BuildOutputs* m_pOutputs = nullptr;
+  // The source's file as the build found it before anything read it, noted for the next build.
+  bool m_bSourceStamped = false;
+  FileStamp m_sourceStamp;
+  FileIdentity m_sourceIdentity;
+  // The picture's size from an earlier build's note that still holds (the file is the one noted),
+  // in place of reading its header; m_sourceFormat is then the noted one.
+  bool m_bPictureKnown = false;
+  int m_nKnownCx = -1;
+  int m_nKnownCy = -1;
 };
 
 struct ThumbnailResult {
@@ -110,6 +121,11 @@ struct SourceRead {
 // (modern_outputs.h), and each of them is resampled from that. Kept outputs are checked by their
 // headers; with the thumbnail kept, only missing (or, when asked, stale) outputs are made.
 SourceRead ReadSource(const ThumbnailTask& task, const CFolioweaveDoc& doc, bool bFast);
+
+// The read of a kept thumbnail made from the notes alone (no file read, a look at the outputs beside
+// it only), when every one holds and nothing is to be made; false otherwise. thumb: what a look at
+// the thumbnail's path found.
+bool ReadFromNotes(const ThumbnailTask& task, const PathFacts& thumb, const CFolioweaveDoc& doc, SourceRead* read);
 
 // The rest on the build thread: the picture page (through save, when the layout needs one) and the
 // thumbnail file. A read made for other decisions than the task's is made again first.

@@ -114,7 +114,29 @@ CThumbPage::~CThumbPage() { CancelTimeSort(); }
 void CThumbPage::CreateControls() {
   auto* grid = new QGridLayout(Content());
   grid->setContentsMargins(0, 0, 0, 0);
+  grid->addLayout(CreateDirectoryRow(), 0, 0, 1, 2);
+  QGroupBox* images = CreateImagesBox();
+  QLayout* captionBox = CreateCaptionArea();
+  QLayout* right = CreateLocationColumn();
+  // The list and the caption area share the height as the divider between them is dragged; the
+  // window keeps its place (SplitterState).
+  m_pSplitter = new QSplitter(Qt::Vertical, Content());
+  m_pSplitter->setObjectName(QStringLiteral("thumbSplitter"));
+  m_pSplitter->setChildrenCollapsible(false);
+  m_pSplitter->addWidget(images);
+  auto* lower = new QWidget(m_pSplitter);
+  auto* lowerLayout = new QHBoxLayout(lower);
+  lowerLayout->setContentsMargins(0, 0, 0, 0);
+  lowerLayout->addLayout(captionBox, 1);
+  lowerLayout->addLayout(right);
+  m_pSplitter->addWidget(lower);
+  m_pSplitter->setStretchFactor(0, 1);
+  if (!m_splitterState.isEmpty()) m_pSplitter->restoreState(m_splitterState);
+  grid->addWidget(m_pSplitter, 1, 0, 1, 2);
+  grid->setRowStretch(1, 1);
+}
 
+QLayout* CThumbPage::CreateDirectoryRow() {
   auto* dirLabel = new QLabel(tr("Image Directory:"), Content());
   m_pImageDir = new QLineEdit(Content());
   m_pImageDir->setReadOnly(true);
@@ -127,8 +149,15 @@ void CThumbPage::CreateControls() {
   dirRow->addWidget(dirLabel);
   dirRow->addWidget(m_pImageDir, 1);
   dirRow->addWidget(browse);
-  grid->addLayout(dirRow, 0, 0, 1, 2);
+  SetHelp({{kIdImageDir, tr("The folder of the photographs. Photos inside it are listed by their path below "
+                            "it, so the gallery still finds them when the whole folder is moved.")},
+           {kIdBrowse, tr("Chooses the folder of the photographs; the photos listed keep naming the same "
+                          "files.")}});
+  connect(browse, &QPushButton::clicked, this, &CThumbPage::OnBrowse);
+  return dirRow;
+}
 
+QGroupBox* CThumbPage::CreateImagesBox() {
   auto* images = new QGroupBox(tr("Images:"), Content());
   auto* imagesLayout = new QHBoxLayout(images);
   m_pList = new DragListCtrl(images);
@@ -172,7 +201,39 @@ void CThumbPage::CreateControls() {
   RegisterControl(m_pRemove, kIdRemove, 0x101);
   RegisterControl(m_pGroup, kIdGroup, 0x101);
   imagesLayout->addLayout(listButtons);
+  SetHelp({{kIdImageList, tr("The gallery's photos, in the order of its pages, with their groups and "
+                             "captions. Drag rows to reorder them; a photo whose file is missing is marked "
+                             "and left out of builds.")},
+           {kIdAdd, tr("Adds photos (JPEG or BMP files) at the end of the list.")},
+           {kIdCaptionsFrom, tr("Where the photos that Add puts into the list take their caption from: "
+                                "nowhere, or their own description, title or date taken. A caption typed "
+                                "later stays as typed.")},
+           {kIdRemove, tr("Takes the selected photos out of the gallery; their files stay where they "
+                          "are.")},
+           {kIdGroup, tr("Puts the selected photos into a group; an empty name takes them out of their "
+                         "group. With Separate Pages, each group gets pages of its own.")}});
+  connect(add, &QPushButton::clicked, this, &CThumbPage::OnAdd);
+  connect(m_pRemove, &QPushButton::clicked, this, &CThumbPage::OnRemove);
+  connect(m_pGroup, &QPushButton::clicked, this, &CThumbPage::OnGroup);
+  connect(m_pList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &CThumbPage::OnSelectionChanged);
+  connect(m_pList, &DragListCtrl::ReorderDone, this, &CThumbPage::OnReorderDone);
+  connect(m_pList, &DragListCtrl::RowDoubleClicked, this,
+          [this](int row) { OpenViewer(RowPicturePath(row)); });
+  connect(m_pList, &DragListCtrl::DragStarting, this, &CThumbPage::StorePendingCaption);
+  // Delete removes the selected rows at once: Undo brings them back, so nothing asks.
+  m_pList->installEventFilter(this);
+  m_pList->viewport()->setAcceptDrops(true);
+  m_pList->viewport()->installEventFilter(this);
+  // A click on the Image Files header sorts by name, as one step that Undo takes back.
+  m_pList->header()->setSectionsClickable(true);
+  connect(m_pList->header(), &QHeaderView::sectionClicked, this, [this](int nSection) {
+    if (nSection == 0) OnSort(ListOrder::kName);
+  });
+  return images;
+}
 
+QLayout* CThumbPage::CreateCaptionArea() {
   auto* captionLabel = new QLabel(tr("Caption:"), Content());
   m_pCaption = new QPlainTextEdit(Content());
   m_pCaption->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -189,7 +250,14 @@ void CThumbPage::CreateControls() {
   captionRow->addWidget(m_pCaption, 1);
   captionRow->addWidget(m_pPreview);
   captionBox->addLayout(captionRow, 1);
+  SetHelp({{kIdCaption, tr("The caption of the selected photo. It is written as HTML, so it may hold "
+                           "markup.")}});
+  connect(m_pCaption, &QPlainTextEdit::textChanged, this, &CThumbPage::OnCaptionEdited);
+  connect(m_pPreview, &PhotoPreview::Activated, this, [this] { OpenViewer(m_pPreview->Photo()); });
+  return captionBox;
+}
 
+QLayout* CThumbPage::CreateLocationColumn() {
   auto* location = new QGroupBox(tr("Caption Location:"), Content());
   auto* locationLayout = new QVBoxLayout(location);
   m_pBelow = new QRadioButton(tr("Below Thumbnail"), location);
@@ -209,67 +277,14 @@ void CThumbPage::CreateControls() {
   right->addWidget(location);
   right->addWidget(m_pSeparatePages);
   right->addStretch(1);
-  // The list and the caption area share the height as the divider between them is dragged; the
-  // window keeps its place (SplitterState).
-  m_pSplitter = new QSplitter(Qt::Vertical, Content());
-  m_pSplitter->setObjectName(QStringLiteral("thumbSplitter"));
-  m_pSplitter->setChildrenCollapsible(false);
-  m_pSplitter->addWidget(images);
-  auto* lower = new QWidget(m_pSplitter);
-  auto* lowerLayout = new QHBoxLayout(lower);
-  lowerLayout->setContentsMargins(0, 0, 0, 0);
-  lowerLayout->addLayout(captionBox, 1);
-  lowerLayout->addLayout(right);
-  m_pSplitter->addWidget(lower);
-  m_pSplitter->setStretchFactor(0, 1);
-  if (!m_splitterState.isEmpty()) m_pSplitter->restoreState(m_splitterState);
-  grid->addWidget(m_pSplitter, 1, 0, 1, 2);
-  grid->setRowStretch(1, 1);
-
-  SetHelp({{kIdImageDir, tr("The folder of the photographs. Photos inside it are listed by their path below "
-                            "it, so the gallery still finds them when the whole folder is moved.")},
-           {kIdBrowse, tr("Chooses the folder of the photographs; the photos listed keep naming the same "
-                          "files.")},
-           {kIdImageList, tr("The gallery's photos, in the order of its pages, with their groups and "
-                             "captions. Drag rows to reorder them; a photo whose file is missing is marked "
-                             "and left out of builds.")},
-           {kIdAdd, tr("Adds photos (JPEG or BMP files) at the end of the list.")},
-           {kIdCaptionsFrom, tr("Where the photos that Add puts into the list take their caption from: "
-                                "nowhere, or their own description, title or date taken. A caption typed "
-                                "later stays as typed.")},
-           {kIdRemove, tr("Takes the selected photos out of the gallery; their files stay where they "
-                          "are.")},
-           {kIdGroup, tr("Puts the selected photos into a group; an empty name takes them out of their "
-                         "group. With Separate Pages, each group gets pages of its own.")},
-           {kIdCaption, tr("The caption of the selected photo. It is written as HTML, so it may hold "
-                           "markup.")},
-           {kIdBelowThumbnail, tr("Shows each caption below its thumbnail.")},
+  SetHelp({{kIdBelowThumbnail, tr("Shows each caption below its thumbnail.")},
            {kIdBesideThumbnail, tr("Shows each caption beside its thumbnail.")},
            {kIdWithPicture, tr("Shows each caption with the full-size picture, on a page of its own.")},
            {kIdSeparatePages, tr("Gives every group of photos its own set of pages, instead of one set for "
                                  "all.")}});
-  connect(browse, &QPushButton::clicked, this, &CThumbPage::OnBrowse);
-  connect(add, &QPushButton::clicked, this, &CThumbPage::OnAdd);
-  connect(m_pRemove, &QPushButton::clicked, this, &CThumbPage::OnRemove);
-  connect(m_pGroup, &QPushButton::clicked, this, &CThumbPage::OnGroup);
-  connect(m_pCaption, &QPlainTextEdit::textChanged, this, &CThumbPage::OnCaptionEdited);
   connect(m_pLocation, &QButtonGroup::idClicked, this, [this](int) { OnChange(); });
   connect(m_pSeparatePages, &QCheckBox::clicked, this, [this] { OnChange(); });
-  connect(m_pList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          &CThumbPage::OnSelectionChanged);
-  connect(m_pList, &DragListCtrl::ReorderDone, this, &CThumbPage::OnReorderDone);
-  connect(m_pList, &DragListCtrl::RowDoubleClicked, this, [this](int row) { OpenViewer(RowPicturePath(row)); });
-  connect(m_pPreview, &PhotoPreview::Activated, this, [this] { OpenViewer(m_pPreview->Photo()); });
-  connect(m_pList, &DragListCtrl::DragStarting, this, &CThumbPage::StorePendingCaption);
-  // Delete removes the selected rows at once: Undo brings them back, so nothing asks.
-  m_pList->installEventFilter(this);
-  m_pList->viewport()->setAcceptDrops(true);
-  m_pList->viewport()->installEventFilter(this);
-  // A click on the Image Files header sorts by name, as one step that Undo takes back.
-  m_pList->header()->setSectionsClickable(true);
-  connect(m_pList->header(), &QHeaderView::sectionClicked, this, [this](int nSection) {
-    if (nSection == 0) OnSort(ListOrder::kName);
-  });
+  return right;
 }
 
 bool CThumbPage::eventFilter(QObject* watched, QEvent* event) {

@@ -190,6 +190,11 @@ TEST(ImageResample, MatchesPlainAlgorithmForThumbnailRatios) {
       {1300, 3, 200, 3, "6.5 per output: eight terms, the most the fixed-term shrink takes"},
       {1500, 3, 200, 3, "7.5 per output: nine terms, summed by runs"},
       {3, 1300, 3, 200, "eight terms in height"},
+      {2048, 3, 1024, 3, "exactly halved: the plain mean of two pixels"},
+      {5, 1152, 5, 576, "exactly halved in height"},
+      {512, 3, 128, 3, "exactly quartered: the mean of four"},
+      {7, 512, 7, 128, "exactly quartered in height"},
+      {6, 6, 3, 3, "halved both ways, a pixel a row"},
   };
   uint32_t seed = 99;
   for (const Case& c : cases) {

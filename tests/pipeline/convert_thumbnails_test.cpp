@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
+#include "base/file_stamp.h"
 #include "bmp_fixture.h"
 #include "document/folioweave_doc.h"
 #include "jpeg_fixture.h"
 #include "pipeline/build_job.h"
+#include "pipeline/build_manifest.h"
 #include "pipeline/build_outputs.h"
 #include "pipeline/thumbnail_task.h"
 #include "pipeline_fixtures.h"
@@ -252,6 +255,111 @@ TEST_F(ConvertThumbnailsTest, AThumbnailAsTheRecordSaysIsKeptByItsHeader) {
   EXPECT_NE(test::ReadFile(Thumb("b_th.jpg")), damagedB);  // changed since: decoded, found cut, remade
   EXPECT_EQ(std::make_pair(doc.m_pictures[0].m_nThumbCx, doc.m_pictures[0].m_nThumbCy),
             std::make_pair(64, 32));
+}
+
+// A rebuild that keeps its thumbnails takes what the record noted of a photo and of its thumbnail
+// while each file is still the one noted (stamp, inode and change time), and reads it otherwise. Seen
+// through notes changed to say sizes the files do not have: a noted size in the pictures means the
+// file was not read. The photo a.jpg is 200 x 100 (thumbnail 64 x 32); b.jpg is never touched.
+TEST_F(ConvertThumbnailsTest, AKeptRebuildTakesTheNotesOfFilesThatAreStillTheOnesNoted) {
+  const std::string record = Thumb(kManifestName);
+  auto later = [](const std::string& path) {  // a new time, the same size
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    times[1].tv_sec += 10;
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  struct Row {
+    const char* name;
+    bool changed;    // --overwrite=changed, else none
+    bool forgeThumb;  // the thumbnail's note says 66 x 33 (in changed mode that would be stale)
+    std::function<void()> alter;
+    std::vector<int> a;  // a's picture and thumbnail sizes in its record
+    bool remadeA;
+  } rows[] = {
+      {"nothing changed: nothing is read", false, true, [] {}, {400, 200, 66, 33}, false},
+      {"nothing changed, changed mode: nothing read or remade", true, false, [] {}, {400, 200, 64, 32}, false},
+      {"the photo touched: its header is read, its thumbnail kept unread", false, true,
+       [&] { later(Photo("a.jpg")); }, {200, 100, 66, 33}, false},
+      {"the photo touched, changed mode: remade, and only it", true, false, [&] { later(Photo("a.jpg")); },
+       {200, 100, 64, 32}, true},
+      {"the thumbnail replaced by other bytes of its size, its time put back", false, true,
+       [&] {
+         struct stat st {};
+         ASSERT_EQ(::stat(Thumb("a_th.jpg").c_str(), &st), 0);
+         test::WriteFile(Thumb("a_th.jpg"), std::string(static_cast<std::size_t>(st.st_size), 'x'));
+         const struct timespec times[2] = {st.st_atim, st.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, Thumb("a_th.jpg").c_str(), times, 0), 0);
+       },
+       {200, 100, 64, 32}, true},
+      {"the same in changed mode", true, false,
+       [&] { test::WriteFile(Thumb("a_th.jpg"), std::string(test::ReadFile(Thumb("a_th.jpg")).size(), 'x')); },
+       {200, 100, 64, 32}, true},
+      {"a record of the first version: headers read as before", false, true,
+       [&] {
+         ManifestEntries files;
+         std::string why;
+         ASSERT_TRUE(ParseManifest(test::ReadFile(record), &files, &why)) << why;
+         std::string text = "Folioweave build record 1\n";
+         for (const auto& [name, stamp] : files)
+           text += std::to_string(stamp.m_nSize) + " " + std::to_string(stamp.m_nModifiedNs) + " " + name + "\n";
+         test::WriteFile(record, text);
+       },
+       {200, 100, 64, 32}, false},
+      {"a damaged record: its notes are not used", false, true,
+       [&] {
+         std::string text = test::ReadFile(record);
+         const std::size_t at = text.find(" 66 33 a_th.jpg");
+         ASSERT_NE(at, std::string::npos);
+         test::WriteFile(record, text.replace(at, 6, " 66 34"));
+       },
+       {200, 100, 64, 32}, false},
+  };
+  for (const Row& row : rows) {
+    std::filesystem::remove_all(dir / "photos");
+    test::MakeJpeg(Photo("a.jpg"), 200, 100);
+    test::MakeJpeg(Photo("b.jpg"), 200, 100);
+    doc.m_images = {{"a.jpg", "", ""}, {"b.jpg", "", ""}};
+    job.m_bRemakeChanged = false;
+    host = test::FakeHost();
+    ASSERT_TRUE(Run());
+    Manifest manifest;
+    std::string why;
+    ASSERT_TRUE(ParseManifest(test::ReadFile(record), &manifest, &why)) << why;
+    ASSERT_EQ(manifest.m_photos.count("a_th.jpg"), 1u) << row.name;
+    ASSERT_EQ(manifest.m_images.count("a_th.jpg"), 1u) << row.name;
+    manifest.m_photos["a_th.jpg"].m_nWidth = 400;
+    manifest.m_photos["a_th.jpg"].m_nHeight = 200;
+    if (row.forgeThumb) manifest.m_images["a_th.jpg"].m_nWidth = 66, manifest.m_images["a_th.jpg"].m_nHeight = 33;
+    test::WriteFile(record, SerializeManifest(manifest));
+    row.alter();
+    const PathFacts a = LookAt(Thumb("a_th.jpg"), false);
+    const PathFacts b = LookAt(Thumb("b_th.jpg"), false);
+
+    job.m_bRemakeChanged = row.changed;
+    host = test::FakeHost();
+    host.m_answers = {OverwriteAnswer::kNoToAll};
+    ASSERT_TRUE(Run()) << row.name;
+    ASSERT_EQ(doc.m_pictures.size(), 2u);
+    const PictureRecord& pa = doc.m_pictures[0];
+    EXPECT_EQ(std::vector<int>({pa.m_nPictureCx, pa.m_nPictureCy, pa.m_nThumbCx, pa.m_nThumbCy}), row.a) << row.name;
+    const PictureRecord& pb = doc.m_pictures[1];
+    EXPECT_EQ(std::vector<int>({pb.m_nPictureCx, pb.m_nPictureCy, pb.m_nThumbCx, pb.m_nThumbCy}),
+              std::vector<int>({200, 100, 64, 32}))
+        << row.name;
+    EXPECT_EQ(!(LookAt(Thumb("a_th.jpg"), false).m_identity == a.m_identity), row.remadeA) << row.name;
+    EXPECT_EQ(LookAt(Thumb("b_th.jpg"), false).m_identity, b.m_identity) << row.name;
+    EXPECT_EQ(test::ImageSize(Thumb("a_th.jpg")), std::make_pair(64, 32)) << row.name;
+    EXPECT_EQ(host.Count("error"), 0) << row.name;
+    // What this build found is noted for the next one, in the present version.
+    ASSERT_TRUE(ParseManifest(test::ReadFile(record), &manifest, &why)) << why;
+    EXPECT_EQ(test::ReadFile(record).rfind("Folioweave build record 2\n", 0), 0u) << row.name;
+    EXPECT_EQ(std::vector<int>({manifest.m_photos["a_th.jpg"].m_nWidth, manifest.m_photos["a_th.jpg"].m_nHeight,
+                                manifest.m_images["a_th.jpg"].m_nWidth, manifest.m_images["a_th.jpg"].m_nHeight}),
+              row.a)
+        << row.name;
+  }
 }
 
 TEST(ThumbnailSize, FollowsTheFlagsInUnsignedArithmetic) {

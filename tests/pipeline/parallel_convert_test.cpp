@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -240,6 +241,52 @@ TEST(PipelineParallelConvert, WorkersTakeTheCostliestImageFirst) {
   EXPECT_TRUE(ParallelConvert(2).Run(stages, costs, nullptr));
   EXPECT_EQ(stages.m_order, (std::vector<int>{2, 3, 7, 5, 4, 6, 1})) << "costliest first, ties in list order";
   EXPECT_EQ(stages.m_log, Expected(7));
+}
+
+// The threads of this process, from the kernel's count.
+int ThreadCount() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  return -1;
+}
+
+// A light image is worked by the build thread on its own turn (after its Begin, before the next),
+// never by a worker; a run of light images only starts no worker at all.
+TEST(PipelineParallelConvert, LightImagesAreWorkedOnTheirTurnByTheBuildThread) {
+  struct Stages : ConvertStages {
+    explicit Stages(int heavyEvery) : m_nHeavyEvery(heavyEvery) {}
+    void Begin(int k) override { m_nBegun = k; }
+    bool Work(int k, bool begun) override {
+      if (IsLight(k)) {
+        EXPECT_EQ(std::this_thread::get_id(), m_caller) << k;
+        EXPECT_TRUE(begun) << k;
+        EXPECT_EQ(m_nBegun.load(), k) << "image " << k << " worked out of its turn";
+        if (m_nHeavyEvery == 0) m_nMostThreads = std::max(m_nMostThreads.load(), ThreadCount());
+      }
+      ++m_nWorked;
+      return true;
+    }
+    void Finish(int k) override { EXPECT_EQ(m_nBegun.load(), k); }
+    bool IsLight(int k) const override { return m_nHeavyEvery == 0 || k % m_nHeavyEvery != 0; }
+
+    const int m_nHeavyEvery;  // 0: every image is light
+    const std::thread::id m_caller = std::this_thread::get_id();
+    std::atomic<int> m_nBegun{-1};
+    std::atomic<int> m_nWorked{0};
+    std::atomic<int> m_nMostThreads{0};
+  };
+  for (int heavyEvery : {0, 3, 1}) {
+    Stages stages(heavyEvery);
+    const int before = ThreadCount();
+    const std::vector<int64_t> costs(200, 1);
+    EXPECT_TRUE(ParallelConvert(8).Run(stages, costs, nullptr)) << heavyEvery;
+    EXPECT_EQ(stages.m_nWorked.load(), 200) << heavyEvery;
+    if (heavyEvery == 0) {
+      EXPECT_EQ(stages.m_nMostThreads.load(), before) << "a worker was started";
+    }
+  }
 }
 
 TEST(PipelineParallelConvert, AnExceptionFromWorkReachesTheCallerOnItsTurn) {

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -36,6 +35,13 @@ bool WaitFor(const std::function<bool()>& done, int ms = 30000) {
     QThread::msleep(5);
   }
   return true;
+}
+
+// Whether `done` holds once the events already posted have been handled (a few passes, and no waiting
+// for time): what happens "at once" in the window's words.
+bool AfterPostedEvents(const std::function<bool()>& done) {
+  for (int pass = 0; pass < 10 && !done(); ++pass) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  return done();
 }
 
 template <class T>
@@ -256,18 +262,14 @@ TEST_F(AcquireWithWindowsTest, AHungScanLetsTheWindowCloseAtOnceAndTheProgramGoO
   QWidget* window = AcquireWindow();
   ASSERT_TRUE(window);
   window->findChild<QPushButton*>("scan")->click();
-  QElapsedTimer shown;
-  shown.start();
-  WaitFor([&] { return shown.elapsed() > 300; });
-  ASSERT_TRUE(TopLevel<QWidget>("SourceWindow"));
   auto* progress = window->findChild<QProgressBar*>("progress");
-  EXPECT_TRUE(progress->isVisible());
-  QElapsedTimer closing;
-  closing.start();
+  // Under way, and it never ends: its reads hang.
+  ASSERT_TRUE(WaitFor([&] { return progress->isVisible(); }));
+  ASSERT_TRUE(TopLevel<QWidget>("SourceWindow"));
   window->findChild<QPushButton*>("close")->click();
-  ASSERT_TRUE(
-      WaitFor([&] { return !TopLevel<QWidget>("SourceWindow") && !m_session.IsManagerOpen(); }, 1000));
-  EXPECT_LT(closing.elapsed(), 1000);
+  // At once: handling what the click posted closes it, with no wait for the hung helper.
+  EXPECT_TRUE(
+      AfterPostedEvents([&] { return !TopLevel<QWidget>("SourceWindow") && !m_session.IsManagerOpen(); }));
   EXPECT_EQ(m_host.m_nNotices, 0);
 
   // The program goes on: another source scans.
@@ -300,7 +302,7 @@ TEST_F(AcquireWithWindowsTest, EscapeStopsAHungScanKeepingTheWindowAndEscapeAgai
   Key(window, Qt::Key_Escape);
   Key(window, Qt::Key_Escape);
   EXPECT_TRUE(
-      WaitFor([&] { return !TopLevel<QWidget>("SourceWindow") && !m_session.IsManagerOpen(); }, 1000));
+      AfterPostedEvents([&] { return !TopLevel<QWidget>("SourceWindow") && !m_session.IsManagerOpen(); }));
   EXPECT_EQ(m_host.m_nNotices, 0);
 }
 

@@ -114,6 +114,7 @@ class DeviceInChild {
   // Runs `work` on `device`; false with *why when it hung twice or the child failed.
   static bool Run(const std::string& device, const DeviceWork& work, std::vector<ChildScan>* scans,
                   std::string* why, int boundMs = kBoundMs) {
+    scans->clear();
     for (int attempt = 1; attempt <= 2; ++attempt) {
       switch (RunOnce(device, work, scans, why, boundMs)) {
         case kDone:
@@ -130,9 +131,12 @@ class DeviceInChild {
            " ms each time)";
     return false;
   }
+  // The process of the last run, ended and reaped by now.
+  static pid_t LastChild() { return s_lastChild; }
 
  private:
   enum Outcome { kDone, kHung, kBroken };
+  static inline pid_t s_lastChild = -1;
 
   [[noreturn]] static void Child(int fd, const std::string& name, const DeviceWork& work) {
     std::vector<ChildScan> scans;
@@ -189,6 +193,7 @@ class DeviceInChild {
       ::close(fds[0]);
       Child(fds[1], device, work);
     }
+    s_lastChild = pid;
     ::close(fds[1]);
     // The whole answer is read, not waited for as the pipe's end: a reader the backend forked may
     // hold the pipe open.
@@ -455,7 +460,8 @@ TEST_F(SaneDeviceTest, AScanThatHangsTwiceIsReportedAsHung) {
   EXPECT_FALSE(DeviceInChild::Run("fwfake:hang", work, &scans, &why, 1000));
   EXPECT_EQ(why, "the scanning process hung twice in SANE (no answer within 1000 ms each time)");
   EXPECT_TRUE(scans.empty());
-  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a scanning process was left behind";
+  ASSERT_GT(DeviceInChild::LastChild(), 0);
+  EXPECT_EQ(::kill(DeviceInChild::LastChild(), 0), -1) << "the hung process was left behind";
   // A device that scans is not taken for a hung one, and its failure is its own.
   EXPECT_FALSE(DeviceInChild::Run(
       "test:0", [](SaneDevice&, const ScanFn&) { return std::string("depth"); }, &scans, &why));
