@@ -319,11 +319,12 @@ class ThumbnailStages : public ConvertStages {
       m_outputs.NotePhoto(task.m_strThumbPath, {task.m_sourceFormat, made.m_nPictureCx, made.m_nPictureCy,
                                                 task.m_sourceStamp, task.m_sourceIdentity});
     for (const auto& [path, why] : result.m_outputErrors) m_job.FailWrite(path, why);
-    // The modern style's files beside the thumbnail, made or kept, are the gallery's too.
+    // The files beside the thumbnail (the modern style's, a picture's JPEG copy), made or kept, are
+    // the gallery's too.
     std::vector<ModernOutput> outputs;
     if (result.m_bDecoded)
-      outputs = PlanModernOutputs(m_doc, task.m_strThumbPath, {made.m_nThumbCx, made.m_nThumbCy},
-                                  {made.m_nPictureCx, made.m_nPictureCy});
+      outputs = PlanThumbnailOutputs(task, m_doc, {made.m_nThumbCx, made.m_nThumbCy},
+                                     {made.m_nPictureCx, made.m_nPictureCy});
     for (const ModernOutput& output : outputs) m_outputs.Planned(output.m_strPath);
     for (const std::string& path : result.m_writtenOutputs) m_outputs.Wrote(path);
     for (const std::string& path : result.m_leftOutputs) m_outputs.Left(path);

@@ -188,6 +188,11 @@ int64_t EstimateSourceMemory(const std::string& sourcePath, const CFolioweaveDoc
   return ThumbnailReader().EstimateMemory(sourcePath, ImageFormatOf(sourcePath), SizerFor(doc));
 }
 
+std::vector<ModernOutput> PlanThumbnailOutputs(const ThumbnailTask& task, const CFolioweaveDoc& doc,
+                                              ImageSize thumb, ImageSize picture) {
+  return PlanOutputs(task, doc, thumb, picture);
+}
+
 ImageFormat ThumbnailFormatOf(const CFolioweaveDoc& doc) {
   return doc.m_nThumbFormat == 1 ? ImageFormat::kJpeg : ImageFormat::kBmp;
 }
