@@ -3,7 +3,6 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <ctime>
@@ -137,10 +136,7 @@ int RunBuild(const BuildOptions& options) {
   // A page that could not be written, or was left as someone else's file, is not printed; each has
   // had its message.
   const std::string page = ViewPagePath(doc);
-  auto listed = [&page](const std::vector<std::string>& files) {
-    return std::find(files.begin(), files.end(), page) != files.end();
-  };
-  if (!listed(job.m_failedFiles) && !listed(job.m_leftFiles)) std::cout << page << "\n";
+  if (!job.NotWritten(page)) std::cout << page << "\n";
   return job.m_nFailedImages > 0 || job.m_nDamagedImages > 0 || !job.m_failedFiles.empty() || job.m_nSettingProblems > 0 ||
                  !job.m_missingImages.empty() || !job.m_leftFiles.empty()
              ? kExitImageFailed

@@ -52,6 +52,11 @@ void WriteOutputUrl(std::ostream& out, const CFolioweaveDoc& doc, const std::str
   WriteUrl(out, MakeRelativePath(doc.m_strThumbDir + rel, baseDir));
 }
 
+void WriteOutputSrcsetUrl(std::ostream& out, const CFolioweaveDoc& doc, const std::string& rel,
+                          const std::string& baseDir) {
+  WriteSrcsetUrl(out, MakeRelativePath(doc.m_strThumbDir + rel, baseDir));
+}
+
 std::string FileNameOf(const std::string& path) {
   const PathParts parts = SplitPath(path);
   return parts.m_strBase + parts.m_strExt;
@@ -144,9 +149,9 @@ void WriteThumbnailImage(std::ostream& out, const CFolioweaveDoc& doc, const Pic
   out << "\"";
   if (!files.m_thumb2x.m_strRel.empty()) {
     out << " srcset=\"";
-    WriteUrl(out, record.m_strThumbRel);
+    WriteSrcsetUrl(out, record.m_strThumbRel);
     out << " 1x, ";
-    WriteUrl(out, files.m_thumb2x.m_strRel);
+    WriteSrcsetUrl(out, files.m_thumb2x.m_strRel);
     out << " 2x\" width=\"" << record.m_nThumbCx << "\" height=\"" << record.m_nThumbCy << "\"";
   }
   WriteAlt(out, alt);
@@ -282,7 +287,7 @@ void WriteViewImage(std::ostream& out, const CFolioweaveDoc& doc, const PictureR
     WriteOutputUrl(out, doc, files.m_web[files.m_web.size() / 2].m_strRel, baseDir);
     out << "\" srcset=\"";
     for (std::size_t i = files.m_web.size(); i-- > 0;) {
-      WriteOutputUrl(out, doc, files.m_web[i].m_strRel, baseDir);
+      WriteOutputSrcsetUrl(out, doc, files.m_web[i].m_strRel, baseDir);
       out << " " << files.m_web[i].m_nCx << "w" << (i ? ", " : "");
     }
     const ModernFile& largest = files.m_web.front();

@@ -20,9 +20,10 @@ bool IsWebAddress(const std::string& text) {
   return true;
 }
 
+// A browser drops a tab or line break anywhere in a URL, so control bytes are encoded as well.
 static bool NeedsEncoding(unsigned char c) {
-  return c >= 0x80 || c == '"' || c == '#' || c == '%' || c == '&' || c == '\'' || c == '<' || c == '>' ||
-         c == '?';
+  return c >= 0x80 || c < 0x20 || c == 0x7F || c == '"' || c == '#' || c == '%' || c == '&' || c == '\'' ||
+         c == '<' || c == '>' || c == '?';
 }
 
 // A relative path whose first piece holds a ":" would be read by a browser as a scheme ("http:/" as
@@ -34,13 +35,18 @@ static bool NeedsDotSlash(const std::string& text) {
   return !(colon == 1 && std::isalpha(static_cast<unsigned char>(text[0])));
 }
 
+// A browser also trims spaces around an attribute's URL: a name that starts or ends with one keeps it
+// as %20 (bEdgeSpaces, for names from files; a person's typed reference is trimmed as it always was).
 static void WriteEncoded(std::ostream& out, const std::string& text, bool bEncode,
-                         bool bBackslashInNames = false) {
+                         bool bBackslashInNames = false, bool bEdgeSpaces = false) {
   static const char kHex[] = "0123456789ABCDEF";
   if (bEncode && NeedsDotSlash(text)) out << "./";
-  for (char ch : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
     unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '\\' && bBackslashInNames) {
+    if (c == ' ' && bEdgeSpaces && (i == 0 || i + 1 == text.size())) {
+      out << "%20";
+    } else if (c == '\\' && bBackslashInNames) {
       out << "%5C";
     } else if (c == '\\') {
       out << '/';
@@ -52,12 +58,25 @@ static void WriteEncoded(std::ostream& out, const std::string& text, bool bEncod
   }
 }
 
-void WriteUrl(std::ostream& out, const std::string& text) { WriteEncoded(out, text, true); }
+void WriteUrl(std::ostream& out, const std::string& text) { WriteEncoded(out, text, true, false, true); }
+
+void WriteSrcsetUrl(std::ostream& out, const std::string& text) {
+  std::ostringstream url;
+  WriteUrl(url, text);
+  for (char ch : url.str()) {
+    if (ch == ' ')
+      out << "%20";
+    else if (ch == ',')
+      out << "%2C";
+    else
+      out << ch;
+  }
+}
 
 void WritePictureUrl(std::ostream& out, const std::string& picture, const std::string& folder) {
   const std::string slashed = SlashedPath(picture);
   if (slashed.find('\\') == std::string::npos) return WriteUrl(out, MakeRelativePath(picture, folder));
-  WriteEncoded(out, MakeRelativePath(slashed, SlashedPath(folder)), true, true);
+  WriteEncoded(out, MakeRelativePath(slashed, SlashedPath(folder)), true, true, true);
 }
 
 void WriteTypedUrl(std::ostream& out, const std::string& text) {

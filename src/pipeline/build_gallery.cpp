@@ -20,9 +20,10 @@ void PrepareBuild(BuildJob& job) {
   const CFolioweaveDoc& doc = *job.m_pDoc;
   job.m_missingImages.clear();
   job.m_sourceFacts.assign(doc.m_images.size(), PathFacts());
+  const FolderLooker images(doc.m_strImageDir);
   for (std::size_t i = 0; i < doc.m_images.size(); ++i) {
     const std::string& path = doc.m_images[i].m_strPath;
-    job.m_sourceFacts[i] = LookAt(IsAbsolutePath(path) ? path : doc.m_strImageDir + path, true);
+    job.m_sourceFacts[i] = images.LookAt(IsAbsolutePath(path) ? path : doc.m_strImageDir + path, true);
     // As CFolioweaveDoc::MissingImages has it: a photo is there when a regular file is.
     if (job.m_sourceFacts[i].m_kind != PathFacts::Kind::kRegular) job.m_missingImages.push_back(i);
   }
@@ -74,7 +75,10 @@ BuildStatus BuildGallery(BuildJob& job) {
   if (converted) {
     NameUnnamedPages(doc);
     BuildHost* host = job.m_pProgress;
-    OpenFileFn open = [host](const std::string& path) { host->OpenPage(path); };
+    // A page this build could not write is not opened: what is there is an older gallery, or none.
+    OpenFileFn open = [host, &job](const std::string& path) {
+      if (!job.NotWritten(path)) host->OpenPage(path);
+    };
     const SavePageFn save = GuardedPageSaver(job, sources);
     if (doc.m_nPageStyle == 1) {
       WriteModernGallery(doc, job.m_bView, open, save);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -73,6 +74,13 @@ struct BuildJob {
   BuildOutputs* m_pOutputs = nullptr;       // the build's files, while it runs (build_outputs.h)
   const SourceFiles* m_pSources = nullptr;  // the gallery's pictures, while it runs (source_files.h)
   BuildStatus m_status = BuildStatus::kRefused;
+
+  // The file could not be written, or was left as a file the gallery did not write: what is there
+  // is not this build's.
+  bool NotWritten(const std::string& path) const {
+    return std::find(m_failedFiles.begin(), m_failedFiles.end(), path) != m_failedFiles.end() ||
+           std::find(m_leftFiles.begin(), m_leftFiles.end(), path) != m_leftFiles.end();
+  }
 
   // "Cannot write file PATH: REASON" through the host, once per file, and counted.
   void FailWrite(const std::string& path, const std::string& reason) {

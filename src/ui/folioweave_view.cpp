@@ -179,7 +179,14 @@ void CFolioweaveView::OnViewGallery() { StartBuild(true); }
 void CFolioweaveView::StartBuild(bool bView) {
   if (m_pProgress) return;
   m_pProgress = new ProgressDialog(*this);
-  DiscardChanges();
+  // Without pending edits the pages show the document already; reloading them would also end the
+  // undo history, which a build leaves as it is.
+  if (m_bModified) {
+    DiscardChanges();
+  } else {
+    m_pThumbPage->CancelTimeSort();
+    UpdateAllPages();
+  }
   m_pProgress->show();
   m_pProgress->StartBuild(m_doc, bView);
   emit BuildStarted();
@@ -191,8 +198,13 @@ void CFolioweaveView::BuildEnded() {
   // A build changes no setting, so the pages need no reload; what was typed meanwhile stays pending.
   if (m_bModified) {
     UpdateAllPages();
-  } else {
+  } else if (m_workList != m_doc.m_images) {
+    // The build left out photos that are missing: the list shows the ones it kept.
     DiscardChanges();
+  } else {
+    // The rows are made again from the photos, which may have changed; the undo history stays.
+    RefreshImageList();
+    UpdateAllPages();
   }
   emit BuildFinished();
 }

@@ -123,7 +123,9 @@ void ProgressDialog::OnWorkerEnded() {
   m_runner.StopWorker();
   hide();
   const BuildJob& job = m_runner.Job();
-  if (job.m_status == BuildStatus::kCompleted && job.m_pDoc) AnnounceWrittenGallery(job);
+  // A first page that could not be written leaves no gallery of this build to point to.
+  if (job.m_status == BuildStatus::kCompleted && job.m_pDoc && !job.NotWritten(ViewPagePath(*job.m_pDoc)))
+    AnnounceWrittenGallery(job);
   m_view.BuildEnded();
   if (!m_problems.isEmpty()) ShowProblems();
   // Queued notices of the worker still on their way are dropped with the object.

@@ -89,6 +89,8 @@ class CThumbPage : public CGalleryPage {
   // (photos added meanwhile are read too, first); New, Open, Cancel and a build drop the sort.
   void OnSort(ListOrder order);
   bool IsSorting() const { return m_pSort != nullptr; }
+  // Drops a sort by time still reading its times (a build is starting).
+  void CancelTimeSort();
   // Reads a photo's time for a sort (its date taken or its file time). Called on a worker thread:
   // it may touch nothing but the file. Tests replace it.
   using TimeReader = std::function<std::optional<std::int64_t>(ListOrder order, const std::string& path)>;
@@ -155,7 +157,6 @@ class CThumbPage : public CGalleryPage {
   struct TimeSort;
   void FinishTimeSort(const std::shared_ptr<TimeSort>& sort,
                       const std::vector<std::optional<std::int64_t>>& times);
-  void CancelTimeSort();
 
   ListEdits* m_pEdits = nullptr;
   QLineEdit* m_pImageDir = nullptr;

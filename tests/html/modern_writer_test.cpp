@@ -190,6 +190,23 @@ TEST(ModernWriter, OriginalsLinkedOrShown) {
   EXPECT_EQ(CountOf(page, "Original"), 0);
 }
 
+// A srcset candidate ends at a space, so a name with one would lose its 2x and larger pictures.
+TEST(ModernWriter, SrcsetKeepsNamesWithSpacesAndCommasWhole) {
+  ModernGallery g(1);
+  g.doc.m_pictures[0].m_strThumbRel = "my trip, day 1_th.jpg";
+  g.doc.m_pictures[0].m_strPageRel = "my trip, day 1_th.html";
+  g.Write();
+  EXPECT_NE(g.pages["index.html"].find("<img src=\"my trip, day 1_th.jpg\" srcset=\"my%20trip%2C%20day%201_th.jpg 1x, "
+                                       "my%20trip%2C%20day%201_th@2x.jpg 2x\""),
+            std::string::npos)
+      << g.pages["index.html"];
+  const std::string& page = g.pages["my trip, day 1_th.html"];
+  EXPECT_NE(page.find("<img src=\"my trip, day 1_th_w1024.jpg\" srcset=\"my%20trip%2C%20day%201_th_w512.jpg 512w, "
+                      "my%20trip%2C%20day%201_th_w1024.jpg 1024w, my%20trip%2C%20day%201_th_w2048.jpg 2048w\""),
+            std::string::npos)
+      << page;
+}
+
 TEST(ModernWriter, ManyPagesLinkTheirNeighboursAndAnIndex) {
   struct Row {
     int pages;

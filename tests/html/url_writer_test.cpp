@@ -47,6 +47,12 @@ TEST(HtmlWriteUrl, TurnsBackslashesAndEncodesWhatBreaksALink) {
       {"C:/a:b.jpg", "C:/a:b.jpg"},    // a drive is left as it is
       {"sub/a:b.jpg", "sub/a:b.jpg"},  // only the first piece can be a scheme
       {"C://photos/#1.jpg", "C://photos/%231.jpg"},
+      // A browser drops tabs and line breaks inside a URL and trims spaces at its ends.
+      {"new\nline\r_th.jpg", "new%0Aline%0D_th.jpg"},
+      {"tab\tx\x7F_th.jpg", "tab%09x%7F_th.jpg"},
+      {" lead_th.jpg", "%20lead_th.jpg"},
+      {"../trail.jpg ", "../trail.jpg%20"},
+      {"  two  _th.jpg", "%20 two  _th.jpg"},  // only the end itself; inside, spaces stay
       {"", ""},
   };
   for (const Row& row : rows) EXPECT_EQ(Url(row.m_pszText), row.m_pszUrl) << row.m_pszText;
@@ -69,6 +75,7 @@ TEST(HtmlWritePictureUrl, ABackslashInANameIsEncodedOneBetweenFoldersIsASlash) {
       {dir / "gone\\beach.jpg", "../gone/beach.jpg"},  // nothing as spelled: a separator
       {dir / "odd\\folder/in\\it.jpg", "../odd%5Cfolder/in%5Cit.jpg"},
       {dir / "a b#.jpg", "../a b%23.jpg"},  // encoded as before
+      {dir / " lead\nline.jpg", "../ lead%0Aline.jpg"},
   };
   for (const Row& row : rows) {
     std::ostringstream out;
@@ -90,8 +97,16 @@ TEST(HtmlWriteUrl, TypedWebAddressIsKeptAsTyped) {
       {"C://photos/#1.jpg", "C://photos/%231.jpg"},                          // a drive letter is no scheme
       {"../x://a#b", "../x://a%23b"},                                        // nor is a relative path
       {"../index&more.html", "../index%26more.html"},                        // a path is encoded
+      {" ../back.html ", " ../back.html "},  // typed spaces at the ends are the browser's to trim
+      {"../a\tb.html", "../a%09b.html"},
   };
   for (const Row& row : rows) EXPECT_EQ(TypedUrl(row.m_pszText), row.m_pszUrl) << row.m_pszText;
+}
+
+TEST(HtmlWriteUrl, SrcsetCandidatesEncodeSpacesAndCommas) {
+  std::ostringstream out;
+  WriteSrcsetUrl(out, " my trip, day 1#_th@2x.jpg,");
+  EXPECT_EQ(out.str(), "%20my%20trip%2C%20day%201%23_th@2x.jpg%2C");
 }
 
 TEST(HtmlWriteUrl, AltTextEscapesTheQuoteAndAmpersand) {

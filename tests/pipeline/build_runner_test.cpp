@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 
 #include "document/folioweave_doc.h"
 #include "pipeline_fixtures.h"
@@ -76,6 +77,25 @@ TEST_F(BuildRunnerTest, ViewOpensTheFirstUnframedPageOrElseTheFrameset) {
   }
   EXPECT_TRUE(test::FileExists(dir / "thumbs/gallery_frames.html"));
   EXPECT_TRUE(test::FileExists(dir / "thumbs/img0_th.html"));  // frames need picture pages
+}
+
+// View opens only a page this build wrote: one it could not write, or left as another's file, would
+// show an older gallery or nothing.
+TEST_F(BuildRunnerTest, ViewOpensNoPageThatWasNotWritten) {
+  AddImages(1);
+  for (const bool bFolder : {true, false}) {
+    test::TempDir fresh;
+    doc.m_strThumbDir = fresh / "thumbs/";
+    if (bFolder)
+      ASSERT_TRUE(std::filesystem::create_directories(fresh / "thumbs/gallery.html"));
+    else
+      test::WriteFile(fresh / "thumbs/gallery.html", "<p>someone else's page</p>");
+    host = test::FakeHost();  // the question about the foreign page is answered No
+    Build(true);
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(host.Count("open "), 0) << (bFolder ? "folder" : "foreign page");
+    EXPECT_EQ(host.Count("done"), 1);
+  }
 }
 
 TEST_F(BuildRunnerTest, CancelDuringTheConversionWritesNoPages) {

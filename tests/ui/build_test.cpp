@@ -2,6 +2,7 @@
 // Cancel, and the pages reloaded when the build ends.
 #include <QCheckBox>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 
 #include "pipeline_fixtures.h"
 #include "test_support.h"
+#include "ui/list_edits.h"
 #include "ui/program_settings.h"
 #include "ui/progress_dialog.h"
 #include "ui/thumb_page.h"
@@ -112,6 +114,7 @@ class BuildTest : public QObject {
   void undecodableImageShowsErrorAndBuildGoesOn();
   void missingImagesLeftOutAndKept();
   void editsDuringBuildAreKept();
+  void undoHistoryOutlastsABuild();
   void problemsCollectedInOneBox();
   void stopAtFirstProblem();
   void keyOnOverwriteQuestionKeeps_data();
@@ -345,6 +348,28 @@ void BuildTest::editsDuringBuildAreKept() {
   QCOMPARE(f.m_doc.m_images.size(), size_t(1));
 }
 
+// Generate after an Apply: the Apply can still be taken back, and the caption typed before it.
+void BuildTest::undoHistoryOutlastsABuild() {
+  BuildFixture f({"a.jpg", "b.jpg"});
+  f.m_pView->OnInitialUpdate();
+  CThumbPage& page = *f.m_pView->m_pThumbPage;
+  f.SelectRows({0});
+  page.CaptionField()->setPlainText(QStringLiteral("Harbour"));
+  f.Click(0, kIdApply);
+  QCOMPARE(page.Edits().Stack().count(), 2);  // the caption, then the Apply
+  QVERIFY(f.Build());
+  QCOMPARE(page.Edits().Stack().count(), 2);
+  QVERIFY(page.Edits().Stack().canUndo());
+  page.Edits().Undo();  // the Apply
+  QCOMPARE(f.m_doc.m_images[0].m_strCaption, std::string());
+  page.Edits().Undo();  // the caption
+  QCOMPARE(f.m_pView->m_workList[0].m_strCaption, std::string());
+  QVERIFY(!page.Edits().Stack().canUndo());
+  page.Edits().Redo();
+  page.Edits().Redo();
+  QCOMPARE(f.m_doc.m_images[0].m_strCaption, std::string("Harbour"));
+}
+
 // A thumbnail folder that cannot be written: one box at the end with the count and the files, not
 // one box per file.
 void BuildTest::problemsCollectedInOneBox() {
@@ -362,11 +387,14 @@ void BuildTest::problemsCollectedInOneBox() {
     box->accept();
     return false;
   });
+  QSignalSpy written(f.m_pView, &CFolioweaveView::GalleryWritten);
   f.Start();
   QPointer<ProgressDialog> progress = f.m_pView->m_pProgress;
   QVERIFY(WaitFor([&] { return f.m_finished.count() == 1 && nBoxes > 0; }));
   QVERIFY(WaitFor([&] { return progress.isNull(); }));
   QCOMPARE(nBoxes, 1);
+  // No page was written, so the window says of none that it was.
+  QCOMPARE(written.count(), 0);
   // 26 thumbnails and the page.
   QCOMPARE(text, QString("The gallery was built with 27 problems."));
   QVERIFY(details.contains("... and 17 more."));
