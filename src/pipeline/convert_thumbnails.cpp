@@ -167,13 +167,14 @@ class ThumbnailStages : public ConvertStages {
     m_reads.resize(count);
     for (std::size_t i : job.m_missingImages)
       if (i < count) m_missing.insert(i);
+    const FolderLooker thumbs(m_doc.m_strThumbDir);
     for (const ImageEntry& entry : m_doc.m_images) {
       // A missing photo keeps its name, so that the names of the others do not shift while a drive
       // is not mounted.
       Named named{NameThumbnail(m_doc, entry), "", false, false, false, "", {}};
       named.m_strThumbPath = names.Take(named.m_name, &named.m_bRenamed);
       // One look at what is there serves every question about it.
-      named.m_thumbFacts = LookAt(named.m_strThumbPath, false);
+      named.m_thumbFacts = thumbs.LookAt(named.m_strThumbPath, false);
       named.m_bRefused = sources.Contains(named.m_strThumbPath, named.m_thumbFacts);
       named.m_bForeign = !named.m_bRefused && m_outputs.IsForeign(named.m_strThumbPath, named.m_thumbFacts);
       // What this build makes, or would make were the photo there, is not cleaned away.

@@ -132,8 +132,8 @@ bool ReadFromNotes(const ThumbnailTask& task, const PathFacts& thumb, const CFol
 ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const CFolioweaveDoc& doc,
                                const SavePageFn& save, bool bFast);
 
-// What reading the source to its thumbnail would allocate, from its header alone (see
-// ThumbnailReader::EstimateMemory).
+// What reading the source to its thumbnail, and to the outputs beside it, would allocate, from its
+// header alone (see ThumbnailReader::EstimateMemory).
 int64_t EstimateSourceMemory(const std::string& sourcePath, const CFolioweaveDoc& doc);
 
 // The files beside a thumbnail of the given size: the modern style's, and the picture's JPEG copy

@@ -257,16 +257,19 @@ void WatchRun(std::shared_ptr<DefaultProgramRun> run, OpenedFn done, int patienc
     watch->deleteLater();
     done(bTaken, bTaken ? QString() : Q(run->FailureText()));
   };
+  // Whether the run has ended (and so been answered).
   auto check = [run, answer] {
     DefaultProgramRun::State state = run->Poll();
-    if (state != DefaultProgramRun::State::kRunning) answer(state == DefaultProgramRun::State::kOpened);
+    if (state == DefaultProgramRun::State::kRunning) return false;
+    answer(state == DefaultProgramRun::State::kOpened);
+    return true;
   };
   if (run->EndDescriptor() >= 0) {
     auto* notifier = new QSocketNotifier(run->EndDescriptor(), QSocketNotifier::Read, watch);
     QObject::connect(notifier, &QSocketNotifier::activated, watch, [notifier, check] {
-      // The run closes the descriptor once it has collected the exit.
+      // The run closes the descriptor once it has collected the exit, so the notifier stops first.
       notifier->setEnabled(false);
-      check();
+      if (!check()) notifier->setEnabled(true);
     });
   } else {
     auto* timer = new QTimer(watch);

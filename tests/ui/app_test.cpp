@@ -595,6 +595,10 @@ void AppTest::acceleratorsAndToolbar() {
   QCOMPARE(tools[4], frame->Action(kCmdAppAbout));
   QCOMPARE(tools[5], frame->Action(kCmdContextHelp));
   QCOMPARE(frame->Action(kCmdAcquire)->statusTip(), QString("Acquire an image using the TWAIN interface"));
+  // Every command is named by a word, which is its action's object name.
+  QCOMPARE(frame->Action(kCmdFileNew)->objectName(), QString("newDefaultGallery"));
+  QCOMPARE(frame->Action(RecentFileCommand(4))->objectName(), QString("recentFile4"));
+  QVERIFY(!frame->Action("cmd57600"));
   // Ctrl+S reaches the frame while the focus is inside a page: a new gallery asks where to save.
   QVERIFY(QTest::qWaitForWindowExposed(frame));
   app.View()->m_pThumbPage->Control(kIdBrowse)->setFocus();
