@@ -72,6 +72,15 @@ BuildOutputs::BuildOutputs(BuildJob& job) : m_job(job), m_strDir(job.m_pDoc->m_s
 }
 
 std::string BuildOutputs::NameOf(const std::string& path) const {
+  // The build's own paths are the folder's comparable form and a plain name below it, which is its
+  // own comparable form: a path of that shape needs no ComparablePath, called for every file.
+  if (m_strDirKey.find('\\') == std::string::npos && path.size() > m_strDirKey.size() &&
+      path.compare(0, m_strDirKey.size(), m_strDirKey) == 0) {
+    const std::size_t tail = m_strDirKey.size();
+    if (path[tail] != '/' && path[tail] != '.' && path.find('\\', tail) == std::string::npos &&
+        path.find("//", tail) == std::string::npos && path.find("/.", tail) == std::string::npos)
+      return path.substr(tail);
+  }
   const std::string key = ComparablePath(path);
   if (key.size() <= m_strDirKey.size() || key.compare(0, m_strDirKey.size(), m_strDirKey) != 0) return "";
   return key.substr(m_strDirKey.size());

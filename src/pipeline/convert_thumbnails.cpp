@@ -147,13 +147,14 @@ class ThumbnailStages : public ConvertStages {
     m_reads.resize(count);
     for (std::size_t i : job.m_missingImages)
       if (i < count) m_missing.insert(i);
+    const FolderLooker thumbs(m_doc.m_strThumbDir);
     for (const ImageEntry& entry : m_doc.m_images) {
       // A missing photo keeps its name, so that the names of the others do not shift while a drive
       // is not mounted.
       Named named{NameThumbnail(m_doc, entry), "", false, false, false, "", {}};
       named.m_strThumbPath = names.Take(named.m_name, &named.m_bRenamed);
       // One look at what is there serves every question about it.
-      named.m_thumbFacts = LookAt(named.m_strThumbPath, false);
+      named.m_thumbFacts = thumbs.LookAt(named.m_strThumbPath, false);
       named.m_bRefused = sources.Contains(named.m_strThumbPath, named.m_thumbFacts);
       named.m_bForeign = !named.m_bRefused && m_outputs.IsForeign(named.m_strThumbPath, named.m_thumbFacts);
       // What this build makes, or would make were the photo there, is not cleaned away.
@@ -303,11 +304,12 @@ class ThumbnailStages : public ConvertStages {
       m_outputs.NotePhoto(task.m_strThumbPath, {task.m_sourceFormat, made.m_nPictureCx, made.m_nPictureCy,
                                                 task.m_sourceStamp, task.m_sourceIdentity});
     for (const auto& [path, why] : result.m_outputErrors) m_job.FailWrite(path, why);
-    // The modern style's files beside the thumbnail, made or kept, are the gallery's too.
+    // The files beside the thumbnail (the modern style's, a picture's JPEG copy), made or kept, are
+    // the gallery's too.
     std::vector<ModernOutput> outputs;
     if (result.m_bDecoded)
-      outputs = PlanModernOutputs(m_doc, task.m_strThumbPath, {made.m_nThumbCx, made.m_nThumbCy},
-                                  {made.m_nPictureCx, made.m_nPictureCy});
+      outputs = PlanThumbnailOutputs(task, m_doc, {made.m_nThumbCx, made.m_nThumbCy},
+                                     {made.m_nPictureCx, made.m_nPictureCy});
     for (const ModernOutput& output : outputs) m_outputs.Planned(output.m_strPath);
     for (const std::string& path : result.m_writtenOutputs) m_outputs.Wrote(path);
     for (const std::string& path : result.m_leftOutputs) m_outputs.Left(path);
