@@ -252,7 +252,7 @@ void CMainFrame::UpdateActions() {
   for (CommandName command : {kCmdNewGallery, kCmdFileNew, kCmdFileOpen, kCmdFileSave, kCmdFileSaveAs})
     Action(command)->setEnabled(bIdle);
   for (QAction* recent : m_recentActions) recent->setEnabled(bIdle);
-  Action(kCmdAcquire)->setEnabled(bIdle && m_app.Twain().m_bAvailable);
+  Action(kCmdAcquire)->setEnabled(bIdle && m_app.Twain().IsSourceAvailable());
 }
 
 void CMainFrame::SayBuildRunning() {

@@ -18,6 +18,19 @@ FileStamp StampOf(const struct stat& st) {
           static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
+PathFacts FactsOf(const struct stat& st) {
+  PathFacts facts;
+  facts.m_kind = S_ISREG(st.st_mode)   ? PathFacts::Kind::kRegular
+                 : S_ISDIR(st.st_mode) ? PathFacts::Kind::kFolder
+                 : S_ISLNK(st.st_mode) ? PathFacts::Kind::kLink
+                                       : PathFacts::Kind::kOther;
+  facts.m_nDevice = static_cast<std::uint64_t>(st.st_dev);
+  facts.m_stamp = StampOf(st);
+  facts.m_identity.m_nInode = static_cast<std::uint64_t>(st.st_ino);
+  facts.m_identity.m_nChangedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return facts;
+}
+
 }  // namespace
 
 bool StampRegularFile(const std::string& path, FileStamp* stamp) {
@@ -36,19 +49,31 @@ bool InspectRegularFile(const std::string& path, bool bFollowLink, FileStamp* st
 }
 
 PathFacts LookAt(const std::string& path, bool bFollowLink) {
-  PathFacts facts;
   struct stat st;
   const std::string native = NativePath(path);
-  if ((bFollowLink ? ::stat(native.c_str(), &st) : ::lstat(native.c_str(), &st)) != 0) return facts;
-  facts.m_kind = S_ISREG(st.st_mode)   ? PathFacts::Kind::kRegular
-                 : S_ISDIR(st.st_mode) ? PathFacts::Kind::kFolder
-                 : S_ISLNK(st.st_mode) ? PathFacts::Kind::kLink
-                                       : PathFacts::Kind::kOther;
-  facts.m_nDevice = static_cast<std::uint64_t>(st.st_dev);
-  facts.m_stamp = StampOf(st);
-  facts.m_identity.m_nInode = static_cast<std::uint64_t>(st.st_ino);
-  facts.m_identity.m_nChangedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-  return facts;
+  if ((bFollowLink ? ::stat(native.c_str(), &st) : ::lstat(native.c_str(), &st)) != 0) return PathFacts();
+  return FactsOf(st);
+}
+
+FolderLooker::FolderLooker(const std::string& folder) {
+  // A "\\" may stand for a separator (NativePath), which only the whole path tells.
+  if (folder.empty() || folder[0] != '/' || folder.find('\\') != std::string::npos) return;
+  m_strPrefix = folder.back() == '/' ? folder : folder + '/';
+  m_nFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+FolderLooker::~FolderLooker() {
+  if (m_nFd >= 0) ::close(m_nFd);
+}
+
+PathFacts FolderLooker::LookAt(const std::string& path, bool bFollowLink) const {
+  if (m_nFd < 0 || path.size() <= m_strPrefix.size() || path.compare(0, m_strPrefix.size(), m_strPrefix) != 0 ||
+      path[m_strPrefix.size()] == '/' || path.find('\\', m_strPrefix.size()) != std::string::npos)
+    return fw::LookAt(path, bFollowLink);
+  struct stat st;
+  if (::fstatat(m_nFd, path.c_str() + m_strPrefix.size(), &st, bFollowLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+    return PathFacts();
+  return FactsOf(st);
 }
 
 bool AnythingAt(const std::string& path) {

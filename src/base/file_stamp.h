@@ -38,6 +38,23 @@ struct PathFacts {
 // The path itself, or with bFollowLink what a link there leads to (kNothing when it leads nowhere).
 PathFacts LookAt(const std::string& path, bool bFollowLink);
 
+// LookAt for many paths in one folder and below it: each is looked at from an open handle of the
+// folder, which spares walking the folder's own path again for every one. Paths elsewhere, or when
+// the folder cannot be opened, are looked at as LookAt does. Any thread.
+class FolderLooker {
+ public:
+  explicit FolderLooker(const std::string& folder);
+  ~FolderLooker();
+  FolderLooker(const FolderLooker&) = delete;
+  FolderLooker& operator=(const FolderLooker&) = delete;
+
+  PathFacts LookAt(const std::string& path, bool bFollowLink) const;
+
+ private:
+  int m_nFd = -1;
+  std::string m_strPrefix;  // the folder, ending in "/"
+};
+
 // Anything at the path itself, a link (dangling or not) included.
 bool AnythingAt(const std::string& path);
 // A folder at the path itself (not a link to one).

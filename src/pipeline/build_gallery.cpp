@@ -20,9 +20,10 @@ void PrepareBuild(BuildJob& job) {
   const CFolioweaveDoc& doc = *job.m_pDoc;
   job.m_missingImages.clear();
   job.m_sourceFacts.assign(doc.m_images.size(), PathFacts());
+  const FolderLooker images(doc.m_strImageDir);
   for (std::size_t i = 0; i < doc.m_images.size(); ++i) {
     const std::string& path = doc.m_images[i].m_strPath;
-    job.m_sourceFacts[i] = LookAt(IsAbsolutePath(path) ? path : doc.m_strImageDir + path, true);
+    job.m_sourceFacts[i] = images.LookAt(IsAbsolutePath(path) ? path : doc.m_strImageDir + path, true);
     // As CFolioweaveDoc::MissingImages has it: a photo is there when a regular file is.
     if (job.m_sourceFacts[i].m_kind != PathFacts::Kind::kRegular) job.m_missingImages.push_back(i);
   }

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
-#include <vector>
+#include <string_view>
 
 namespace fw {
 
@@ -32,7 +32,7 @@ int HexValue(char c) {
 }
 
 // Decimal, at most 19 digits, with a leading "-" only where allowed.
-bool ParseNumber(const std::string& text, bool bSigned, std::int64_t* value) {
+bool ParseNumber(std::string_view text, bool bSigned, std::int64_t* value) {
   const std::size_t digits = text.size() - (bSigned && !text.empty() && text[0] == '-' ? 1 : 0);
   if (digits == 0 || digits > 19) return false;
   const char* end = text.data() + text.size();
@@ -40,7 +40,7 @@ bool ParseNumber(const std::string& text, bool bSigned, std::int64_t* value) {
   return error == std::errc() && ptr == end && (bSigned || *value >= 0);
 }
 
-bool DecodeName(const std::string& text, std::string* name) {
+bool DecodeName(std::string_view text, std::string* name) {
   name->clear();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -63,21 +63,21 @@ bool DecodeName(const std::string& text, std::string* name) {
   return true;
 }
 
-bool ParseUnsigned(const std::string& text, std::uint64_t* value) {
+bool ParseUnsigned(std::string_view text, std::uint64_t* value) {
   if (text.empty() || text.size() > 20 || text[0] == '-' || text[0] == '+') return false;
   const char* end = text.data() + text.size();
   const auto [ptr, error] = std::from_chars(text.data(), end, *value);
   return error == std::errc() && ptr == end;
 }
 
-bool ParseSide(const std::string& text, int* value) {
+bool ParseSide(std::string_view text, int* value) {
   std::int64_t number = 0;
   if (!ParseNumber(text, false, &number) || number <= 0 || number > INT32_MAX) return false;
   *value = static_cast<int>(number);
   return true;
 }
 
-bool ParseFormat(const std::string& text, ImageFormat* format) {
+bool ParseFormat(std::string_view text, ImageFormat* format) {
   for (const FormatWord& word : kFormatWords) {
     if (text == word.m_pszWord) {
       *format = word.m_format;
@@ -111,59 +111,70 @@ std::string HexOf(std::uint64_t value) {
 }
 
 // A path below the folder: relative, no empty, "." or ".." piece, no NUL.
-bool StaysBelow(const std::string& name) {
-  if (name.empty() || name.find('\0') != std::string::npos) return false;
+bool StaysBelow(std::string_view name) {
+  if (name.empty() || name.find('\0') != std::string_view::npos) return false;
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = std::min(name.find('/', start), name.size());
-    const std::string piece = name.substr(start, end - start);
+    const std::string_view piece = name.substr(start, end - start);
     if (piece.empty() || piece == "." || piece == "..") return false;
     if (end == name.size()) return true;
     start = end + 1;
   }
 }
 
-// The line's first `count` words, split at single spaces, and the rest as *rest (which may hold
-// spaces); false when it has fewer.
-bool SplitLine(const std::string& line, std::size_t count, std::vector<std::string>* words, std::string* rest) {
-  words->clear();
+// The line's first `count` words (at most kMostWords), split at single spaces, and the rest as *rest
+// (which may hold spaces); false when it has fewer.
+constexpr std::size_t kMostWords = 7;
+bool SplitLine(std::string_view line, std::size_t count, std::string_view* words, std::string_view* rest) {
   std::size_t pos = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t space = line.find(' ', pos);
-    if (space == std::string::npos) return false;
-    words->push_back(line.substr(pos, space - pos));
+    if (space == std::string_view::npos) return false;
+    words[i] = line.substr(pos, space - pos);
     pos = space + 1;
   }
   *rest = line.substr(pos);
   return true;
 }
 
+// False when the map has the name already. A build writes its lines in name order, which makes each
+// one the last so far.
+template <typename Map>
+bool AddInOrder(Map& map, std::string&& name, const typename Map::mapped_type& value) {
+  if (map.empty() || map.rbegin()->first < name) {
+    map.emplace_hint(map.end(), std::move(name), value);
+    return true;
+  }
+  return map.emplace(std::move(name), value).second;
+}
+
 // Empty when the line is sound, else what is wrong with it.
-std::string ParseLine(const std::string& line, bool v1, Manifest* manifest) {
+std::string ParseLine(std::string_view line, bool v1, Manifest* manifest) {
   const std::string shape = v1 ? " is not a size, a time and a name" : " is not a file or photo line";
-  std::vector<std::string> words;
-  std::string text;
+  std::string_view words[kMostWords];
+  std::string_view text;
   std::string name;
   const char kind = v1 ? 'f' : line.size() > 1 && line[1] == ' ' ? line[0] : '?';
-  const std::string fields = v1 ? line : line.substr(std::min<std::size_t>(2, line.size()));
+  const std::string_view fields = v1 ? line : line.substr(std::min<std::size_t>(2, line.size()));
   FileStamp stamp;
   ImageNote image;
   PhotoNote photo;
   bool sound = false;
   switch (kind) {
     case 'f':
-      sound = SplitLine(fields, 2, &words, &text) && ParseNumber(words[0], false, &stamp.m_nSize) &&
+      sound = SplitLine(fields, 2, words, &text) && ParseNumber(words[0], false, &stamp.m_nSize) &&
               ParseNumber(words[1], true, &stamp.m_nModifiedNs);
       break;
     case 'i':
-      sound = SplitLine(fields, 6, &words, &text) && ParseNumber(words[0], false, &stamp.m_nSize) &&
+      sound = SplitLine(fields, 6, words, &text) && ParseNumber(words[0], false, &stamp.m_nSize) &&
               ParseNumber(words[1], true, &stamp.m_nModifiedNs) &&
               ParseUnsigned(words[2], &image.m_identity.m_nInode) && image.m_identity.m_nInode > 0 &&
               ParseNumber(words[3], true, &image.m_identity.m_nChangedNs) && ParseSide(words[4], &image.m_nWidth) &&
               ParseSide(words[5], &image.m_nHeight);
       break;
     case 'p':
-      sound = SplitLine(fields, 7, &words, &text) && ParseFormat(words[0], &photo.m_format) &&
+      sound = SplitLine(fields, 7, words, &text) && ParseFormat(words[0], &photo.m_format) &&
               ParseSide(words[1], &photo.m_nWidth) && ParseSide(words[2], &photo.m_nHeight) &&
               ParseNumber(words[3], false, &photo.m_stamp.m_nSize) &&
               ParseNumber(words[4], true, &photo.m_stamp.m_nModifiedNs) &&
@@ -178,13 +189,13 @@ std::string ParseLine(const std::string& line, bool v1, Manifest* manifest) {
   if (kind == 'p') {
     if (manifest->m_photos.size() >= kMaxManifestEntries)
       return "+it lists more than " + std::to_string(kMaxManifestEntries) + " photos";
-    if (!manifest->m_photos.emplace(std::move(name), photo).second) return " names a photo twice";
+    if (!AddInOrder(manifest->m_photos, std::move(name), photo)) return " names a photo twice";
     return "";
   }
   if (manifest->m_files.size() >= kMaxManifestEntries)
     return "+it lists more than " + std::to_string(kMaxManifestEntries) + " files";
-  if (!manifest->m_files.emplace(name, stamp).second) return " names a file twice";
-  if (kind == 'i') manifest->m_images.emplace(std::move(name), image);
+  if (!AddInOrder(manifest->m_files, std::string(name), stamp)) return " names a file twice";
+  if (kind == 'i') AddInOrder(manifest->m_images, std::move(name), image);
   return "";
 }
 
@@ -216,26 +227,28 @@ bool ParseManifest(const std::string& bytes, Manifest* manifest, std::string* wh
   std::size_t pos = v1.size();  // both headers are as long
   std::size_t line = 1;
   bool checked = false;
+  const std::string_view all = bytes;
+  const std::string_view check = kCheck;
   while (pos < bytes.size()) {
     ++line;
     const std::size_t end = bytes.find('\n', pos);
-    const std::string where = "line " + std::to_string(line);
+    auto where = [line] { return "line " + std::to_string(line); };
     if (end == std::string::npos) {
-      *why = where + " is cut short";
+      *why = where() + " is cut short";
       return false;
     }
-    const std::string text = bytes.substr(pos, end - pos);
-    if (!bV1 && text.compare(0, std::string(kCheck).size(), kCheck) == 0) {
+    const std::string_view text = all.substr(pos, end - pos);
+    if (!bV1 && text.substr(0, check.size()) == check) {
       if (end + 1 != bytes.size()) {
-        *why = where + " is a check before the last line";
+        *why = where() + " is a check before the last line";
         return false;
       }
-      checked = text.substr(std::string(kCheck).size()) == HexOf(HashOf(bytes.data(), pos));
+      checked = text.substr(check.size()) == HexOf(HashOf(bytes.data(), pos));
       break;
     }
     const std::string wrong = ParseLine(text, bV1, manifest);
     if (!wrong.empty()) {
-      *why = wrong[0] == '+' ? wrong.substr(1) : where + wrong;
+      *why = wrong[0] == '+' ? wrong.substr(1) : where() + wrong;
       manifest->m_files.clear();
       manifest->m_images.clear();
       manifest->m_photos.clear();
@@ -254,17 +267,26 @@ bool ParseManifest(const std::string& bytes, Manifest* manifest, std::string* wh
 
 std::string SerializeManifest(const Manifest& manifest) {
   std::string text = kHeader;
+  // Numbers, each followed by a space, without a string of their own.
+  auto number = [&text](auto value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text.append(digits, end);
+    text += ' ';
+  };
+  // The notes come in name order, as the files do: one cursor walks them.
+  auto image = manifest.m_images.begin();
   for (const auto& [name, stamp] : manifest.m_files) {
-    const auto image = manifest.m_images.find(name);
-    text += image == manifest.m_images.end() ? "f " : "i ";
-    text += std::to_string(stamp.m_nSize);
-    text += ' ';
-    text += std::to_string(stamp.m_nModifiedNs);
-    text += ' ';
-    if (image != manifest.m_images.end()) {
-      const ImageNote& note = image->second;
-      text += std::to_string(note.m_identity.m_nInode) + ' ' + std::to_string(note.m_identity.m_nChangedNs) + ' ' +
-              std::to_string(note.m_nWidth) + ' ' + std::to_string(note.m_nHeight) + ' ';
+    while (image != manifest.m_images.end() && image->first < name) ++image;
+    const bool noted = image != manifest.m_images.end() && image->first == name;
+    text += noted ? "i " : "f ";
+    number(stamp.m_nSize);
+    number(stamp.m_nModifiedNs);
+    if (noted) {
+      number(image->second.m_identity.m_nInode);
+      number(image->second.m_identity.m_nChangedNs);
+      number(image->second.m_nWidth);
+      number(image->second.m_nHeight);
     }
     AppendName(text, name);
     text += '\n';
@@ -272,9 +294,13 @@ std::string SerializeManifest(const Manifest& manifest) {
   for (const auto& [name, note] : manifest.m_photos) {
     text += "p ";
     text += FormatWordOf(note.m_format);
-    text += ' ' + std::to_string(note.m_nWidth) + ' ' + std::to_string(note.m_nHeight) + ' ' +
-            std::to_string(note.m_stamp.m_nSize) + ' ' + std::to_string(note.m_stamp.m_nModifiedNs) + ' ' +
-            std::to_string(note.m_identity.m_nInode) + ' ' + std::to_string(note.m_identity.m_nChangedNs) + ' ';
+    text += ' ';
+    number(note.m_nWidth);
+    number(note.m_nHeight);
+    number(note.m_stamp.m_nSize);
+    number(note.m_stamp.m_nModifiedNs);
+    number(note.m_identity.m_nInode);
+    number(note.m_identity.m_nChangedNs);
     AppendName(text, name);
     text += '\n';
   }

@@ -72,6 +72,15 @@ BuildOutputs::BuildOutputs(BuildJob& job) : m_job(job), m_strDir(job.m_pDoc->m_s
 }
 
 std::string BuildOutputs::NameOf(const std::string& path) const {
+  // The build's own paths are the folder's comparable form and a plain name below it, which is its
+  // own comparable form: a path of that shape needs no ComparablePath, called for every file.
+  if (m_strDirKey.find('\\') == std::string::npos && path.size() > m_strDirKey.size() &&
+      path.compare(0, m_strDirKey.size(), m_strDirKey) == 0) {
+    const std::size_t tail = m_strDirKey.size();
+    if (path[tail] != '/' && path[tail] != '.' && path.find('\\', tail) == std::string::npos &&
+        path.find("//", tail) == std::string::npos && path.find("/.", tail) == std::string::npos)
+      return path.substr(tail);
+  }
   const std::string key = ComparablePath(path);
   if (key.size() <= m_strDirKey.size() || key.compare(0, m_strDirKey.size(), m_strDirKey) != 0) return "";
   return key.substr(m_strDirKey.size());
@@ -144,26 +153,10 @@ void BuildOutputs::NotePhoto(const std::string& thumbPath, const PhotoNote& note
 }
 
 bool BuildOutputs::MayReplaceForeign(const std::string& path) {
-  switch (m_foreign.load()) {
-    case OverwriteMode::kAll:
-      return true;
-    case OverwriteMode::kNone:
-      return false;
-    case OverwriteMode::kAsk:
-      break;
-  }
-  switch (m_job.m_pProgress->AskOverwrite("Warning", ForeignOverwriteText(path))) {
-    case OverwriteAnswer::kYes:
-      return true;
-    case OverwriteAnswer::kYesToAll:
-      m_foreign.store(OverwriteMode::kAll);
-      return true;
-    case OverwriteAnswer::kNoToAll:
-      m_foreign.store(OverwriteMode::kNone);
-      return false;
-    default:
-      return false;
-  }
+  OverwriteMode mode = m_foreign.load();
+  const bool bReplace = MayOverwrite(*m_job.m_pProgress, ForeignOverwriteText(path), mode);
+  m_foreign.store(mode);
+  return bReplace;
 }
 
 void BuildOutputs::Planned(const std::string& path) {

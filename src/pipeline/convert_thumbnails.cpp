@@ -129,26 +129,6 @@ class ThumbnailNames {
   std::map<std::string, int> m_nextNumber;  // per shared name: the first number not yet tried
 };
 
-// The overwrite question, asked only for thumbnails that exist while the answer is Ask (bKnownThere:
-// one was just seen).
-bool ShouldWrite(const std::string& thumbPath, bool bKnownThere, OverwriteMode& mode, BuildHost& host) {
-  if (mode == OverwriteMode::kAll) return true;
-  if (!bKnownThere && !ImageFileExists(thumbPath, "")) return true;
-  if (mode == OverwriteMode::kNone) return false;
-  switch (host.AskOverwrite("Warning", "Overwrite " + thumbPath + "?")) {
-    case OverwriteAnswer::kYes:
-      return true;
-    case OverwriteAnswer::kYesToAll:
-      mode = OverwriteMode::kAll;
-      return true;
-    case OverwriteAnswer::kNoToAll:
-      mode = OverwriteMode::kNone;
-      return false;
-    default:
-      return false;
-  }
-}
-
 // The images of one build as ParallelConvert runs them. Begin does what the one-at-a-time pass did
 // before converting (step, name, group, the overwrite question), Work reads the source, Finish writes
 // and reports; the names are given out before the run, in list order, since each depends only on
@@ -167,13 +147,14 @@ class ThumbnailStages : public ConvertStages {
     m_reads.resize(count);
     for (std::size_t i : job.m_missingImages)
       if (i < count) m_missing.insert(i);
+    const FolderLooker thumbs(m_doc.m_strThumbDir);
     for (const ImageEntry& entry : m_doc.m_images) {
       // A missing photo keeps its name, so that the names of the others do not shift while a drive
       // is not mounted.
       Named named{NameThumbnail(m_doc, entry), "", false, false, false, "", {}};
       named.m_strThumbPath = names.Take(named.m_name, &named.m_bRenamed);
       // One look at what is there serves every question about it.
-      named.m_thumbFacts = LookAt(named.m_strThumbPath, false);
+      named.m_thumbFacts = thumbs.LookAt(named.m_strThumbPath, false);
       named.m_bRefused = sources.Contains(named.m_strThumbPath, named.m_thumbFacts);
       named.m_bForeign = !named.m_bRefused && m_outputs.IsForeign(named.m_strThumbPath, named.m_thumbFacts);
       // What this build makes, or would make were the photo there, is not cleaned away.
@@ -236,8 +217,12 @@ class ThumbnailStages : public ConvertStages {
       task.m_bForeign = !task.m_bWrite;
       task.m_bRemakeIfChanged = !task.m_bWrite && m_job.m_bRemakeChanged;
     } else {
+      // The question is asked only for a thumbnail that exists while the answer is Ask (m_light: one
+      // was just seen).
       OverwriteMode mode = m_mode.load();
-      task.m_bWrite = ShouldWrite(task.m_strThumbPath, m_light[i], mode, *m_job.m_pProgress);
+      task.m_bWrite = mode == OverwriteMode::kAll ||
+                      (!m_light[i] && !ImageFileExists(task.m_strThumbPath, "")) ||
+                      MayOverwrite(*m_job.m_pProgress, "Overwrite " + task.m_strThumbPath + "?", mode);
       task.m_bRemakeIfChanged = !task.m_bWrite && m_job.m_bRemakeChanged;
       m_mode.store(mode);
     }
@@ -319,11 +304,12 @@ class ThumbnailStages : public ConvertStages {
       m_outputs.NotePhoto(task.m_strThumbPath, {task.m_sourceFormat, made.m_nPictureCx, made.m_nPictureCy,
                                                 task.m_sourceStamp, task.m_sourceIdentity});
     for (const auto& [path, why] : result.m_outputErrors) m_job.FailWrite(path, why);
-    // The modern style's files beside the thumbnail, made or kept, are the gallery's too.
+    // The files beside the thumbnail (the modern style's, a picture's JPEG copy), made or kept, are
+    // the gallery's too.
     std::vector<ModernOutput> outputs;
     if (result.m_bDecoded)
-      outputs = PlanModernOutputs(m_doc, task.m_strThumbPath, {made.m_nThumbCx, made.m_nThumbCy},
-                                  {made.m_nPictureCx, made.m_nPictureCy});
+      outputs = PlanThumbnailOutputs(task, m_doc, {made.m_nThumbCx, made.m_nThumbCy},
+                                     {made.m_nPictureCx, made.m_nPictureCy});
     for (const ModernOutput& output : outputs) m_outputs.Planned(output.m_strPath);
     for (const std::string& path : result.m_writtenOutputs) m_outputs.Wrote(path);
     for (const std::string& path : result.m_leftOutputs) m_outputs.Left(path);

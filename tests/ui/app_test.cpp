@@ -412,7 +412,7 @@ void AppTest::commandsOffDuringBuild() {
   QVERIFY(app.InitInstance(Args(project)));
   // As if the scanner probe had found a source, once the real one (in the background) is over.
   QVERIFY(WaitFor([&] { return !app.Twain().ProbePending(); }, 60000));
-  app.Twain().m_bAvailable = true;
+  app.Twain().SetAvailableForTest(true);
   app.MainFrame()->UpdateActions();
   const std::vector<CommandName> commands = {kCmdNewGallery, kCmdFileNew,    kCmdFileOpen,
                                              kCmdFileSave,   kCmdFileSaveAs, kCmdAcquire};
@@ -443,7 +443,7 @@ void AppTest::commandsOffDuringBuild() {
   QVERIFY(bSheetOff);
   QCOMPARE(enabled(), all);
   QVERIFY(app.View()->m_pThumbPage->Control(kIdAdd)->isEnabled());
-  app.Twain().m_bAvailable = false;
+  app.Twain().SetAvailableForTest(false);
 }
 
 void AppTest::outsideCaptionIsNotErased_data() {
