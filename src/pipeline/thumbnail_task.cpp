@@ -204,6 +204,11 @@ int64_t EstimateSourceMemory(const std::string& sourcePath, const CFolioweaveDoc
   return read + outputs;
 }
 
+std::vector<ModernOutput> PlanThumbnailOutputs(const ThumbnailTask& task, const CFolioweaveDoc& doc,
+                                              ImageSize thumb, ImageSize picture) {
+  return PlanOutputs(task, doc, thumb, picture);
+}
+
 ImageFormat ThumbnailFormatOf(const CFolioweaveDoc& doc) {
   return doc.m_nThumbFormat == 1 ? ImageFormat::kJpeg : ImageFormat::kBmp;
 }

@@ -136,6 +136,11 @@ ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const
 // header alone (see ThumbnailReader::EstimateMemory).
 int64_t EstimateSourceMemory(const std::string& sourcePath, const CFolioweaveDoc& doc);
 
+// The files beside a thumbnail of the given size: the modern style's, and the picture's JPEG copy
+// where the pages show the picture and browsers cannot (TIFF, HEIC).
+std::vector<ModernOutput> PlanThumbnailOutputs(const ThumbnailTask& task, const CFolioweaveDoc& doc,
+                                              ImageSize thumb, ImageSize picture);
+
 // m_nThumbFormat 1 is JPEG, anything else BMP.
 ImageFormat ThumbnailFormatOf(const CFolioweaveDoc& doc);
 
