@@ -185,7 +185,28 @@ int BoxSide(int value, const char* rule) {
 }  // namespace
 
 int64_t EstimateSourceMemory(const std::string& sourcePath, const CFolioweaveDoc& doc) {
-  return ThumbnailReader().EstimateMemory(sourcePath, ImageFormatOf(sourcePath), SizerFor(doc));
+  // As ReadPixels reads it: to the largest of the thumbnail and the outputs beside it, each of which
+  // is then held with, at most, as many bytes again for its file. Only the sizes matter here, so the
+  // outputs are planned beside a stand-in thumbnail name.
+  ThumbnailTask task;
+  task.m_strSourcePath = sourcePath;
+  task.m_strThumbPath = doc.m_strThumbDir + "estimate_th.jpg";
+  task.m_sourceFormat = ImageFormatOf(sourcePath);
+  int64_t outputs = 0;
+  const ThumbnailReader::Sizer sizer = [&](ImageSize picture) {
+    const ImageSize thumb = ComputeThumbnailSize(picture.m_nWidth, picture.m_nHeight, doc);
+    const std::vector<ModernOutput> planned = PlanOutputs(task, doc, thumb, picture);
+    outputs = 0;
+    for (const ModernOutput& output : planned) outputs += int64_t{output.m_nCx} * output.m_nCy * 3 * 2;
+    return LargestOutput(thumb, planned);
+  };
+  const int64_t read = ThumbnailReader().EstimateMemory(sourcePath, task.m_sourceFormat, sizer);
+  return read + outputs;
+}
+
+std::vector<ModernOutput> PlanThumbnailOutputs(const ThumbnailTask& task, const CFolioweaveDoc& doc,
+                                              ImageSize thumb, ImageSize picture) {
+  return PlanOutputs(task, doc, thumb, picture);
 }
 
 ImageFormat ThumbnailFormatOf(const CFolioweaveDoc& doc) {

@@ -132,9 +132,14 @@ bool ReadFromNotes(const ThumbnailTask& task, const PathFacts& thumb, const CFol
 ThumbnailResult WriteThumbnail(const ThumbnailTask& task, SourceRead read, const CFolioweaveDoc& doc,
                                const SavePageFn& save, bool bFast);
 
-// What reading the source to its thumbnail would allocate, from its header alone (see
-// ThumbnailReader::EstimateMemory).
+// What reading the source to its thumbnail, and to the outputs beside it, would allocate, from its
+// header alone (see ThumbnailReader::EstimateMemory).
 int64_t EstimateSourceMemory(const std::string& sourcePath, const CFolioweaveDoc& doc);
+
+// The files beside a thumbnail of the given size: the modern style's, and the picture's JPEG copy
+// where the pages show the picture and browsers cannot (TIFF, HEIC).
+std::vector<ModernOutput> PlanThumbnailOutputs(const ThumbnailTask& task, const CFolioweaveDoc& doc,
+                                              ImageSize thumb, ImageSize picture);
 
 // m_nThumbFormat 1 is JPEG, anything else BMP.
 ImageFormat ThumbnailFormatOf(const CFolioweaveDoc& doc);

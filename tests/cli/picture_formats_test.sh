@@ -54,6 +54,10 @@ stamp=$(stat -c %Y.%y "$thumbs/scan_th_w320.jpg")
 rm "$thumbs/scan_th_w320.jpg"
 "$cli" build "$g" --overwrite=changed >/dev/null 2>&1 || true
 [ -s "$thumbs/scan_th_w320.jpg" ] || fail "a lost copy was not made again"
+# A clean build that keeps the thumbnails keeps the copies their pages show.
+"$cli" build "$g" --overwrite=none --clean >/dev/null 2>&1 || true
+[ -s "$thumbs/scan_th_w320.jpg" ] || fail "a clean build removed the TIFF's copy"
+if [ $have_heic = 1 ]; then [ -s "$thumbs/IMG_0001_th_w320.jpg" ] || fail "a clean build removed the HEIC's copy"; fi
 
 # Captions from metadata, never over a typed one.
 if command -v exiftool >/dev/null; then

@@ -11,6 +11,7 @@
 #include "pipeline/build_gallery.h"
 #include "pipeline/build_job.h"
 #include "pipeline/build_manifest.h"
+#include "pipeline/thumbnail_task.h"
 #include "pipeline_fixtures.h"
 #include "test_support.h"
 
@@ -108,6 +109,21 @@ TEST(ModernBuild, WithTheOriginalsShownNoWebPictureIsMade) {
                                              "trip/b_th.html", "trip/b_th.jpg", "trip/b_th@2x.jpg", "turned_th.html",
                                              "turned_th.jpg", "turned_th@2x.jpg"}));
   EXPECT_EQ(test::ImageSize(b.Thumbs("turned_th@2x.jpg")), (std::pair<int, int>{128, 256}));
+}
+
+// The parallel build admits images by these estimates, so a web picture's pixels must be counted.
+TEST(ModernBuild, MemoryEstimateCountsTheWebPictures) {
+  ModernBuild b;
+  CFolioweaveDoc doc;
+  doc.m_strThumbDir = b.Thumbs("");
+  const std::string photo = b.root + "photos/a.jpg";  // 3000 x 2000
+  const int64_t classic = EstimateSourceMemory(photo, doc);
+  const int64_t web = int64_t{2048} * 1365 * 3;
+  EXPECT_LT(classic, web);
+  doc.m_nPageStyle = 1;
+  EXPECT_GE(EstimateSourceMemory(photo, doc), classic + web + web / 4);  // the 2048 and 1024 pictures
+  doc.m_nWebSize = 0;
+  EXPECT_LT(EstimateSourceMemory(photo, doc), web);
 }
 
 TEST(ModernBuild, ManyJobsWriteTheFilesOfOne) {
