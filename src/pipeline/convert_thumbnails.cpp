@@ -70,11 +70,34 @@ ThumbnailName NameThumbnail(const CFolioweaveDoc& doc, const ImageEntry& entry) 
   return {subDir, parts.m_strBase, suffix + ext};
 }
 
+// What is known of a photo's file before the run: its stamp and identity, and, when an earlier build's
+// note of it still holds, its format and size (ThumbnailTask's source fields).
+struct KnownSource {
+  bool m_bStamped = false;
+  FileStamp m_stamp;
+  FileIdentity m_identity;
+  bool m_bPictureKnown = false;
+  ImageFormat m_format = ImageFormat::kJpeg;
+  int m_nCx = -1;
+  int m_nCy = -1;
+
+  void Into(ThumbnailTask& task) const {
+    task.m_bSourceStamped = m_bStamped;
+    task.m_sourceStamp = m_stamp;
+    task.m_sourceIdentity = m_identity;
+    task.m_bPictureKnown = m_bPictureKnown;
+    if (m_bPictureKnown) task.m_sourceFormat = m_format;
+    task.m_nKnownCx = m_nCx;
+    task.m_nKnownCy = m_nCy;
+  }
+};
+
 // Names and group of one entry (with what `known` says of its source); creates its subdirectories below the thumbnail directory.
 ThumbnailTask PlanImage(CFolioweaveDoc& doc, const ImageEntry& entry, const std::string& thumbPath,
-                        const std::string& subDir, const ThumbnailTask& known) {
+                        const std::string& subDir, const KnownSource& known) {
   bool absolute = IsAbsolutePath(entry.m_strPath);
-  ThumbnailTask task = known;
+  ThumbnailTask task;
+  known.Into(task);
   task.m_strSourcePath = absolute ? entry.m_strPath : doc.m_strImageDir + entry.m_strPath;
   task.m_strCaption = entry.m_strCaption;
   if (!task.m_bPictureKnown) task.m_sourceFormat = ImageFormatOf(task.m_strSourcePath);
@@ -175,7 +198,7 @@ class ThumbnailStages : public ConvertStages {
   // The work each image is expected to cost: its source's size on disk.
   std::vector<int64_t> Costs() const {
     std::vector<int64_t> costs;
-    for (const ThumbnailTask& known : m_known) costs.push_back(known.m_bSourceStamped ? known.m_sourceStamp.m_nSize : 0);
+    for (const KnownSource& known : m_known) costs.push_back(known.m_bStamped ? known.m_stamp.m_nSize : 0);
     return costs;
   }
 
@@ -238,7 +261,8 @@ class ThumbnailStages : public ConvertStages {
     }
     // Begin's decisions foreseen from what it will see; where an answer is still to come, wait.
     const Named& named = m_names[i];
-    ThumbnailTask guess = m_known[i];
+    ThumbnailTask guess;
+    m_known[i].Into(guess);
     guess.m_strSourcePath = named.m_strSourcePath;
     guess.m_strThumbPath = named.m_strThumbPath;
     if (!guess.m_bPictureKnown) guess.m_sourceFormat = ImageFormatOf(named.m_strSourcePath);
@@ -339,32 +363,51 @@ class ThumbnailStages : public ConvertStages {
   // for a thumbnail this build would keep, the read the notes of earlier builds make without reading.
   void Survey(std::size_t i, const PathFacts& source) {
     const Named& named = m_names[i];
-    ThumbnailTask& known = m_known[i];
-    known.m_bSourceStamped = source.m_kind == PathFacts::Kind::kRegular;
-    if (!known.m_bSourceStamped) return;
-    known.m_sourceStamp = source.m_stamp;
-    known.m_sourceIdentity = source.m_identity;
+    KnownSource& known = m_known[i];
+    known.m_bStamped = source.m_kind == PathFacts::Kind::kRegular;
+    if (!known.m_bStamped) return;
+    known.m_stamp = source.m_stamp;
+    known.m_identity = source.m_identity;
     const PhotoNote* note = m_outputs.NotedPhoto(named.m_strThumbPath);
-    if (!note || !(note->m_stamp == known.m_sourceStamp) || !(note->m_identity == known.m_sourceIdentity)) return;
+    if (!note || !(note->m_stamp == known.m_stamp) || !(note->m_identity == known.m_identity)) return;
     known.m_bPictureKnown = true;
-    known.m_sourceFormat = note->m_format;
-    known.m_nKnownCx = note->m_nWidth;
-    known.m_nKnownCy = note->m_nHeight;
+    known.m_format = note->m_format;
+    known.m_nCx = note->m_nWidth;
+    known.m_nCy = note->m_nHeight;
     if (named.m_bRefused || named.m_bForeign || m_mode.load() == OverwriteMode::kAll) return;
-    ThumbnailTask guess = known;
+    ThumbnailTask guess;
+    known.Into(guess);
     guess.m_strSourcePath = named.m_strSourcePath;
     guess.m_strThumbPath = named.m_strThumbPath;
     guess.m_bWrite = false;
     guess.m_bRemakeIfChanged = m_job.m_bRemakeChanged;
     guess.m_pOutputs = &m_outputs;
-    m_light[i] = ReadFromNotes(guess, named.m_thumbFacts, m_doc, &m_noted[i]);
+    SourceRead read;
+    m_light[i] = ReadFromNotes(guess, named.m_thumbFacts, m_doc, &read);
+    // Only its sizes are kept, since a read for each of many photos would hold much memory for nothing.
+    if (m_light[i]) m_noted[i] = {read.m_nPictureCx, read.m_nPictureCy, read.m_nKeptCx, read.m_nKeptCy};
   }
 
-  // Work's read: the one the notes made before the run when it was made for Begin's decisions, else
-  // a read of the files.
+  // Work's read: the one the notes made before the run when it was made for Begin's decisions (a
+  // kept thumbnail, nothing to make), else a read of the files.
   void Read(std::size_t i, const ThumbnailTask& task) {
-    m_fromNotes[i] = m_light[i] && m_noted[i].IsFor(task);
-    m_reads[i] = m_fromNotes[i] ? std::move(m_noted[i]) : ReadSource(task, m_doc, m_job.m_bFast);
+    m_fromNotes[i] = m_light[i] && !task.m_bWrite && !task.m_bRefused && !task.m_bForeign &&
+                     task.m_bRemakeIfChanged == m_job.m_bRemakeChanged;
+    if (!m_fromNotes[i]) {
+      m_reads[i] = ReadSource(task, m_doc, m_job.m_bFast);
+      return;
+    }
+    SourceRead& read = m_reads[i];
+    read = SourceRead();
+    read.m_bWrite = false;
+    read.m_bRemakeIfChanged = task.m_bRemakeIfChanged;
+    read.m_bRead = true;
+    read.m_bDecoded = true;
+    read.m_nPictureCx = m_noted[i].m_nPictureCx;
+    read.m_nPictureCy = m_noted[i].m_nPictureCy;
+    read.m_bKept = true;
+    read.m_nKeptCx = m_noted[i].m_nKeptCx;
+    read.m_nKeptCy = m_noted[i].m_nKeptCy;
   }
 
   BuildJob& m_job;
@@ -378,11 +421,17 @@ class ThumbnailStages : public ConvertStages {
   // Work and taken by Finish.
   std::vector<ThumbnailTask> m_tasks;
   std::vector<SourceRead> m_reads;
-  // Fixed before the run, per image: what is known of its source (ThumbnailTask's source fields),
-  // whether the notes answer a kept thumbnail, and that read, which Work takes.
-  std::vector<ThumbnailTask> m_known;
+  // Fixed before the run, per image: what is known of its source, whether the notes answer a kept
+  // thumbnail, and the sizes of that read, which Work makes from them.
+  struct NotedSizes {
+    int m_nPictureCx = -1;
+    int m_nPictureCy = -1;
+    int m_nKeptCx = -1;
+    int m_nKeptCy = -1;
+  };
+  std::vector<KnownSource> m_known;
   std::vector<char> m_light;
-  std::vector<SourceRead> m_noted;
+  std::vector<NotedSizes> m_noted;
   std::vector<char> m_fromNotes;  // written by Work, read by Finish: the read came from m_noted
   std::atomic<OverwriteMode> m_mode{OverwriteMode::kAsk};  // written by Begin, foreseen by Work
   bool m_bRenameTold = false;
