@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/file_stamp.h"
 #include "base/file_system.h"
 #include "base/paths.h"
 #include "document/archive.h"
@@ -102,10 +103,12 @@ namespace {
 
 // Finds a stored image again after the project may have moved. L is the directory the user
 // located for an earlier image of the same load.
-std::string LocateImage(const std::string& stored, const std::string& imageDir,
+// `images` looks at imageDir's files, so that a large project's many photos cost only their names.
+std::string LocateImage(const std::string& stored, const std::string& imageDir, const FolderLooker& images,
                         const std::string& movedImageDir, std::string& located, LoadQuestions& questions,
                         bool& foundInPlace, int& moved) {
-  if (ImageFileExists(stored, imageDir)) {
+  // As ImageFileExists: a regular file, links followed.
+  if (images.LookAt(IsAbsolutePath(stored) ? stored : imageDir + stored, true).m_kind == PathFacts::Kind::kRegular) {
     foundInPlace = true;
     return stored;
   }
@@ -152,9 +155,10 @@ bool CFolioweaveDoc::Serialize(ArchiveReader& ar, LoadQuestions& questions, std:
   std::string movedImageDir = ResolveRelativePath(m_strProjectDir, data.m_strRelImageDir);
   std::string located;
   bool anyInPlace = false;
+  const FolderLooker images(loaded.m_strImageDir);
   for (ImageEntry& entry : loaded.m_images) {
-    entry.m_strPath = LocateImage(entry.m_strPath, loaded.m_strImageDir, movedImageDir, located, questions,
-                                  anyInPlace, loaded.m_bImagesMoved);
+    entry.m_strPath = LocateImage(entry.m_strPath, loaded.m_strImageDir, images, movedImageDir, located,
+                                  questions, anyInPlace, loaded.m_bImagesMoved);
   }
   std::string keptThumbDir;
   if (!anyInPlace) {
