@@ -191,8 +191,14 @@ void BuildOutputs::Finish(BuildStatus status, bool bClean, const SourceFiles& so
   }
   Manifest record;
   ManifestEntries& entries = record.m_files;
+  // The old files come in name order, as the written and the seen ones do: a cursor walks each.
+  auto written = m_written.begin();
+  auto there = m_there.begin();
   for (const auto& [name, stamp] : m_old.m_files) {
-    if (m_written.count(name)) continue;
+    while (written != m_written.end() && written->first < name) ++written;
+    if (written != m_written.end() && written->first == name) continue;
+    while (there != m_there.end() && *there < name) ++there;
+    const bool seen = there != m_there.end() && *there == name;
     const std::string path = m_strDir + name;
     if (bClean && status == BuildStatus::kCompleted && !m_planned.count(name) && !sources.Contains(path)) {
       std::string why;
@@ -202,7 +208,7 @@ void BuildOutputs::Finish(BuildStatus status, bool bClean, const SourceFiles& so
       }
     }
     // Still listed while it is there, so that a later clean can remove it when it is unchanged.
-    if (m_there.count(name) || AnythingAt(path)) entries.emplace_hint(entries.end(), name, stamp);
+    if (seen || AnythingAt(path)) entries.emplace_hint(entries.end(), name, stamp);
   }
   for (const auto& [name, stamp] : m_written) entries.insert_or_assign(name, stamp);
   // An old note stays with a file this build left as it was (it holds while the file does); a photo's,

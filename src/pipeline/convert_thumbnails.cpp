@@ -324,7 +324,9 @@ class ThumbnailStages : public ConvertStages {
     } else if (result.m_bKept && !task.m_bForeign && !m_fromNotes[i]) {
       m_outputs.NoteImage(task.m_strThumbPath, made.m_nThumbCx, made.m_nThumbCy);
     }
-    if (result.m_bDecoded && task.m_bSourceStamped && made.m_nPictureCx > 0 && made.m_nPictureCy > 0)
+    // A read made from the notes leaves them as they are.
+    if (result.m_bDecoded && task.m_bSourceStamped && made.m_nPictureCx > 0 && made.m_nPictureCy > 0 &&
+        !m_fromNotes[i])
       m_outputs.NotePhoto(task.m_strThumbPath, {task.m_sourceFormat, made.m_nPictureCx, made.m_nPictureCy,
                                                 task.m_sourceStamp, task.m_sourceIdentity});
     for (const auto& [path, why] : result.m_outputErrors) m_job.FailWrite(path, why);
