@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   const double openMs = Ms(timer);
 
-  DragListCtrl* list = view.m_pThumbPage->List();
+  CDragListCtrl* list = view.m_pThumbPage->List();
   timer.restart();
   list->selectAll();
   QApplication::processEvents();

@@ -145,7 +145,7 @@ bool CFolioweaveApp::OnFileNew() {
 
 void CFolioweaveApp::OnNewGallery() {
   if (BuildRunning()) return;
-  GalleryPropertiesDialog dialog(m_pMainFrame.get());
+  CGalleryPropertiesDialog dialog(m_pMainFrame.get());
   if (dialog.exec() == QDialog::Accepted) {
     m_newChoice.m_bChosenDir = true;
     m_newChoice.m_bAutoLoadImages = dialog.m_bAutoLoad;

@@ -25,7 +25,7 @@ void FrameTwainHost::ImageAcquired(GlobalHandle dib) {
 }
 
 void FrameTwainHost::SourceAvailabilityChanged(bool) {
-  // The frame weighs the session's m_bAvailable with the rest of its state (a build running).
+  // The frame weighs the session's IsSourceAvailable with the rest of its state (a build running).
   if (CMainFrame* frame = m_app.MainFrame()) frame->UpdateActions();
 }
 

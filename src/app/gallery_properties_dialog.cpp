@@ -14,7 +14,7 @@
 
 namespace fw {
 
-GalleryPropertiesDialog::GalleryPropertiesDialog(QWidget* parent)
+CGalleryPropertiesDialog::CGalleryPropertiesDialog(QWidget* parent)
     : QDialog(parent), m_strDirectory(Q(HomeDirectory())) {
   setWindowTitle(tr("Gallery Properties"));
   m_chooseFolder = [this](const QString& startDir) -> std::optional<QString> {
@@ -40,12 +40,12 @@ GalleryPropertiesDialog::GalleryPropertiesDialog(QWidget* parent)
   grid->addWidget(browse, 1, 1);
   grid->addWidget(m_pAutoLoad, 2, 0, 1, 2);
   grid->addWidget(buttons, 3, 0, 1, 2);
-  connect(browse, &QPushButton::clicked, this, &GalleryPropertiesDialog::OnBrowse);
-  connect(buttons, &QDialogButtonBox::accepted, this, &GalleryPropertiesDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &GalleryPropertiesDialog::reject);
+  connect(browse, &QPushButton::clicked, this, &CGalleryPropertiesDialog::OnBrowse);
+  connect(buttons, &QDialogButtonBox::accepted, this, &CGalleryPropertiesDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &CGalleryPropertiesDialog::reject);
 }
 
-void GalleryPropertiesDialog::OnBrowse() {
+void CGalleryPropertiesDialog::OnBrowse() {
   std::optional<QString> chosen = m_chooseFolder(m_pDirectory->text());
   if (!chosen) return;
   std::string dir = S(*chosen);
@@ -54,7 +54,7 @@ void GalleryPropertiesDialog::OnBrowse() {
   m_pDirectory->setText(Q(dir));
 }
 
-void GalleryPropertiesDialog::accept() {
+void CGalleryPropertiesDialog::accept() {
   m_strDirectory = m_pDirectory->text();
   m_bAutoLoad = m_pAutoLoad->isChecked();
   QDialog::accept();

@@ -12,11 +12,11 @@ namespace fw {
 
 // File > New's "Gallery Properties": the image directory (changed only through Browse) and whether
 // its images are loaded at once. A new dialog is made for every File > New.
-class GalleryPropertiesDialog : public QDialog {
+class CGalleryPropertiesDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit GalleryPropertiesDialog(QWidget* parent = nullptr);
+  explicit CGalleryPropertiesDialog(QWidget* parent = nullptr);
 
   bool m_bAutoLoad = true;
   QString m_strDirectory;  // the home directory, ending in "/"

@@ -98,7 +98,7 @@ void CMainFrame::CreateMenus() {
                 "folder\nPreferences"),
              QKeySequence(Qt::CTRL | Qt::Key_Comma));
   connect(Action(kCmdPreferences), &QAction::triggered, this, [this] {
-    PreferencesDialog dialog(this);
+    CPreferencesDialog dialog(this);
     dialog.exec();
   });
   m_pRecentSeparator = file->addSeparator();
@@ -252,7 +252,7 @@ void CMainFrame::UpdateActions() {
   for (CommandName command : {kCmdNewGallery, kCmdFileNew, kCmdFileOpen, kCmdFileSave, kCmdFileSaveAs})
     Action(command)->setEnabled(bIdle);
   for (QAction* recent : m_recentActions) recent->setEnabled(bIdle);
-  Action(kCmdAcquire)->setEnabled(bIdle && m_app.Twain().m_bAvailable);
+  Action(kCmdAcquire)->setEnabled(bIdle && m_app.Twain().IsSourceAvailable());
 }
 
 void CMainFrame::SayBuildRunning() {
@@ -331,7 +331,7 @@ void CMainFrame::OnImageAcquired(GlobalHandle dib) {
   const std::optional<std::string> name = SaveAcquiredImage(
       *image, m_pView->GetImageDirectory(),
       [this](AcquiredImageForm& form) {
-        AcquiredImageDialog dialog(form, this);
+        CAcquiredImageDialog dialog(form, this);
         return dialog.exec() == QDialog::Accepted;
       },
       [this](const std::string& why) {

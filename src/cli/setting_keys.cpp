@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "base/ascii_case.h"
 #include "base/file_system.h"
 #include "base/paths.h"
 #include "cli/commands.h"
@@ -14,11 +15,6 @@
 namespace fw::cli {
 
 namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // Decimal, or hexadecimal after "0x" (handy for colours); the whole text must be the number.
 bool ParseNumber(const std::string& text, long long min, long long max, long long* out) {
@@ -36,7 +32,7 @@ bool ParseNumber(const std::string& text, long long min, long long max, long lon
 }
 
 bool ParseFlag(const std::string& text, long long* out) {
-  std::string t = Lower(text);
+  std::string t = AsciiLower(text);
   if (t == "1" || t == "on" || t == "yes" || t == "true") {
     *out = 1;
     return true;
@@ -89,7 +85,7 @@ int EditDistance(const std::string& a, const std::string& b) {
 std::string Stem(const std::string& key) {
   std::size_t i = key.rfind("m_", 0) == 0 ? 2 : 0;
   while (i < key.size() && std::islower(static_cast<unsigned char>(key[i]))) ++i;
-  return Lower(key.substr(i));
+  return AsciiLower(key.substr(i));
 }
 
 }  // namespace
@@ -115,7 +111,7 @@ bool AssignSetting(const SettingRule& rule, const std::string& value, GallerySet
   if (rule.m_kind == SettingKind::kColour) ok = ParseColour(value, &number);
   if (rule.m_kind == SettingKind::kChoice) {
     for (std::size_t i = 0; i < rule.m_choices.size() && !ok; ++i) {
-      if (Lower(value) == rule.m_choices[i]) {
+      if (AsciiLower(value) == rule.m_choices[i]) {
         number = static_cast<long long>(i);
         ok = true;
       }
@@ -164,7 +160,7 @@ std::string DisplayValue(const SettingRule& rule, const GallerySettings& setting
 
 std::vector<std::string> SuggestKeys(const std::string& name) {
   std::string stem = Stem(name);
-  std::string lower = Lower(name.rfind("m_", 0) == 0 ? name.substr(2) : name);
+  std::string lower = AsciiLower(name.rfind("m_", 0) == 0 ? name.substr(2) : name);
   std::vector<std::pair<int, std::string>> close;
   for (const SettingRule& rule : SettingRules()) {
     std::string candidate = Stem(rule.m_pszName);

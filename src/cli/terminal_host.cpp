@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <iostream>
 #include <utility>
 
+#include "base/ascii_case.h"
 #include "base/default_program.h"
 #include "cli/terminal_text.h"
 
@@ -64,7 +64,7 @@ OverwriteAnswer TerminalHost::AskOverwrite(const std::string& caption, const std
       m_policy = OverwriteMode::kNone;
       return OverwriteAnswer::kNoToAll;
     }
-    for (char& c : answer) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    answer = AsciiLower(answer);
     if (answer == "y" || answer == "yes") return OverwriteAnswer::kYes;
     if (answer == "a" || answer == "all" || answer == "yes to all") return OverwriteAnswer::kYesToAll;
     if (answer == "n" || answer == "no" || answer.empty()) return OverwriteAnswer::kNo;

@@ -16,27 +16,28 @@ namespace {
 
 constexpr uint16_t kBitmapType = 0x4D42;  // "BM"
 
-const char* ErrorText(int error) {
-  switch (error) {
-    case BmpReader::kErrorNoStream:
-      return "Not enough memory to read the file";
-    case BmpReader::kErrorFileHeader:
+const char* ReasonText(BmpReader::Reason reason) {
+  switch (reason) {
+    case BmpReader::Reason::kFileHeader:
       return "The file is too short for a bitmap";
-    case BmpReader::kErrorBadHeader:
+    case BmpReader::Reason::kBadHeader:
       return "Not a bitmap file";
-    case BmpReader::kErrorCoreHeader:
-    case BmpReader::kErrorInfoHeader:
+    case BmpReader::Reason::kCoreHeader:
+    case BmpReader::Reason::kInfoHeader:
       return "The bitmap header is cut short";
-    case BmpReader::kErrorColourTable:
+    case BmpReader::Reason::kColourTable:
       return "The bitmap colour table is cut short";
-    case BmpReader::kErrorUnsupported:
+    case BmpReader::Reason::kUnsupported:
       return "The bitmap's bit count or compression is not supported";
-    case BmpReader::kErrorImpossibleSize:
+    case BmpReader::Reason::kImpossibleSize:
       return "The bitmap's size is impossible";
-    default:
-      return "";
+    case BmpReader::Reason::kNone:
+    case BmpReader::Reason::kCannotOpen:
+      break;
   }
+  return "";
 }
+
 constexpr int kCoreHeaderSize = 12;
 constexpr int kInfoHeaderSize = 40;
 constexpr int kBitFields = 3;
@@ -249,7 +250,8 @@ BmpReader::BmpReader() = default;
 BmpReader::~BmpReader() = default;
 
 void BmpReader::Reset() {
-  m_nStatus = m_nCompression = m_nBitCount = m_nWidth = m_nHeight = m_nError = 0;
+  m_nStatus = m_nCompression = m_nBitCount = m_nWidth = m_nHeight = 0;
+  m_reason = Reason::kNone;
   m_pStream.reset();
   m_pPalette.reset();
   m_nPaletteEntries = 0;
@@ -259,7 +261,7 @@ std::unique_ptr<RasterImage> BmpReader::Read(const std::string& path, std::strin
   Reset();
   std::unique_ptr<std::ifstream> file = OpenInputFile(path);
   if (!file || !file->is_open()) {
-    m_nError = kErrorFileHeader;
+    m_reason = Reason::kCannotOpen;
     if (error) *error = std::strerror(errno);
     return nullptr;
   }
@@ -276,18 +278,18 @@ std::unique_ptr<RasterImage> BmpReader::ReadMemory(const uint8_t* data, size_t s
 
 std::unique_ptr<RasterImage> BmpReader::Decode(std::istream& in, std::string* error) {
   std::unique_ptr<RasterImage> image = Decode(in);
-  if (!image && error) *error = ErrorText(m_nError);
+  if (!image && error) *error = ReasonText(m_reason);
   return image;
 }
 
 std::unique_ptr<RasterImage> BmpReader::Decode(std::istream& in) {
   uint8_t fileHeader[14];
   if (!ReadBytes(in, fileHeader, sizeof fileHeader)) {
-    m_nError = kErrorFileHeader;
+    m_reason = Reason::kFileHeader;
     return nullptr;
   }
   if (U16(fileHeader) != kBitmapType) {
-    m_nError = kErrorBadHeader;
+    m_reason = Reason::kBadHeader;
     return nullptr;
   }
   uint32_t dataOffset = U32(fileHeader + 10);
@@ -302,7 +304,7 @@ std::unique_ptr<RasterImage> BmpReader::Decode(std::istream& in) {
   uint32_t coloursUsed = 0;  // 0: as many as the bit count allows
   if (headerSize == kCoreHeaderSize) {
     if (!ReadBytes(in, header, kCoreHeaderSize)) {
-      m_nError = kErrorCoreHeader;
+      m_reason = Reason::kCoreHeader;
       return nullptr;
     }
     m_nWidth = static_cast<int16_t>(U16(header + 4));
@@ -311,7 +313,7 @@ std::unique_ptr<RasterImage> BmpReader::Decode(std::istream& in) {
     m_nCompression = 0;
   } else if (headerSize == kInfoHeaderSize) {
     if (!ReadBytes(in, header, kInfoHeaderSize)) {
-      m_nError = kErrorInfoHeader;
+      m_reason = Reason::kInfoHeader;
       return nullptr;
     }
     m_nWidth = static_cast<int32_t>(U32(header + 4));
@@ -320,7 +322,7 @@ std::unique_ptr<RasterImage> BmpReader::Decode(std::istream& in) {
     m_nCompression = static_cast<int>(U32(header + 16));
     coloursUsed = U32(header + 32);
   } else {
-    m_nError = kErrorBadHeader;
+    m_reason = Reason::kBadHeader;
     return nullptr;
   }
 
@@ -330,13 +332,13 @@ std::unique_ptr<RasterImage> BmpReader::Decode(std::istream& in) {
   const bool wide = m_nBitCount == 16 || m_nBitCount == 32;
   if (wide) {
     if (headerSize != kInfoHeaderSize || (m_nCompression != 0 && m_nCompression != kBitFields)) {
-      m_nError = kErrorUnsupported;
+      m_reason = Reason::kUnsupported;
       return nullptr;
     }
     if (m_nCompression == kBitFields) {
       uint8_t fields[12];
       if (!ReadBytes(in, fields, sizeof fields)) {
-        m_nError = kErrorColourTable;
+        m_reason = Reason::kColourTable;
         return nullptr;
       }
       for (int i = 0; i < 3; ++i) masks[i] = U32(fields + 4 * i);
@@ -346,7 +348,7 @@ std::unique_ptr<RasterImage> BmpReader::Decode(std::istream& in) {
       masks[0] = 0xFF0000, masks[1] = 0x00FF00, masks[2] = 0x0000FF;
     }
   } else if (m_nBitCount != 1 && m_nBitCount != 4 && m_nBitCount != 8 && m_nBitCount != 24) {
-    m_nError = kErrorUnsupported;
+    m_reason = Reason::kUnsupported;
     return nullptr;
   }
 
@@ -360,7 +362,7 @@ std::unique_ptr<RasterImage> BmpReader::Decode(std::istream& in) {
     const int entrySize = headerSize == kCoreHeaderSize ? 3 : 4;
     std::vector<uint8_t> table(static_cast<size_t>(entries * entrySize), 0);
     if (!ReadBytes(in, table.data(), int64_t{stored} * entrySize)) {
-      m_nError = kErrorColourTable;
+      m_reason = Reason::kColourTable;
       return nullptr;
     }
     m_pPalette = std::make_unique<uint8_t[]>(static_cast<size_t>(entries * 3));
@@ -389,7 +391,7 @@ std::unique_ptr<RasterImage> BmpReader::Decode(std::istream& in) {
   const int64_t pixelBytes = std::max<int64_t>(0, fileSize - dataOffset);
   if (m_nWidth < 0 || height > RasterImage::kMaxBytes || area > RasterImage::kMaxBytes / channels ||
       area * channels > kMaxExpansion * pixelBytes + kExpansionAllowance) {
-    m_nError = kErrorImpossibleSize;
+    m_reason = Reason::kImpossibleSize;
     return nullptr;
   }
   in.seekg(dataOffset);
@@ -398,7 +400,7 @@ std::unique_ptr<RasterImage> BmpReader::Decode(std::istream& in) {
   auto image = std::make_unique<RasterImage>();
   if (!decoder.Prepare(channels, masks) ||
       !image->Allocate(m_nWidth, static_cast<int>(height), channels, wide ? 24 : m_nBitCount)) {
-    m_nError = kErrorImpossibleSize;
+    m_reason = Reason::kImpossibleSize;
     return nullptr;
   }
   const int rowLength = m_nWidth * channels;

@@ -15,7 +15,7 @@ namespace fw {
 //
 // A damaged pixel area still gives an image (undecodable rows keep the previous row's pixels; m_nStatus
 // says what happened); only a bad header gives null, with the reason in *error (when given) and its
-// code in m_nError.
+// cause in Reason().
 class BmpReader {
  public:
   // m_nStatus values.
@@ -27,17 +27,17 @@ class BmpReader {
     kStatusBadCompression = 64,
     kStatusDelta = 128,
   };
-  // m_nError values.
-  enum Error {
-    kErrorNone = 0,
-    kErrorNoStream = 1,
-    kErrorFileHeader = 2,     // cannot open, or fewer than 14 bytes
-    kErrorBadHeader = 3,      // not "BM", or a header size other than 12 or 40
-    kErrorCoreHeader = 4,     // the 12-byte header is cut short
-    kErrorInfoHeader = 5,     // the 40-byte header is cut short
-    kErrorColourTable = 6,    // the colour table (or the bit-field masks) is cut short
-    kErrorUnsupported = 7,    // a bit count or bit count / compression pair with no decoder
-    kErrorImpossibleSize = 8  // negative width, 2^31 bytes or more, or far more pixels than the file holds
+  // Why a read gave null: one value per cause, some of which share their words.
+  enum class Reason {
+    kNone,
+    kCannotOpen,      // the file did not open (the words are the system's)
+    kFileHeader,      // fewer than 14 bytes
+    kBadHeader,       // not "BM", or a header size other than 12 or 40
+    kCoreHeader,      // the 12-byte header is cut short
+    kInfoHeader,      // the 40-byte header is cut short
+    kColourTable,     // the colour table (or the bit-field masks) is cut short
+    kUnsupported,     // a bit count or bit count / compression pair with no decoder
+    kImpossibleSize,  // negative width, 2^31 bytes or more, or far more pixels than the file holds
   };
 
   BmpReader();
@@ -56,6 +56,8 @@ class BmpReader {
   // whatever the header's colours-used field says; null for other depths.
   const uint8_t* Palette() const { return m_pPalette.get(); }
   int PaletteEntries() const { return m_nPaletteEntries; }
+  // The cause of the last read's failure, kNone after one that gave an image.
+  Reason LastReason() const { return m_reason; }
 
   int m_nStatus = 0;
   int m_nCompression = 0;
@@ -64,7 +66,6 @@ class BmpReader {
   int m_nWidth = 0;
   int m_nHeight = 0;
   std::unique_ptr<uint8_t[]> m_pPalette;
-  int m_nError = 0;
 
  private:
   std::unique_ptr<RasterImage> Decode(std::istream& in);
@@ -73,6 +74,7 @@ class BmpReader {
   void Reset();
 
   int m_nPaletteEntries = 0;
+  Reason m_reason = Reason::kNone;
 };
 
 }  // namespace fw

@@ -78,10 +78,8 @@ BmpWriter::~BmpWriter() = default;
 
 bool BmpWriter::Write(const RasterImage& image, const uint8_t* palette, const std::string& path,
                       std::string* error) {
-  m_nError = kErrorNone;
   std::unique_ptr<std::ofstream> opened = OpenOutputFile(path);
   if (!opened) {
-    m_nError = kErrorNoStream;
     if (error) *error = "Unable to create file " + path;
     return false;
   }
@@ -91,7 +89,6 @@ bool BmpWriter::Write(const RasterImage& image, const uint8_t* palette, const st
   // Buffered bytes reach the disk only now, so a full disk shows here.
   if (ok) {
     file->close();
-    if (file->fail()) m_nError = kErrorWrite;
     ok = !file->fail();
   }
   if (!ok) {
@@ -113,11 +110,9 @@ bool BmpWriter::WriteMemory(const RasterImage& image, const uint8_t* palette, st
 
 bool BmpWriter::WriteStream(const RasterImage& image, const uint8_t* palette, std::ostream& out,
                             std::string* error) {
-  m_nError = kErrorNone;
   const int bits = image.m_nBitsPerPixel;
   m_nBitCount = bits;
   if (!LayoutMatches(image, bits)) {
-    m_nError = kErrorWrite;
     if (error) *error = "The image's pixels do not fill its size at its depth";
     return false;
   }
@@ -163,7 +158,6 @@ bool BmpWriter::WriteStream(const RasterImage& image, const uint8_t* palette, st
       EncodeRow(image.Row(y), width, bits, &row);
       out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
       if (out.fail() || out.eof()) {
-        m_nError = kErrorWrite;
         if (error) *error = "Unable to write the bitmap";
         return false;
       }
@@ -176,7 +170,6 @@ bool BmpWriter::WriteStream(const RasterImage& image, const uint8_t* palette, st
   out.seekp(end);
   // Also catches a stream that never opened when there were no rows to check.
   if (out.fail()) {
-    m_nError = kErrorWrite;
     if (error) *error = "Unable to write the bitmap";
     return false;
   }

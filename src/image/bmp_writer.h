@@ -15,16 +15,14 @@ namespace fw {
 // and no pixel data.
 class BmpWriter {
  public:
-  enum Error { kErrorNone = 0, kErrorNoStream = 1, kErrorWrite = 4 };
-
   BmpWriter();
   ~BmpWriter();
   BmpWriter(const BmpWriter&) = delete;
   BmpWriter& operator=(const BmpWriter&) = delete;
 
   // palette: R, G, B triplets, 2^bits entries for 4- and 8-bit images; null writes a grey ramp. 1-bit files
-  // always get black and white. False, with the reason in *error (when given) and its code in m_nError,
-  // leaves a partial file behind.
+  // always get black and white. False, with the reason in *error (when given), leaves a partial file
+  // behind.
   bool Write(const RasterImage& image, const uint8_t* palette, const std::string& path,
              std::string* error = nullptr);
   // The same encoding into a seekable stream, or into bytes in memory.
@@ -35,7 +33,6 @@ class BmpWriter {
 
   int m_nBitCount = 0;
   std::unique_ptr<std::ostream> m_pStream;
-  int m_nError = 0;
 };
 
 }  // namespace fw

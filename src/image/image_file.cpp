@@ -72,8 +72,9 @@ std::unique_ptr<RasterImage> ReadBmp(const std::string& path, bool bColour, Imag
     *damage = cut ? "The bitmap ends before its last row of pixels" : "";
   }
   if (!image) {
-    // A file that did not open leaves the reader without a stream.
-    SetError(error, reader.m_pStream ? kImageUndecodable : kImageCannotOpen, why);
+    SetError(error,
+             reader.LastReason() == BmpReader::Reason::kCannotOpen ? kImageCannotOpen : kImageUndecodable,
+             why);
     return nullptr;
   }
   if (bColour && image->m_nBitsPerPixel < 24) {

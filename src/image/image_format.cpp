@@ -1,8 +1,8 @@
 #include "image/image_format.h"
 
-#include <cctype>
 #include <cstdio>
 
+#include "base/ascii_case.h"
 #include "base/file_system.h"
 #include "base/paths.h"
 #include "image/heif_reader.h"
@@ -21,11 +21,6 @@ bool SniffJpeg(const uint8_t* bytes, std::size_t size) {
 
 bool SniffBmp(const uint8_t* bytes, std::size_t size) {
   return size >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 }  // namespace
@@ -50,7 +45,7 @@ const ImageFormatInfo& ImageFormatInfoOf(ImageFormat format) {
 }
 
 bool ImageFormatOfName(const std::string& path, ImageFormat* format) {
-  const std::string ext = Lower(SplitPath(path).m_strExt);
+  const std::string ext = AsciiLower(SplitPath(path).m_strExt);
   for (const ImageFormatInfo& info : ImageFormats())
     for (const std::string& candidate : info.m_extensions)
       if (ext == candidate) {

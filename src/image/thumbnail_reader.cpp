@@ -25,6 +25,15 @@ ImageSize Shown(int width, int height, int orientation) {
   return ExifOrientation::SwapsAxes(orientation) ? ImageSize{height, width} : ImageSize{width, height};
 }
 
+// What the streamed passes keep beside the codec: the width pass's result (all its rows, an upper
+// bound for the height pass made as the rows arrive, which keeps the output and a ring of at most 16
+// rows instead), and the plans of both passes (spans, edges and fixed terms: at most 144 bytes a
+// pixel).
+int64_t StreamedPassBytes(ImageSize shown, ImageSize target) {
+  return int64_t{target.m_nWidth} * (shown.m_nHeight + 16) * 3 +
+         (int64_t{shown.m_nWidth} + shown.m_nHeight) * 144;
+}
+
 // Resamples each decoded row into the width pass's result, which is all that is kept of the picture:
 // thumbnail width x picture height. For orientations that swap the axes a shown row is a stored column,
 // so the width pass gathers each output column from the rows it covers and finishes it once its last
@@ -82,14 +91,13 @@ class StreamingSink : public JpegRowSink {
       ScaleRow(y, rgb);
   }
 
-  // The width pass's result, its plan (spans, edges and fixed terms: at most 144 bytes a pixel) and
-  // the row buffers; for turned pictures also the plan of which output column takes which row, and
-  // the sums of the columns being gathered.
+  // The passes (StreamedPassBytes) and the row buffers; for turned pictures also the plan of which
+  // output column takes which row, and the sums of the columns being gathered.
   int64_t BytesNeeded(int width, int height, int channels) const override {
     int64_t bytes = int64_t{width} * 3 * 3;
     if (!m_bWanted) return bytes;
     const ImageSize shown = Shown(width, height, m_nOrientation);
-    bytes += int64_t{m_target.m_nWidth} * shown.m_nHeight * 3 + int64_t{shown.m_nWidth} * 144;
+    bytes += StreamedPassBytes(shown, m_target);
     if (ExifOrientation::SwapsAxes(m_nOrientation))
       bytes += int64_t{shown.m_nWidth} * 80 + int64_t{width} * 3 * 8 * 4;
     return bytes;
@@ -451,8 +459,7 @@ int64_t ThumbnailReader::EstimateMemory(const std::string& path, ImageFormat for
     const bool whole = swaps && wanted.m_nWidth > header.m_shown.m_nWidth;
     if (!whole)
       needed = header.m_nCodecBytes + int64_t{header.m_stored.m_nWidth} * 3 * 3 +
-               int64_t{wanted.m_nWidth} * header.m_shown.m_nHeight * 3 +
-               int64_t{header.m_shown.m_nWidth} * 144 +
+               StreamedPassBytes(header.m_shown, wanted) +
                (swaps ? int64_t{header.m_shown.m_nWidth} * 80 + int64_t{header.m_stored.m_nWidth} * 96 : 0);
   }
   // Refused at its header, it takes nothing more.

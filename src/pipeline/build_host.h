@@ -10,6 +10,12 @@ enum class OverwriteAnswer { kYes, kYesToAll, kNo, kNoToAll };
 // Whether the overwrite question is still to be asked, or answered already for every file to come.
 enum class OverwriteMode { kAsk, kAll, kNone };
 
+class BuildHost;
+
+// Whether to replace one existing file: the standing answer, or else the host's to `text`, whose Yes To
+// All and No To All become the standing answer for the files to come.
+bool MayOverwrite(BuildHost& host, const std::string& text, OverwriteMode& mode);
+
 // Everything a build tells or asks the user goes through its host, which each front end implements.
 //
 // Thread contract: every call comes from the build worker thread. Step() and Done() must return at
@@ -32,5 +38,29 @@ class BuildHost {
   // Opens a generated page with the desktop's default program.
   virtual void OpenPage(const std::string& path) = 0;
 };
+
+inline bool MayOverwrite(BuildHost& host, const std::string& text, OverwriteMode& mode) {
+  switch (mode) {
+    case OverwriteMode::kAll:
+      return true;
+    case OverwriteMode::kNone:
+      return false;
+    case OverwriteMode::kAsk:
+      break;
+  }
+  switch (host.AskOverwrite("Warning", text)) {
+    case OverwriteAnswer::kYes:
+      return true;
+    case OverwriteAnswer::kYesToAll:
+      mode = OverwriteMode::kAll;
+      return true;
+    case OverwriteAnswer::kNoToAll:
+      mode = OverwriteMode::kNone;
+      return false;
+    case OverwriteAnswer::kNo:
+      break;
+  }
+  return false;
+}
 
 }  // namespace fw

@@ -153,26 +153,10 @@ void BuildOutputs::NotePhoto(const std::string& thumbPath, const PhotoNote& note
 }
 
 bool BuildOutputs::MayReplaceForeign(const std::string& path) {
-  switch (m_foreign.load()) {
-    case OverwriteMode::kAll:
-      return true;
-    case OverwriteMode::kNone:
-      return false;
-    case OverwriteMode::kAsk:
-      break;
-  }
-  switch (m_job.m_pProgress->AskOverwrite("Warning", ForeignOverwriteText(path))) {
-    case OverwriteAnswer::kYes:
-      return true;
-    case OverwriteAnswer::kYesToAll:
-      m_foreign.store(OverwriteMode::kAll);
-      return true;
-    case OverwriteAnswer::kNoToAll:
-      m_foreign.store(OverwriteMode::kNone);
-      return false;
-    default:
-      return false;
-  }
+  OverwriteMode mode = m_foreign.load();
+  const bool bReplace = MayOverwrite(*m_job.m_pProgress, ForeignOverwriteText(path), mode);
+  m_foreign.store(mode);
+  return bReplace;
 }
 
 void BuildOutputs::Planned(const std::string& path) {

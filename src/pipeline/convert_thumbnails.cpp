@@ -129,26 +129,6 @@ class ThumbnailNames {
   std::map<std::string, int> m_nextNumber;  // per shared name: the first number not yet tried
 };
 
-// The overwrite question, asked only for thumbnails that exist while the answer is Ask (bKnownThere:
-// one was just seen).
-bool ShouldWrite(const std::string& thumbPath, bool bKnownThere, OverwriteMode& mode, BuildHost& host) {
-  if (mode == OverwriteMode::kAll) return true;
-  if (!bKnownThere && !ImageFileExists(thumbPath, "")) return true;
-  if (mode == OverwriteMode::kNone) return false;
-  switch (host.AskOverwrite("Warning", "Overwrite " + thumbPath + "?")) {
-    case OverwriteAnswer::kYes:
-      return true;
-    case OverwriteAnswer::kYesToAll:
-      mode = OverwriteMode::kAll;
-      return true;
-    case OverwriteAnswer::kNoToAll:
-      mode = OverwriteMode::kNone;
-      return false;
-    default:
-      return false;
-  }
-}
-
 // The images of one build as ParallelConvert runs them. Begin does what the one-at-a-time pass did
 // before converting (step, name, group, the overwrite question), Work reads the source, Finish writes
 // and reports; the names are given out before the run, in list order, since each depends only on
@@ -237,8 +217,12 @@ class ThumbnailStages : public ConvertStages {
       task.m_bForeign = !task.m_bWrite;
       task.m_bRemakeIfChanged = !task.m_bWrite && m_job.m_bRemakeChanged;
     } else {
+      // The question is asked only for a thumbnail that exists while the answer is Ask (m_light: one
+      // was just seen).
       OverwriteMode mode = m_mode.load();
-      task.m_bWrite = ShouldWrite(task.m_strThumbPath, m_light[i], mode, *m_job.m_pProgress);
+      task.m_bWrite = mode == OverwriteMode::kAll ||
+                      (!m_light[i] && !ImageFileExists(task.m_strThumbPath, "")) ||
+                      MayOverwrite(*m_job.m_pProgress, "Overwrite " + task.m_strThumbPath + "?", mode);
       task.m_bRemakeIfChanged = !task.m_bWrite && m_job.m_bRemakeChanged;
       m_mode.store(mode);
     }

@@ -7,29 +7,29 @@
 
 namespace fw {
 
-PreviewArea::PreviewArea(QWidget* parent) : QWidget(parent) {
+CPreviewArea::CPreviewArea(QWidget* parent) : QWidget(parent) {
   setObjectName("preview");
   setMinimumSize(160, 200);
   setCursor(Qt::CrossCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void PreviewArea::SetBed(const helper::Area& bed) {
+void CPreviewArea::SetBed(const helper::Area& bed) {
   m_bed = bed;
   update();
 }
 
-void PreviewArea::SetImage(const QImage& image) {
+void CPreviewArea::SetImage(const QImage& image) {
   m_image = image;
   update();
 }
 
-void PreviewArea::SetSelection(const helper::Area& area) {
+void CPreviewArea::SetSelection(const helper::Area& area) {
   m_selection = area;
   update();
 }
 
-QRectF PreviewArea::BedRect() const {
+QRectF CPreviewArea::BedRect() const {
   const double w = m_bed.m_dRight - m_bed.m_dLeft, h = m_bed.m_dBottom - m_bed.m_dTop;
   const QRectF all = QRectF(rect()).adjusted(4, 4, -4, -4);
   if (w <= 0 || h <= 0 || all.width() <= 0 || all.height() <= 0) return all;
@@ -39,7 +39,7 @@ QRectF PreviewArea::BedRect() const {
   return r;
 }
 
-QPointF PreviewArea::ToDevice(const QPointF& p) const {
+QPointF CPreviewArea::ToDevice(const QPointF& p) const {
   const QRectF r = BedRect();
   const double fx = std::clamp((p.x() - r.left()) / r.width(), 0.0, 1.0);
   const double fy = std::clamp((p.y() - r.top()) / r.height(), 0.0, 1.0);
@@ -47,14 +47,14 @@ QPointF PreviewArea::ToDevice(const QPointF& p) const {
           m_bed.m_dTop + fy * (m_bed.m_dBottom - m_bed.m_dTop)};
 }
 
-QPointF PreviewArea::ToWidget(double x, double y) const {
+QPointF CPreviewArea::ToWidget(double x, double y) const {
   const QRectF r = BedRect();
   const double w = m_bed.m_dRight - m_bed.m_dLeft, h = m_bed.m_dBottom - m_bed.m_dTop;
   if (w <= 0 || h <= 0) return r.topLeft();
   return {r.left() + (x - m_bed.m_dLeft) / w * r.width(), r.top() + (y - m_bed.m_dTop) / h * r.height()};
 }
 
-void PreviewArea::paintEvent(QPaintEvent*) {
+void CPreviewArea::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), palette().window());
   const QRectF bed = BedRect();
@@ -74,17 +74,17 @@ void PreviewArea::paintEvent(QPaintEvent*) {
   painter.drawRect(bed);
 }
 
-void PreviewArea::mousePressEvent(QMouseEvent* event) {
+void CPreviewArea::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   m_bDragging = true;
   m_dragStart = event->position();
 }
 
-void PreviewArea::mouseMoveEvent(QMouseEvent* event) {
+void CPreviewArea::mouseMoveEvent(QMouseEvent* event) {
   if (m_bDragging) DragTo(event->position());
 }
 
-void PreviewArea::mouseReleaseEvent(QMouseEvent* event) {
+void CPreviewArea::mouseReleaseEvent(QMouseEvent* event) {
   if (!m_bDragging || event->button() != Qt::LeftButton) return;
   m_bDragging = false;
   if ((event->position() - m_dragStart).manhattanLength() < 4) {
@@ -96,7 +96,7 @@ void PreviewArea::mouseReleaseEvent(QMouseEvent* event) {
   DragTo(event->position());
 }
 
-void PreviewArea::DragTo(const QPointF& p) {
+void CPreviewArea::DragTo(const QPointF& p) {
   const QPointF a = ToDevice(m_dragStart), b = ToDevice(p);
   m_selection = {std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()),
                  std::max(a.y(), b.y())};

@@ -12,9 +12,9 @@ namespace fw {
 // The source window's preview: the device's whole bed at its proportions, the last preview scan on it,
 // and the scan area, which a drag of the mouse selects. Areas are in the device's units (SANE's tl-x,
 // tl-y, br-x, br-y); a click without a drag selects the whole bed.
-class PreviewArea : public QWidget {
+class CPreviewArea : public QWidget {
  public:
-  explicit PreviewArea(QWidget* parent);
+  explicit CPreviewArea(QWidget* parent);
 
   void SetBed(const helper::Area& bed);
   void SetImage(const QImage& image);

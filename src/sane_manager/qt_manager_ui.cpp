@@ -31,14 +31,14 @@ void QtManagerUi::Attach(DataSourceManager& manager) {
 std::string QtManagerUi::ChooseSource(TW_HANDLE parent, DataSourceManager& manager,
                                       const std::string& current) {
   if (!HaveWidgets()) return std::string();
-  SelectSourceDialog dialog(static_cast<QWidget*>(parent), manager, current);
+  CSelectSourceDialog dialog(static_cast<QWidget*>(parent), manager, current);
   return dialog.exec() == QDialog::Accepted ? dialog.Chosen() : std::string();
 }
 
 bool QtManagerUi::ShowSource(TW_HANDLE parent, DataSourceManager& manager) {
   if (!HaveWidgets()) return false;
   HideSource();
-  m_pWindow = new SourceWindow(static_cast<QWidget*>(parent), manager, ++m_nSerial);
+  m_pWindow = new CSourceWindow(static_cast<QWidget*>(parent), manager, ++m_nSerial);
   m_pWindow->show();
   m_pWindow->raise();
   m_pWindow->activateWindow();
@@ -58,8 +58,8 @@ void QtManagerUi::HideSource() {
 
 bool QtManagerUi::TakeEvent(TW_MEMREF event, TW_UINT16* message) {
   auto* e = static_cast<QEvent*>(event);
-  if (!e || e->type() != SourceEvent::EventType()) return false;
-  auto* posted = static_cast<SourceEvent*>(e);
+  if (!e || e->type() != CSourceEvent::EventType()) return false;
+  auto* posted = static_cast<CSourceEvent*>(e);
   *message = posted->m_nSerial == m_nSerial ? posted->m_nMessage : MSG_NULL;
   return true;
 }

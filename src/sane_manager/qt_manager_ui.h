@@ -22,7 +22,7 @@ class QtManagerUi : public ManagerUi {
   bool TakeEvent(TW_MEMREF event, TW_UINT16* message) override;
 
  private:
-  QPointer<SourceWindow> m_pWindow;
+  QPointer<CSourceWindow> m_pWindow;
   QTimer* m_pPump = nullptr;
   int m_nSerial = 0;
 };

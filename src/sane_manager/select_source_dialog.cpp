@@ -10,8 +10,8 @@
 
 namespace fw {
 
-SelectSourceDialog::SelectSourceDialog(QWidget* parent, DataSourceManager& manager,
-                                       const std::string& current)
+CSelectSourceDialog::CSelectSourceDialog(QWidget* parent, DataSourceManager& manager,
+                                         const std::string& current)
     : QDialog(parent), m_manager(manager), m_strCurrent(current) {
   setObjectName("SelectSourceDialog");
   setWindowTitle("Select Source");
@@ -44,9 +44,9 @@ SelectSourceDialog::SelectSourceDialog(QWidget* parent, DataSourceManager& manag
   resize(420, 260);
 }
 
-SelectSourceDialog::~SelectSourceDialog() { m_manager.m_onListChanged = nullptr; }
+CSelectSourceDialog::~CSelectSourceDialog() { m_manager.m_onListChanged = nullptr; }
 
-void SelectSourceDialog::Fill() {
+void CSelectSourceDialog::Fill() {
   const bool looking = !m_manager.Listed() || m_manager.Helper().Listing();
   const auto& devices = m_manager.Devices();
   if (m_pList->currentItem())
@@ -72,7 +72,7 @@ void SelectSourceDialog::Fill() {
   m_pOk->setEnabled(m_pList->currentRow() >= 0);
 }
 
-std::string SelectSourceDialog::Chosen() const {
+std::string CSelectSourceDialog::Chosen() const {
   const QListWidgetItem* item = m_pList->currentItem();
   return item ? item->data(Qt::UserRole).toString().toStdString() : std::string();
 }

@@ -14,10 +14,10 @@ class DataSourceManager;
 // "Select Source": the manager's devices, one a row, the current default selected; OK takes the selected
 // one. The list may still be on its way when the dialog opens, and Refresh lists again: the rows follow
 // the manager's list as it comes, and the dialog never waits for it.
-class SelectSourceDialog : public QDialog {
+class CSelectSourceDialog : public QDialog {
  public:
-  SelectSourceDialog(QWidget* parent, DataSourceManager& manager, const std::string& current);
-  ~SelectSourceDialog() override;
+  CSelectSourceDialog(QWidget* parent, DataSourceManager& manager, const std::string& current);
+  ~CSelectSourceDialog() override;
   // The chosen device's full name after OK, empty when none.
   std::string Chosen() const;
 

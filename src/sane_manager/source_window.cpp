@@ -69,12 +69,12 @@ QString SettingsGroup(const std::string& device) {
 
 }  // namespace
 
-std::string SourceWindow::SettingsFile() {
+std::string CSourceWindow::SettingsFile() {
   const std::string file = DataSourceManager::DefaultSourceFile();
   return file.substr(0, file.rfind('/') + 1) + "folioweave-scanner.conf";
 }
 
-SourceWindow::SourceWindow(QWidget* parent, DataSourceManager& manager, int serial)
+CSourceWindow::CSourceWindow(QWidget* parent, DataSourceManager& manager, int serial)
     : QWidget(parent, Qt::Window),
       m_manager(manager),
       m_nSerial(serial),
@@ -83,7 +83,7 @@ SourceWindow::SourceWindow(QWidget* parent, DataSourceManager& manager, int seri
   setObjectName("SourceWindow");
   setWindowTitle(QString("Scan - %1").arg(QString::fromStdString(m_strDevice)));
   auto* layout = new QHBoxLayout(this);
-  m_pPreview = new PreviewArea(this);
+  m_pPreview = new CPreviewArea(this);
   layout->addWidget(m_pPreview, 1);
   auto* side = new QVBoxLayout;
   layout->addLayout(side);
@@ -180,13 +180,13 @@ SourceWindow::SourceWindow(QWidget* parent, DataSourceManager& manager, int seri
                               bool noDocs) { Scanned(end, image, why, noDocs); };
 }
 
-SourceWindow::~SourceWindow() {
+CSourceWindow::~CSourceWindow() {
   // Once stopped, the helper's callbacks may already be a newer window's.
   if (!m_bStopped) StopScan();
   DropPages();
 }
 
-void SourceWindow::FillResolutions(int current) {
+void CSourceWindow::FillResolutions(int current) {
   const helper::Resolutions& choices = m_options.m_resolutions;
   const QSignalBlocker blockList(m_pResolutionList);
   const QSignalBlocker blockRange(m_pResolutionRange);
@@ -201,7 +201,7 @@ void SourceWindow::FillResolutions(int current) {
   m_pResolutionRange->setVisible(choices.m_bRange);
 }
 
-void SourceWindow::Restore() {
+void CSourceWindow::Restore() {
   QSettings settings(QString::fromStdString(SettingsFile()), QSettings::IniFormat);
   settings.beginGroup(SettingsGroup(m_strDevice));
   // Each value only when this device still offers it.
@@ -219,7 +219,7 @@ void SourceWindow::Restore() {
   }
 }
 
-void SourceWindow::Remember() const {
+void CSourceWindow::Remember() const {
   QSettings settings(QString::fromStdString(SettingsFile()), QSettings::IniFormat);
   settings.beginGroup(SettingsGroup(m_strDevice));
   const helper::ScanSettings s = Settings();
@@ -235,7 +235,7 @@ void SourceWindow::Remember() const {
   }
 }
 
-helper::ScanSettings SourceWindow::Settings() const {
+helper::ScanSettings CSourceWindow::Settings() const {
   helper::ScanSettings s;
   s.m_strMode = m_pMode->currentText().toStdString();
   s.m_strSource = m_pSource->currentText().toStdString();
@@ -246,14 +246,14 @@ helper::ScanSettings SourceWindow::Settings() const {
   return s;
 }
 
-bool SourceWindow::IsFeeder() const {
+bool CSourceWindow::IsFeeder() const {
   // SANE has no kind for a source, only its name; these are the names backends give feeders.
   const QString source = m_pSource->currentText().toLower();
   return source.contains("adf") || source.contains("feeder") || source.contains("duplex") ||
          source.contains("automatic document");
 }
 
-void SourceWindow::ShowArea() {
+void CSourceWindow::ShowArea() {
   m_pPreview->SetSelection(m_area);
   const char* unit = m_options.m_bPixels ? "pixels" : "mm";
   m_pArea->setText(QString("%1 x %2 %3")
@@ -263,12 +263,12 @@ void SourceWindow::ShowArea() {
   m_pWholeArea->setEnabled(!(m_area == m_options.m_bed));
 }
 
-void SourceWindow::Post(TW_UINT16 message) {
+void CSourceWindow::Post(TW_UINT16 message) {
   QObject* receiver = parentWidget() ? static_cast<QObject*>(parentWidget()) : QCoreApplication::instance();
-  QCoreApplication::postEvent(receiver, new SourceEvent(message, m_nSerial));
+  QCoreApplication::postEvent(receiver, new CSourceEvent(message, m_nSerial));
 }
 
-void SourceWindow::SetBusy(bool busy) {
+void CSourceWindow::SetBusy(bool busy) {
   for (QWidget* w : std::initializer_list<QWidget*>{m_pSource, m_pResolutionList, m_pResolutionRange,
                                                     m_pPreview, m_pWholeArea, m_pPreviewButton, m_pScan})
     w->setEnabled(!busy);
@@ -283,13 +283,13 @@ void SourceWindow::SetBusy(bool busy) {
   }
 }
 
-void SourceWindow::DropPages() {
+void CSourceWindow::DropPages() {
   for (GlobalHandle dib : m_pages) GlobalFree(dib);
   m_pages.clear();
   m_nPageBytes = 0;
 }
 
-void SourceWindow::StartJob(Job job) {
+void CSourceWindow::StartJob(Job job) {
   if (m_nJob != kIdle || !m_pScan->isEnabled()) return;
   helper::ScanSettings s = Settings();
   if (job == kPreview) {
@@ -309,12 +309,12 @@ void SourceWindow::StartJob(Job job) {
   m_manager.Helper().Scan(m_strDevice, s);
 }
 
-void SourceWindow::Progress(int permille) {
+void CSourceWindow::Progress(int permille) {
   if (m_nJob != kIdle) m_pProgress->setValue(std::clamp(permille, 0, 1000));
 }
 
-void SourceWindow::Scanned(SaneHelperClient::ScanEnd end, ScannedImage& image, const std::string& why,
-                           bool noDocs) {
+void CSourceWindow::Scanned(SaneHelperClient::ScanEnd end, ScannedImage& image, const std::string& why,
+                            bool noDocs) {
   const Job job = m_nJob;
   if (job == kIdle) return;
   if (end == SaneHelperClient::kImage && job == kPreview) {
@@ -360,7 +360,7 @@ void SourceWindow::Scanned(SaneHelperClient::ScanEnd end, ScannedImage& image, c
   }
 }
 
-void SourceWindow::FinishBatch() {
+void CSourceWindow::FinishBatch() {
   m_nJob = kIdle;
   SetBusy(false);
   const std::size_t pages = m_pages.size();
@@ -373,7 +373,7 @@ void SourceWindow::FinishBatch() {
   Post(MSG_XFERREADY);
 }
 
-void SourceWindow::StopScan() {
+void CSourceWindow::StopScan() {
   m_bStopped = true;
   SaneHelperClient& helper = m_manager.Helper();
   if (m_nJob != kIdle) helper.Cancel();
@@ -383,12 +383,12 @@ void SourceWindow::StopScan() {
   helper.m_onScanned = nullptr;
 }
 
-void SourceWindow::AskToClose() {
+void CSourceWindow::AskToClose() {
   if (m_nJob != kIdle) m_manager.Helper().Cancel();
   Post(MSG_CLOSEDSREQ);
 }
 
-void SourceWindow::keyPressEvent(QKeyEvent* event) {
+void CSourceWindow::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     StartJob(kScan);
     return;
@@ -405,7 +405,7 @@ void SourceWindow::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-void SourceWindow::closeEvent(QCloseEvent* event) {
+void CSourceWindow::closeEvent(QCloseEvent* event) {
   if (!event->spontaneous()) {
     // The application is quitting and closes every window; refusing would cancel its quit. The source
     // stays enabled until the application closes it (it asks at its end).

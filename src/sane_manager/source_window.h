@@ -18,7 +18,7 @@ class QSpinBox;
 namespace fw {
 
 class DataSourceManager;
-class PreviewArea;
+class CPreviewArea;
 
 // The source's own window, for photographs: a low-resolution preview of the bed on which a drag selects
 // the scan area, source (flatbed, feeder, duplex: what the device offers), mode and resolution (the
@@ -34,10 +34,10 @@ class PreviewArea;
 // window never keeps the program from ending.
 //
 // Thread contract: a Qt widget of the user-interface thread, like everything it calls.
-class SourceWindow : public QWidget {
+class CSourceWindow : public QWidget {
  public:
-  SourceWindow(QWidget* parent, DataSourceManager& manager, int serial);
-  ~SourceWindow() override;
+  CSourceWindow(QWidget* parent, DataSourceManager& manager, int serial);
+  ~CSourceWindow() override;
 
   // Cancels a running scan without waiting for it and lets its outcome go.
   void StopScan();
@@ -73,7 +73,7 @@ class SourceWindow : public QWidget {
   std::string m_strDevice;
   helper::DeviceOptions m_options;
   helper::Area m_area;
-  PreviewArea* m_pPreview;
+  CPreviewArea* m_pPreview;
   QComboBox* m_pSource;
   QComboBox* m_pMode;
   QComboBox* m_pResolutionList;

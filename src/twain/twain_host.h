@@ -22,7 +22,7 @@ class TwainHost {
   // One transfer attempt ended: the packed DIB, now owned by the receiver, or null when it failed or was
   // cancelled.
   virtual void ImageAcquired(GlobalHandle dib) = 0;
-  // The probe or a selection decided whether Acquire can work (the session's m_bAvailable).
+  // The probe or a selection decided whether Acquire can work (the session's IsSourceAvailable).
   virtual void SourceAvailabilityChanged(bool available) = 0;
 };
 

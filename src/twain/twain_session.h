@@ -62,6 +62,10 @@ class TwainSession {
   bool IsManagerLoaded() const { return m_hManager != nullptr; }
   // An Acquire is under way, so a transfer the source offers is taken.
   bool IsAcquiring() const { return m_bAcquiring; }
+  // The probe or the last selection found a source that Acquire can open.
+  bool IsSourceAvailable() const { return m_bAvailable; }
+  // The source to open: the one chosen, or none (Id 0), which opens the manager's default.
+  const TW_IDENTITY& SourceIdentity() const { return m_sourceId; }
 
   void SelectSourceCommand();
   void AcquireCommand();
@@ -86,17 +90,11 @@ class TwainSession {
   bool ShowTwainMessage(MessageMode mode, TW_UINT16 returnCode, const std::string& text,
                         const std::string& captionOrOperation);
 
-  bool m_bAvailable = false;
-  TW_HANDLE m_hWnd = nullptr;
-  TW_USERINTERFACE m_ui{};
-  TW_IDENTITY m_appId{};
-  TW_IDENTITY m_sourceId{};
-  DSMENTRYPROC m_pfnEntry = nullptr;
-  TW_STATUS m_status{};
-  // The manager's words for the last failure (DAT_STATUSUTF8), empty when it gave none.
-  std::string m_strStatusText;
-  static const CodeName m_returnCodeNames[10];
-  static const CodeName m_conditionCodeNames[14];
+  // Test seams: stand in for what only a manager and a source can make happen.
+  // As if the probe had ended so, without telling the host.
+  void SetAvailableForTest(bool available) { m_bAvailable = available; }
+  // As if the last failed call's status had this condition code.
+  void SetConditionCodeForTest(TW_UINT16 code) { m_status.ConditionCode = code; }
 
  private:
   // Counts the commands under way (they nest through modal windows), which the probe must not disturb.
@@ -109,6 +107,17 @@ class TwainSession {
   void Notify(GlobalHandle dib);
   static const char* CodeText(const CodeName* names, int count, TW_UINT16 code);
 
+  bool m_bAvailable = false;
+  TW_HANDLE m_hWnd = nullptr;
+  TW_USERINTERFACE m_ui{};
+  TW_IDENTITY m_appId{};
+  TW_IDENTITY m_sourceId{};
+  DSMENTRYPROC m_pfnEntry = nullptr;
+  TW_STATUS m_status{};
+  // The manager's words for the last failure (DAT_STATUSUTF8), empty when it gave none.
+  std::string m_strStatusText;
+  static const CodeName m_returnCodeNames[10];
+  static const CodeName m_conditionCodeNames[14];
   State m_state = State::kClosed;
   void* m_hManager = nullptr;
   bool m_bAcquiring = false;

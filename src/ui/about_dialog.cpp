@@ -16,7 +16,7 @@
 
 namespace fw {
 
-AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
+CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent) {
   InitResources();
   setWindowTitle(tr("About Folioweave"));
   auto* top = new QHBoxLayout(this);
@@ -28,7 +28,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
 
   auto* maker = new QGroupBox(tr("Quillmoor Labs"), this);
   auto* makerLayout = new QVBoxLayout(maker);
-  m_pLink = new HyperlinkStatic(QString::fromLatin1(kMakerAddress), maker);
+  m_pLink = new CHyperlinkStatic(QString::fromLatin1(kMakerAddress), maker);
   m_pLink->AttachToText();
   makerLayout->addWidget(m_pLink, 0, Qt::AlignLeft);
   for (const QString& line :
@@ -65,18 +65,18 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
   setFixedSize(sizeHint());
 }
 
-QString AboutDialog::MemoryFigure(std::optional<uint64_t> nFreeKb) {
+QString CAboutDialog::MemoryFigure(std::optional<uint64_t> nFreeKb) {
   if (!nFreeKb) return tr("Unavailable");
   return tr("%1 KB").arg(*nFreeKb);
 }
 
-QString AboutDialog::DiskFigure(const std::optional<DiskSpace>& space) {
+QString CAboutDialog::DiskFigure(const std::optional<DiskSpace>& space) {
   if (!space) return tr("Unavailable");
   return tr("%1 KB Free on %2").arg(space->m_nFreeKb).arg(Q(space->m_strMountPoint));
 }
 
 void ShowAboutBox(QWidget* parent) {
-  AboutDialog dialog(parent);
+  CAboutDialog dialog(parent);
   dialog.exec();
 }
 

@@ -11,25 +11,25 @@ class QWidget;
 
 namespace fw {
 
-class HyperlinkStatic;
+class CHyperlinkStatic;
 
 // Help > About: the product and version, the maker with its web address, and the machine's free
 // memory and the free space of the current directory's file system, read when the box opens.
-class AboutDialog : public QDialog {
+class CAboutDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit AboutDialog(QWidget* parent = nullptr);
+  explicit CAboutDialog(QWidget* parent = nullptr);
 
   static QString MemoryFigure(std::optional<uint64_t> nFreeKb);
   static QString DiskFigure(const std::optional<DiskSpace>& space);
 
-  HyperlinkStatic* Link() const { return m_pLink; }
+  CHyperlinkStatic* Link() const { return m_pLink; }
   QLabel* MemoryLabel() const { return m_pMemory; }
   QLabel* DiskLabel() const { return m_pDisk; }
 
  private:
-  HyperlinkStatic* m_pLink = nullptr;
+  CHyperlinkStatic* m_pLink = nullptr;
   QLabel* m_pMemory = nullptr;
   QLabel* m_pDisk = nullptr;
 };

@@ -27,7 +27,7 @@ bool ReadInt(const QLineEdit* edit, int* value) {
 
 }  // namespace
 
-AcquiredImageDialog::AcquiredImageDialog(AcquiredImageForm& form, QWidget* parent)
+CAcquiredImageDialog::CAcquiredImageDialog(AcquiredImageForm& form, QWidget* parent)
     : QDialog(parent), m_form(form) {
   setWindowTitle(tr("Acquired Image"));
   auto* grid = new QGridLayout(this);
@@ -80,9 +80,9 @@ AcquiredImageDialog::AcquiredImageDialog(AcquiredImageForm& form, QWidget* paren
   grid->addWidget(ok, 4, 3);
   grid->addWidget(cancel, 5, 3);
 
-  connect(ok, &QPushButton::clicked, this, &AcquiredImageDialog::accept);
+  connect(ok, &QPushButton::clicked, this, &CAcquiredImageDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(browse, &QPushButton::clicked, this, &AcquiredImageDialog::OnBrowse);
+  connect(browse, &QPushButton::clicked, this, &CAcquiredImageDialog::OnBrowse);
   // Each edit rewrites the other in the acquired image's ratio; the form ignores the echo.
   connect(m_pWidth, &QLineEdit::textChanged, this, [this](const QString& text) {
     m_form.WidthTextChanged(S(text), [this](const std::string& h) { m_pHeight->setText(Q(h)); });
@@ -92,7 +92,7 @@ AcquiredImageDialog::AcquiredImageDialog(AcquiredImageForm& form, QWidget* paren
   });
 }
 
-void AcquiredImageDialog::OnBrowse() {
+void CAcquiredImageDialog::OnBrowse() {
   const PathParts parts = SplitPath(S(m_pFileName->text()));
   QFileDialog dialog(this, tr("Acquired Image Filename"), Q(parts.m_strDrive + parts.m_strDir),
                      tr("JPG Files (*.jpg *.jpeg)"));
@@ -105,7 +105,7 @@ void AcquiredImageDialog::OnBrowse() {
   m_pFileName->setText(dialog.selectedFiles().first());
 }
 
-void AcquiredImageDialog::accept() {
+void CAcquiredImageDialog::accept() {
   int width = 0, height = 0;
   for (QLineEdit* edit : {m_pWidth, m_pHeight}) {
     int value = 0;

@@ -11,11 +11,11 @@ namespace fw {
 
 // "Acquired Image": the file name (with Browse), width and height kept in the acquired image's ratio,
 // and the JPEG quality. The values and rules are the form's; OK writes the edits back into it.
-class AcquiredImageDialog : public QDialog {
+class CAcquiredImageDialog : public QDialog {
   Q_OBJECT
 
  public:
-  AcquiredImageDialog(AcquiredImageForm& form, QWidget* parent = nullptr);
+  CAcquiredImageDialog(AcquiredImageForm& form, QWidget* parent = nullptr);
 
   QLineEdit* FileNameField() const { return m_pFileName; }
   QLineEdit* WidthField() const { return m_pWidth; }

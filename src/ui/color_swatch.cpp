@@ -15,7 +15,7 @@ uint32_t RgbFromColor(const QColor& color) {
          static_cast<uint32_t>(rgb.blue());
 }
 
-ColorSwatch::ColorSwatch(const QString& word, bool bUnderlined, QWidget* parent)
+CColorSwatch::CColorSwatch(const QString& word, bool bUnderlined, QWidget* parent)
     : QTextEdit(parent), m_strWord(word) {
   setReadOnly(true);
   setFocusPolicy(Qt::NoFocus);
@@ -36,7 +36,7 @@ ColorSwatch::ColorSwatch(const QString& word, bool bUnderlined, QWidget* parent)
   SetColors(0xFFFFFF, 0x000000);
 }
 
-void ColorSwatch::SetColors(uint32_t crBackground, uint32_t crText) {
+void CColorSwatch::SetColors(uint32_t crBackground, uint32_t crText) {
   QPalette pal = palette();
   pal.setColor(QPalette::Base, ColorFromRgb(crBackground));
   setPalette(pal);
@@ -48,18 +48,18 @@ void ColorSwatch::SetColors(uint32_t crBackground, uint32_t crText) {
   cursor.mergeCharFormat(colour);
 }
 
-QTextCharFormat ColorSwatch::WordFormat() const {
+QTextCharFormat CColorSwatch::WordFormat() const {
   QTextCursor cursor(document());
   cursor.setPosition(1);  // the format of the first character
   return cursor.charFormat();
 }
 
-QColor ColorSwatch::TextColor() const { return WordFormat().foreground().color(); }
-QColor ColorSwatch::BackgroundColor() const { return palette().color(QPalette::Base); }
-bool ColorSwatch::IsBold() const { return WordFormat().fontWeight() >= QFont::Bold; }
-bool ColorSwatch::IsUnderlined() const { return WordFormat().fontUnderline(); }
+QColor CColorSwatch::TextColor() const { return WordFormat().foreground().color(); }
+QColor CColorSwatch::BackgroundColor() const { return palette().color(QPalette::Base); }
+bool CColorSwatch::IsBold() const { return WordFormat().fontWeight() >= QFont::Bold; }
+bool CColorSwatch::IsUnderlined() const { return WordFormat().fontUnderline(); }
 
-QSize ColorSwatch::sizeHint() const {
+QSize CColorSwatch::sizeHint() const {
   QFont bold = font();
   bold.setBold(true);
   QFontMetrics fm(bold);

@@ -13,11 +13,11 @@ uint32_t RgbFromColor(const QColor& color);
 
 // A read-only rich-text swatch showing one word in a text colour on a background colour. Its
 // character format is set once (bold, and underlined when asked); later only colours change.
-class ColorSwatch : public QTextEdit {
+class CColorSwatch : public QTextEdit {
   Q_OBJECT
 
  public:
-  ColorSwatch(const QString& word, bool bUnderlined, QWidget* parent = nullptr);
+  CColorSwatch(const QString& word, bool bUnderlined, QWidget* parent = nullptr);
 
   void SetColors(uint32_t crBackground, uint32_t crText);
 

@@ -11,7 +11,7 @@
 
 namespace fw {
 
-DragListCtrl::DragListCtrl(QWidget* parent) : QTreeWidget(parent) {
+CDragListCtrl::CDragListCtrl(QWidget* parent) : QTreeWidget(parent) {
   setRootIsDecorated(false);
   setUniformRowHeights(true);
   setAllColumnsShowFocus(true);
@@ -24,27 +24,27 @@ DragListCtrl::DragListCtrl(QWidget* parent) : QTreeWidget(parent) {
   header()->setSectionsClickable(false);
   header()->setSectionsMovable(false);
   m_timer.setInterval(kScrollPeriodMs);
-  connect(&m_timer, &QTimer::timeout, this, &DragListCtrl::AutoScrollTick);
+  connect(&m_timer, &QTimer::timeout, this, &CDragListCtrl::AutoScrollTick);
 }
 
-DragListCtrl::~DragListCtrl() {
+CDragListCtrl::~CDragListCtrl() {
   m_timer.stop();
   delete m_pDragImage;
 }
 
-bool DragListCtrl::IsRowSelected(int i) const {
+bool CDragListCtrl::IsRowSelected(int i) const {
   QTreeWidgetItem* item = topLevelItem(i);
   return item && item->isSelected();
 }
 
-void DragListCtrl::SetRowSelected(int i, bool bSelected) {
+void CDragListCtrl::SetRowSelected(int i, bool bSelected) {
   QModelIndex index = model()->index(i, 0);
   if (!index.isValid()) return;
   selectionModel()->select(index, (bSelected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
                                       QItemSelectionModel::Rows);
 }
 
-void DragListCtrl::mousePressEvent(QMouseEvent* event) {
+void CDragListCtrl::mousePressEvent(QMouseEvent* event) {
   m_pressPos = event->position().toPoint();
   m_lastPos = m_pressPos;
   QTreeWidgetItem* item = itemAt(m_pressPos);
@@ -61,7 +61,7 @@ void DragListCtrl::mousePressEvent(QMouseEvent* event) {
   setProperty("fwArmed", item != nullptr && event->button() == Qt::LeftButton);
 }
 
-void DragListCtrl::mouseMoveEvent(QMouseEvent* event) {
+void CDragListCtrl::mouseMoveEvent(QMouseEvent* event) {
   QPoint pos = event->position().toPoint();
   m_lastPos = pos;
   if (IsDragging()) {
@@ -86,7 +86,7 @@ void DragListCtrl::mouseMoveEvent(QMouseEvent* event) {
   QTreeWidget::mouseMoveEvent(event);
 }
 
-void DragListCtrl::mouseReleaseEvent(QMouseEvent* event) {
+void CDragListCtrl::mouseReleaseEvent(QMouseEvent* event) {
   if (IsDragging() && event->button() == Qt::LeftButton) {
     Drop();
     return;
@@ -103,15 +103,15 @@ void DragListCtrl::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 // Qt's own double click needs the press it saw, which a press on a selected row does not pass on.
-void DragListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
+void CDragListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
   QModelIndex index = indexAt(event->position().toPoint());
   if (event->button() == Qt::LeftButton && index.isValid() && !IsDragging())
     emit RowDoubleClicked(index.row());
 }
 
-void DragListCtrl::startDrag(Qt::DropActions) {}
+void CDragListCtrl::startDrag(Qt::DropActions) {}
 
-bool DragListCtrl::BeginDrag(const QPoint& pos) {
+bool CDragListCtrl::BeginDrag(const QPoint& pos) {
   emit DragStarting();
   m_nHighlight = -1;
   m_nHighlightState = 0;
@@ -147,7 +147,7 @@ bool DragListCtrl::BeginDrag(const QPoint& pos) {
   return IsDragging();
 }
 
-QPixmap DragListCtrl::MakeDragPicture(const QPoint& pos, QPoint* pHotSpot) const {
+QPixmap CDragListCtrl::MakeDragPicture(const QPoint& pos, QPoint* pHotSpot) const {
   QRect bounds;
   std::vector<QRect> rows;
   for (int i = 0; i < topLevelItemCount(); ++i) {
@@ -174,7 +174,7 @@ QPixmap DragListCtrl::MakeDragPicture(const QPoint& pos, QPoint* pHotSpot) const
   return picture;
 }
 
-void DragListCtrl::TrackDrag(const QPoint& pos) {
+void CDragListCtrl::TrackDrag(const QPoint& pos) {
   if (!IsDragging()) return;
   QPoint global = viewport()->mapToGlobal(pos);
   m_pDragImage->hide();
@@ -197,7 +197,7 @@ void DragListCtrl::TrackDrag(const QPoint& pos) {
   m_pDragImage->show();
 }
 
-void DragListCtrl::HighlightRow(int i) {
+void CDragListCtrl::HighlightRow(int i) {
   if (i < 0 || i >= topLevelItemCount()) return;
   RestoreHighlight();
   m_nHighlight = i;
@@ -207,22 +207,22 @@ void DragListCtrl::HighlightRow(int i) {
   viewport()->repaint();
 }
 
-void DragListCtrl::RestoreHighlight() {
+void CDragListCtrl::RestoreHighlight() {
   if (m_nHighlight >= 0 && m_nHighlight < topLevelItemCount())
     SetRowSelected(m_nHighlight, m_nHighlightState != 0);
 }
 
-void DragListCtrl::StartAutoScroll(int nDir) {
+void CDragListCtrl::StartAutoScroll(int nDir) {
   m_nScrollDir = nDir;
   if (!m_timer.isActive()) m_timer.start();
 }
 
-void DragListCtrl::StopAutoScroll() {
+void CDragListCtrl::StopAutoScroll() {
   m_timer.stop();
   m_nScrollDir = kScrollNone;
 }
 
-void DragListCtrl::AutoScrollTick() {
+void CDragListCtrl::AutoScrollTick() {
   if (!IsDragging()) return;
   m_pDragImage->hide();
   if (m_nScrollDir == kScrollUp) {
@@ -235,19 +235,19 @@ void DragListCtrl::AutoScrollTick() {
   m_pDragImage->show();
 }
 
-void DragListCtrl::Drop() {
+void CDragListCtrl::Drop() {
   if (!IsDragging()) return;
   StopAutoScroll();
   m_pDragImage->hide();
   MoveRows();
   // Queued, so that it arrives after the drop has completed and the drag has ended.
-  QMetaObject::invokeMethod(this, &DragListCtrl::ReorderDone, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, &CDragListCtrl::ReorderDone, Qt::QueuedConnection);
   delete m_pDragImage;
   m_pDragImage = nullptr;
   viewport()->setMouseTracking(m_bSavedTracking);
 }
 
-void DragListCtrl::MoveRows() {
+void CDragListCtrl::MoveRows() {
   RestoreHighlight();
   int nRows = topLevelItemCount();
   int nColumns = std::max(1, columnCount());

@@ -14,15 +14,15 @@ namespace fw {
 // drag has ended, the list emits ReorderDone exactly once (queued), also when nothing moved.
 //
 // Threads: the UI thread only.
-class DragListCtrl : public QTreeWidget {
+class CDragListCtrl : public QTreeWidget {
   Q_OBJECT
 
  public:
   static constexpr int kScrollPeriodMs = 100;
   static constexpr int kHitTestX = 8;
 
-  explicit DragListCtrl(QWidget* parent = nullptr);
-  ~DragListCtrl() override;
+  explicit CDragListCtrl(QWidget* parent = nullptr);
+  ~CDragListCtrl() override;
 
   bool IsDragging() const { return m_pDragImage != nullptr; }
 

@@ -178,7 +178,7 @@ void CFolioweaveView::OnViewGallery() { StartBuild(true); }
 
 void CFolioweaveView::StartBuild(bool bView) {
   if (m_pProgress) return;
-  m_pProgress = new ProgressDialog(*this);
+  m_pProgress = new CProgressDialog(*this);
   // Without pending edits the pages show the document already; reloading them would also end the
   // undo history, which a build leaves as it is.
   if (m_bModified) {

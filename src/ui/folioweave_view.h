@@ -15,7 +15,7 @@ class CGallerySheet;
 class CHTMLOptionsPage;
 class CHTMLThumbPage;
 class CThumbPage;
-class ProgressDialog;
+class CProgressDialog;
 
 // The one view: it fills the main window with the gallery sheet, keeps the working copy of the
 // image list and runs the Apply / Cancel / Generate / View protocol of the pages.
@@ -61,7 +61,7 @@ class CFolioweaveView : public QWidget, public PageHost {
   CHTMLOptionsPage* m_pHtmlPage = nullptr;
   bool m_bSized = false;  // the main window has been fitted to the sheet (once)
   bool m_bModified = false;
-  ProgressDialog* m_pProgress = nullptr;
+  CProgressDialog* m_pProgress = nullptr;
   ImageList m_workList;
 
  signals:

@@ -8,7 +8,7 @@
 
 namespace fw {
 
-GroupNameDialog::GroupNameDialog(QWidget* parent) : QDialog(parent) {
+CGroupNameDialog::CGroupNameDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(tr("Group Name"));
   auto* layout = new QVBoxLayout(this);
   auto* label = new QLabel(tr("Enter Group Name:"), this);
@@ -26,6 +26,6 @@ GroupNameDialog::GroupNameDialog(QWidget* parent) : QDialog(parent) {
   m_pName->setFocus();
 }
 
-QString GroupNameDialog::GroupName() const { return m_pName->text(); }
+QString CGroupNameDialog::GroupName() const { return m_pName->text(); }
 
 }  // namespace fw

@@ -7,13 +7,13 @@ class QLineEdit;
 namespace fw {
 
 // "Group Name": one field of at most 64 characters, empty every time the dialog opens.
-class GroupNameDialog : public QDialog {
+class CGroupNameDialog : public QDialog {
   Q_OBJECT
 
  public:
   static constexpr int kMaxLength = 64;
 
-  explicit GroupNameDialog(QWidget* parent = nullptr);
+  explicit CGroupNameDialog(QWidget* parent = nullptr);
 
   QString GroupName() const;
   QLineEdit* NameField() const { return m_pName; }

@@ -164,19 +164,19 @@ QGroupBox* CHTMLOptionsPage::CreatePageTitleBox() {
 QGroupBox* CHTMLOptionsPage::CreateBackgroundBox() {
   auto* background = new QGroupBox(tr("Background:"), Content());
   auto* colourGrid = new QGridLayout(background);
-  m_pTextSwatch = new ColorSwatch(tr("Text"), false, background);
-  m_pLinkSwatch = new ColorSwatch(tr("Link"), true, background);
-  m_pVisitedSwatch = new ColorSwatch(tr("Visited"), true, background);
+  m_pTextSwatch = new CColorSwatch(tr("Text"), false, background);
+  m_pLinkSwatch = new CColorSwatch(tr("Link"), true, background);
+  m_pVisitedSwatch = new CColorSwatch(tr("Visited"), true, background);
   QPushButton* textColor = NewButton(tr("Text Color"), background);
   QPushButton* linkColor = NewButton(tr("Link Color"), background);
   QPushButton* visitedColor = NewButton(tr("Visited Color"), background);
   QPushButton* backgroundColor = NewButton(tr("Background"), background);
   // The three swatches share the width of the widest word.
   int nSwatchWidth = m_pVisitedSwatch->sizeHint().width();
-  for (ColorSwatch* swatch : {m_pTextSwatch, m_pLinkSwatch, m_pVisitedSwatch}) {
+  for (CColorSwatch* swatch : {m_pTextSwatch, m_pLinkSwatch, m_pVisitedSwatch}) {
     nSwatchWidth = std::max(nSwatchWidth, swatch->sizeHint().width());
   }
-  for (ColorSwatch* swatch : {m_pTextSwatch, m_pLinkSwatch, m_pVisitedSwatch})
+  for (CColorSwatch* swatch : {m_pTextSwatch, m_pLinkSwatch, m_pVisitedSwatch})
     swatch->setFixedWidth(nSwatchWidth);
   colourGrid->addWidget(m_pTextSwatch, 0, 0);
   colourGrid->addWidget(textColor, 0, 1);
@@ -384,7 +384,7 @@ QGroupBox* CHTMLOptionsPage::CreateImageControlBox() {
   return m_pImageControl;
 }
 
-ColorSwatch* CHTMLOptionsPage::Swatch(ControlName name) const { return ControlAs<ColorSwatch>(name); }
+CColorSwatch* CHTMLOptionsPage::Swatch(ControlName name) const { return ControlAs<CColorSwatch>(name); }
 
 void CHTMLOptionsPage::OnTitleMode(bool bImage) {
   // The field shows the stored text of the chosen mode; what was typed in the other is dropped.

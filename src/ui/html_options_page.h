@@ -19,7 +19,7 @@ class QRadioButton;
 
 namespace fw {
 
-class ColorSwatch;
+class CColorSwatch;
 
 // Control names of the HTML Options page.
 inline constexpr ControlName kIdTitle = "title";
@@ -85,7 +85,7 @@ class CHTMLOptionsPage : public CGalleryPage {
   // The three "Browse" buttons, by the button's name.
   void OnBrowse(ControlName button);
 
-  ColorSwatch* Swatch(ControlName name) const;
+  CColorSwatch* Swatch(ControlName name) const;
 
   // The dialogs, replaceable by tests. The colour chooser returns a colour or nothing for Cancel,
   // the file chooser the chosen file's full path or nothing for Cancel.
@@ -125,9 +125,9 @@ class CHTMLOptionsPage : public CGalleryPage {
   QPushButton* m_pHeadingBrowse = nullptr;
   QLabel* m_pFrameHeightLabel = nullptr;
   QLineEdit* m_pFrameHeight = nullptr;
-  ColorSwatch* m_pTextSwatch = nullptr;
-  ColorSwatch* m_pLinkSwatch = nullptr;
-  ColorSwatch* m_pVisitedSwatch = nullptr;
+  CColorSwatch* m_pTextSwatch = nullptr;
+  CColorSwatch* m_pLinkSwatch = nullptr;
+  CColorSwatch* m_pVisitedSwatch = nullptr;
   QLineEdit* m_pBackgroundImage = nullptr;
   QLineEdit* m_pPrevPage = nullptr;
   QRadioButton* m_p640 = nullptr;

@@ -12,7 +12,7 @@
 
 namespace fw {
 
-HyperlinkStatic::HyperlinkStatic(const QString& text, QWidget* parent) : QLabel(text, parent) {
+CHyperlinkStatic::CHyperlinkStatic(const QString& text, QWidget* parent) : QLabel(text, parent) {
   setTextFormat(Qt::PlainText);
   setAlignment(Qt::AlignLeft | Qt::AlignTop);
   m_openWithDesktop = [](const QString& target, OpenedFn done) {
@@ -25,7 +25,7 @@ HyperlinkStatic::HyperlinkStatic(const QString& text, QWidget* parent) : QLabel(
   };
 }
 
-void HyperlinkStatic::AttachToText() {
+void CHyperlinkStatic::AttachToText() {
   if (m_strTarget.isEmpty()) m_strTarget = text();
   if (text().isEmpty()) setText(m_strTarget);
   m_linkFont = font();
@@ -38,19 +38,19 @@ void HyperlinkStatic::AttachToText() {
   UpdateColor();
 }
 
-void HyperlinkStatic::SetTarget(const QString& target) {
+void CHyperlinkStatic::SetTarget(const QString& target) {
   m_strTarget = target;
   if (!m_bAttached) return;
   FitToText();
   setToolTip(m_strTarget);
 }
 
-void HyperlinkStatic::MarkVisited(bool bVisited) {
+void CHyperlinkStatic::MarkVisited(bool bVisited) {
   m_bVisited = bVisited;
   UpdateColor();
 }
 
-QRect HyperlinkStatic::FitRectToText(const QRect& rect, const QSize& text, Qt::Alignment align) {
+QRect CHyperlinkStatic::FitRectToText(const QRect& rect, const QSize& text, Qt::Alignment align) {
   QRect r = rect;
   if (align & Qt::AlignVCenter) {
     int nInset = (r.height() - text.height()) / 2;
@@ -71,7 +71,7 @@ QRect HyperlinkStatic::FitRectToText(const QRect& rect, const QSize& text, Qt::A
   return r;
 }
 
-void HyperlinkStatic::FitToText() {
+void CHyperlinkStatic::FitToText() {
   if (!m_bFitToText) return;
   QFontMetrics fm(m_linkFont);
   QSize textSize(fm.horizontalAdvance(text()), fm.height());
@@ -81,20 +81,20 @@ void HyperlinkStatic::FitToText() {
   setGeometry(fitted);
 }
 
-QColor HyperlinkStatic::CurrentColor() const {
+QColor CHyperlinkStatic::CurrentColor() const {
   if (m_bHover) return m_colorHover;
   return m_bVisited ? m_colorVisited : m_colorNormal;
 }
 
-void HyperlinkStatic::UpdateColor() {
+void CHyperlinkStatic::UpdateColor() {
   QPalette pal = palette();
   pal.setColor(QPalette::WindowText, CurrentColor());
   setPalette(pal);
   update();
 }
 
-void HyperlinkStatic::OpenLink(const QString& target, std::function<void(int nResult)> done) {
-  QPointer<HyperlinkStatic> self(this);
+void CHyperlinkStatic::OpenLink(const QString& target, std::function<void(int nResult)> done) {
+  QPointer<CHyperlinkStatic> self(this);
   m_openWithDesktop(target, [self, target, done](bool bTaken, const QString& why) {
     if (!self) return;
     self->m_strOpenerFailure = bTaken ? QString() : why;
@@ -105,8 +105,8 @@ void HyperlinkStatic::OpenLink(const QString& target, std::function<void(int nRe
   });
 }
 
-void HyperlinkStatic::OnClicked() {
-  QPointer<HyperlinkStatic> self(this);
+void CHyperlinkStatic::OnClicked() {
+  QPointer<CHyperlinkStatic> self(this);
   OpenLink(m_strTarget, [self](int nResult) {
     if (!self) return;
     self->m_bVisited = nResult > 32;
@@ -120,12 +120,12 @@ void HyperlinkStatic::OnClicked() {
   });
 }
 
-void HyperlinkStatic::mousePressEvent(QMouseEvent* event) {
+void CHyperlinkStatic::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) m_bPressed = true;
   QLabel::mousePressEvent(event);
 }
 
-void HyperlinkStatic::mouseReleaseEvent(QMouseEvent* event) {
+void CHyperlinkStatic::mouseReleaseEvent(QMouseEvent* event) {
   bool bClick =
       m_bPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
   m_bPressed = false;
@@ -133,13 +133,13 @@ void HyperlinkStatic::mouseReleaseEvent(QMouseEvent* event) {
   if (bClick && m_bAttached) OnClicked();
 }
 
-void HyperlinkStatic::enterEvent(QEnterEvent* event) {
+void CHyperlinkStatic::enterEvent(QEnterEvent* event) {
   m_bHover = true;
   UpdateColor();
   QLabel::enterEvent(event);
 }
 
-void HyperlinkStatic::leaveEvent(QEvent* event) {
+void CHyperlinkStatic::leaveEvent(QEvent* event) {
   m_bHover = false;
   UpdateColor();
   QLabel::leaveEvent(event);

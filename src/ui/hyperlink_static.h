@@ -18,11 +18,11 @@ namespace fw {
 // open command of the program registered for HTML files, and then shows the visited colour.
 //
 // Threads: the UI thread only.
-class HyperlinkStatic : public QLabel {
+class CHyperlinkStatic : public QLabel {
   Q_OBJECT
 
  public:
-  explicit HyperlinkStatic(const QString& text, QWidget* parent = nullptr);
+  explicit CHyperlinkStatic(const QString& text, QWidget* parent = nullptr);
 
   // Takes over the text as a link; call once the text, target and geometry are set.
   void AttachToText();

@@ -14,9 +14,9 @@
 namespace fw {
 
 // One step: the whole list before and after, since a sort or a drag moves every row.
-class ListEditCommand : public QUndoCommand {
+class CListEditCommand : public QUndoCommand {
  public:
-  ListEditCommand(ListEdits& edits, const QString& text, ImageList before, ImageList after)
+  CListEditCommand(CListEdits& edits, const QString& text, ImageList before, ImageList after)
       : QUndoCommand(text), m_edits(edits), m_before(std::move(before)), m_after(std::move(after)) {}
 
   void undo() override { m_edits.Show(m_before); }
@@ -27,16 +27,16 @@ class ListEditCommand : public QUndoCommand {
   }
 
  private:
-  ListEdits& m_edits;
+  CListEdits& m_edits;
   ImageList m_before;
   ImageList m_after;
   bool m_bDone = false;
 };
 
 // Settings edited on the pages and not yet applied, as a step before a later one.
-class SettingsCommand : public QUndoCommand {
+class CSettingsCommand : public QUndoCommand {
  public:
-  SettingsCommand(ListEdits& edits, GallerySettings before, GallerySettings after)
+  CSettingsCommand(CListEdits& edits, GallerySettings before, GallerySettings after)
       : QUndoCommand(QObject::tr("Settings")),
         m_edits(edits),
         m_before(std::move(before)),
@@ -49,7 +49,7 @@ class SettingsCommand : public QUndoCommand {
   }
 
  private:
-  ListEdits& m_edits;
+  CListEdits& m_edits;
   GallerySettings m_before;
   GallerySettings m_after;
   bool m_bDone = false;
@@ -57,10 +57,10 @@ class SettingsCommand : public QUndoCommand {
 
 // One Apply: the document's settings and list before and after it. Undone, the pages show again what
 // they showed before it; the list edits it applied become pending again, each still its own step.
-class ApplyCommand : public QUndoCommand {
+class CApplyCommand : public QUndoCommand {
  public:
-  ApplyCommand(ListEdits& edits, GallerySettings before, GallerySettings after, GallerySettings shownBefore,
-               bool bWasModified)
+  CApplyCommand(CListEdits& edits, GallerySettings before, GallerySettings after, GallerySettings shownBefore,
+                bool bWasModified)
       : QUndoCommand(QObject::tr("Apply")),
         m_edits(edits),
         m_before(std::move(before)),
@@ -89,7 +89,7 @@ class ApplyCommand : public QUndoCommand {
   }
 
  private:
-  ListEdits& m_edits;
+  CListEdits& m_edits;
   GallerySettings m_before;
   GallerySettings m_after;
   GallerySettings m_shownBefore;
@@ -97,18 +97,18 @@ class ApplyCommand : public QUndoCommand {
   bool m_bDone = false;
 };
 
-ListEdits::ListEdits(CThumbPage& page) : QObject(&page), m_page(page) {
+CListEdits::CListEdits(CThumbPage& page) : QObject(&page), m_page(page) {
   // Each step holds two copies of the list; a long session of a large gallery stays bounded.
   m_stack.setUndoLimit(100);
 }
 
-void ListEdits::Record(const QString& text, const ImageList& before) {
+void CListEdits::Record(const QString& text, const ImageList& before) {
   if (m_bRecording || m_page.Host().WorkList() == before) return;
   if (!m_bHoldSettings) StorePendingSettings();
-  m_stack.push(new ListEditCommand(*this, text, before, m_page.Host().WorkList()));
+  m_stack.push(new CListEditCommand(*this, text, before, m_page.Host().WorkList()));
 }
 
-void ListEdits::RecordApply(const GallerySettings& before, bool bWasModified) {
+void CListEdits::RecordApply(const GallerySettings& before, bool bWasModified) {
   if (m_bRecording) return;
   GallerySettings after = m_page.Host().Document();
   GallerySettings shown = after;
@@ -118,38 +118,38 @@ void ListEdits::RecordApply(const GallerySettings& before, bool bWasModified) {
     return;
   }
   // The settings edited since the last step are part of this one.
-  m_stack.push(new ApplyCommand(*this, before, std::move(after), m_shown, bWasModified));
+  m_stack.push(new CApplyCommand(*this, before, std::move(after), m_shown, bWasModified));
   m_shown = std::move(shown);
 }
 
-CFolioweaveDoc& ListEdits::Document() { return m_page.Host().Document(); }
+CFolioweaveDoc& CListEdits::Document() { return m_page.Host().Document(); }
 
-void ListEdits::StorePendingCaption() {
+void CListEdits::StorePendingCaption() {
   m_bHoldSettings = true;
   m_page.StorePendingCaption();
   m_bHoldSettings = false;
 }
 
-void ListEdits::Clear() {
+void CListEdits::Clear() {
   // An undo or redo reloads the pages; that continues the history.
   if (m_bRecording) return;
   m_stack.clear();
   m_shown = m_page.Host().PageSettings();
 }
 
-void ListEdits::StorePendingSettings() {
+void CListEdits::StorePendingSettings() {
   GallerySettings shown = m_page.Host().PageSettings();
   if (shown == m_shown) return;
-  m_stack.push(new SettingsCommand(*this, m_shown, shown));
+  m_stack.push(new CSettingsCommand(*this, m_shown, shown));
   m_shown = std::move(shown);
 }
 
-void ListEdits::ShowSettings(const GallerySettings& shown) {
+void CListEdits::ShowSettings(const GallerySettings& shown) {
   m_shown = shown;
   m_page.Host().ShowPageSettings(shown);
 }
 
-void ListEdits::Undo() {
+void CListEdits::Undo() {
   if (!m_page.List() || !m_page.List()->isEnabled()) return;
   // A caption still being typed becomes its own step first, so undo takes back the latest edit.
   m_page.StorePendingCaption();
@@ -159,7 +159,7 @@ void ListEdits::Undo() {
   m_bRecording = false;
 }
 
-void ListEdits::Redo() {
+void CListEdits::Redo() {
   if (!m_page.List() || !m_page.List()->isEnabled()) return;
   m_page.StorePendingCaption();
   StorePendingSettings();
@@ -168,7 +168,7 @@ void ListEdits::Redo() {
   m_bRecording = false;
 }
 
-void ListEdits::Show(const ImageList& list) { m_page.ShowList(list); }
+void CListEdits::Show(const ImageList& list) { m_page.ShowList(list); }
 
 QMenu* AddEditMenu(QMenuBar* bar, CThumbPage& page) {
   QMenu* edit = bar->addMenu(QObject::tr("&Edit"));

@@ -24,11 +24,11 @@ class CThumbPage;
 // history.
 //
 // Threads: the UI thread only.
-class ListEdits : public QObject {
+class CListEdits : public QObject {
   Q_OBJECT
 
  public:
-  explicit ListEdits(CThumbPage& page);
+  explicit CListEdits(CThumbPage& page);
 
   // Records an edit already made: the list was `before` and is now the page's working list. Nothing
   // is recorded when the list did not change.
@@ -49,9 +49,9 @@ class ListEdits : public QObject {
   bool Replaying() const { return m_bRecording; }
 
  private:
-  friend class ListEditCommand;
-  friend class SettingsCommand;
-  friend class ApplyCommand;
+  friend class CListEditCommand;
+  friend class CSettingsCommand;
+  friend class CApplyCommand;
   void Show(const ImageList& list);
   CFolioweaveDoc& Document();
   // Settings edited on the pages since the last step become a step of their own.

@@ -8,7 +8,7 @@
 
 namespace fw {
 
-OverwriteDialog::OverwriteDialog(const QString& caption, const QString& text, QWidget* parent)
+COverwriteDialog::COverwriteDialog(const QString& caption, const QString& text, QWidget* parent)
     : QDialog(parent) {
   setWindowTitle(caption);
   auto* layout = new QVBoxLayout(this);

@@ -11,26 +11,26 @@
 
 namespace fw {
 
-PhotoPreview::PhotoPreview(QWidget* parent)
-    : QLabel(parent), m_pLoader(new ThumbnailLoader(256, {}, {}, 1, this)) {
+CPhotoPreview::CPhotoPreview(QWidget* parent)
+    : QLabel(parent), m_pLoader(new CThumbnailLoader(256, {}, {}, 1, this)) {
   setObjectName(QStringLiteral("photoPreview"));
   setFixedSize(kSide, kSide);
   setAlignment(Qt::AlignCenter);
   setFrameShape(QFrame::StyledPanel);
   setWordWrap(true);
   setToolTip(tr("Double-click to see the photo big"));
-  connect(m_pLoader, &ThumbnailLoader::Ready, this, [this](const QString& path) {
+  connect(m_pLoader, &CThumbnailLoader::Ready, this, [this](const QString& path) {
     if (path == m_strPath) Refresh();
   });
 }
 
-void PhotoPreview::ShowPhoto(const QString& path, bool bMissing) {
+void CPhotoPreview::ShowPhoto(const QString& path, bool bMissing) {
   m_strPath = path;
   m_bMissing = bMissing;
   Refresh();
 }
 
-void PhotoPreview::Refresh() {
+void CPhotoPreview::Refresh() {
   clear();
   if (m_strPath.isEmpty()) return;
   if (m_bMissing) {
@@ -45,12 +45,12 @@ void PhotoPreview::Refresh() {
   }
 }
 
-void PhotoPreview::mouseDoubleClickEvent(QMouseEvent* event) {
+void CPhotoPreview::mouseDoubleClickEvent(QMouseEvent* event) {
   if (!m_strPath.isEmpty() && !m_bMissing) emit Activated();
   QLabel::mouseDoubleClickEvent(event);
 }
 
-PhotoViewer::PhotoViewer(const QString& path, QWidget* parent)
+CPhotoViewer::CPhotoViewer(const QString& path, QWidget* parent)
     : QDialog(parent), m_strPath(path), m_pPicture(new QLabel(this)) {
   setObjectName(QStringLiteral("photoViewer"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -58,13 +58,13 @@ PhotoViewer::PhotoViewer(const QString& path, QWidget* parent)
   const QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
   const QSize room = screen ? screen->availableSize() * 9 / 10 : QSize(1024, 768);
   const int box = std::max(room.width(), room.height());
-  m_pLoader = new ThumbnailLoader(
+  m_pLoader = new CThumbnailLoader(
       box,
       [](const QString& file, qint64* pCost) {
         *pCost = QFileInfo(file).size();
         return QImage();
       },
-      [box](const QString& file) { return ThumbnailLoader::DecodeFitted(file, box); }, 1, this);
+      [box](const QString& file) { return CThumbnailLoader::DecodeFitted(file, box); }, 1, this);
   auto* scroll = new QScrollArea(this);
   scroll->setWidget(m_pPicture);
   scroll->setWidgetResizable(true);
@@ -75,7 +75,7 @@ PhotoViewer::PhotoViewer(const QString& path, QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scroll);
   resize(room.boundedTo(QSize(1024, 768)));
-  connect(m_pLoader, &ThumbnailLoader::Ready, this, [this, room](const QString&) {
+  connect(m_pLoader, &CThumbnailLoader::Ready, this, [this, room](const QString&) {
     QPixmap picture = m_pLoader->Picture(m_strPath);
     if (picture.isNull()) {
       m_pPicture->setText(tr("%1 cannot be read as a picture.").arg(m_strPath));

@@ -22,7 +22,7 @@ constexpr ExistingThumbnails kExistingOrder[] = {ExistingThumbnails::kAsk, Exist
 
 }  // namespace
 
-PreferencesDialog::PreferencesDialog(QWidget* parent) : QDialog(parent) {
+CPreferencesDialog::CPreferencesDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("preferences"));
   setWindowTitle(tr("Preferences"));
   auto* layout = new QVBoxLayout(this);
@@ -74,14 +74,14 @@ PreferencesDialog::PreferencesDialog(QWidget* parent) : QDialog(parent) {
   layout->addWidget(note);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  connect(buttons, &QDialogButtonBox::accepted, this, &PreferencesDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &PreferencesDialog::reject);
+  connect(buttons, &QDialogButtonBox::accepted, this, &CPreferencesDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &CPreferencesDialog::reject);
   layout->addWidget(buttons);
 
   SetSettings(ProgramSettings::Load());
 }
 
-ProgramSettings PreferencesDialog::Settings() const {
+ProgramSettings CPreferencesDialog::Settings() const {
   ProgramSettings settings;
   settings.m_nJobs = m_pJobs->value();
   settings.m_bFast = m_pFast->isChecked();
@@ -91,7 +91,7 @@ ProgramSettings PreferencesDialog::Settings() const {
   return settings;
 }
 
-void PreferencesDialog::SetSettings(const ProgramSettings& settings) {
+void CPreferencesDialog::SetSettings(const ProgramSettings& settings) {
   m_pJobs->setValue(settings.m_nJobs);
   m_pFast->setChecked(settings.m_bFast);
   for (int i = 0; i < static_cast<int>(std::size(kExistingOrder)); ++i)
@@ -100,7 +100,7 @@ void PreferencesDialog::SetSettings(const ProgramSettings& settings) {
   m_pClean->setChecked(settings.m_bClean);
 }
 
-void PreferencesDialog::accept() {
+void CPreferencesDialog::accept() {
   Settings().Save();
   QDialog::accept();
 }

@@ -13,11 +13,11 @@ namespace fw {
 // Edit > Preferences: the program's own settings (ProgramSettings), which apply to every gallery.
 // It shows what is stored when it opens; OK stores what it shows, Cancel nothing. A build already
 // running keeps what it started with.
-class PreferencesDialog : public QDialog {
+class CPreferencesDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit PreferencesDialog(QWidget* parent = nullptr);
+  explicit CPreferencesDialog(QWidget* parent = nullptr);
 
   ProgramSettings Settings() const;
   void SetSettings(const ProgramSettings& settings);

@@ -27,12 +27,12 @@ constexpr int kProblemsShown = 10;
 
 // "1 problem", "27 problems": no translation is loaded, so tr()'s %n plural is not used.
 QString ProblemCount(qsizetype n) {
-  return n == 1 ? ProgressDialog::tr("1 problem") : ProgressDialog::tr("%1 problems").arg(n);
+  return n == 1 ? CProgressDialog::tr("1 problem") : CProgressDialog::tr("%1 problems").arg(n);
 }
 
 }  // namespace
 
-ProgressDialog::ProgressDialog(CFolioweaveView& view)
+CProgressDialog::CProgressDialog(CFolioweaveView& view)
     : QDialog(&view, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowTitleHint),
       m_view(view),
       m_runner(*this) {
@@ -69,10 +69,10 @@ ProgressDialog::ProgressDialog(CFolioweaveView& view)
   m_pCancel = new QPushButton(tr("Cancel"), this);
   m_pCancel->setObjectName(QStringLiteral("cancel"));
   layout->addWidget(m_pCancel, 0, Qt::AlignHCenter);
-  connect(m_pCancel, &QPushButton::clicked, this, &ProgressDialog::AskWorkerToStop);
+  connect(m_pCancel, &QPushButton::clicked, this, &CProgressDialog::AskWorkerToStop);
 }
 
-ProgressDialog::~ProgressDialog() {
+CProgressDialog::~CProgressDialog() {
   // Only reached with a running worker when the view itself goes; it must not wait for us meanwhile.
   {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -84,7 +84,7 @@ ProgressDialog::~ProgressDialog() {
   m_runner.StopWorker();
 }
 
-void ProgressDialog::StartBuild(CFolioweaveDoc& doc, bool bView) {
+void CProgressDialog::StartBuild(CFolioweaveDoc& doc, bool bView) {
   setWindowTitle(Q(BuildRunner::Caption(bView)));
   m_pBar->setRange(0, BuildRunner::StepCount(doc));
   m_pBar->setValue(0);
@@ -98,7 +98,7 @@ void ProgressDialog::StartBuild(CFolioweaveDoc& doc, bool bView) {
   m_runner.StartBuild(doc, bView);
 }
 
-void ProgressDialog::AskWorkerToStop() {
+void CProgressDialog::AskWorkerToStop() {
   if (m_bCancelling || m_bFinished) return;
   m_bCancelling = true;
   {
@@ -111,12 +111,12 @@ void ProgressDialog::AskWorkerToStop() {
   m_pCancel->setText(tr("Stopping..."));
 }
 
-void ProgressDialog::closeEvent(QCloseEvent* event) {
+void CProgressDialog::closeEvent(QCloseEvent* event) {
   event->ignore();
   AskWorkerToStop();
 }
 
-void ProgressDialog::OnWorkerEnded() {
+void CProgressDialog::OnWorkerEnded() {
   if (m_bFinished) return;
   m_bFinished = true;
   // The worker has made its last call; the join is immediate.
@@ -132,14 +132,14 @@ void ProgressDialog::OnWorkerEnded() {
   deleteLater();
 }
 
-void ProgressDialog::AnnounceWrittenGallery(const BuildJob& job) {
+void CProgressDialog::AnnounceWrittenGallery(const BuildJob& job) {
   const QString folder = Q(SlashedPath(job.m_pDoc->m_strThumbDir));
   emit m_view.GalleryWritten(folder, Q(ViewPagePath(*job.m_pDoc)), job.m_bView);
   // View opens the first page itself.
   if (m_settings.m_bOpenFolder && !job.m_bView) m_view.m_openPage(folder);
 }
 
-void ProgressDialog::AddProblem(const QString& text) {
+void CProgressDialog::AddProblem(const QString& text) {
   m_problems << text;
   m_pProblemList->addItem(text);
   m_pProblemList->scrollToBottom();
@@ -151,7 +151,7 @@ void ProgressDialog::AddProblem(const QString& text) {
   }
 }
 
-void ProgressDialog::ShowProblems() {
+void CProgressDialog::ShowProblems() {
   const BuildJob& job = m_runner.Job();
   const QString count = ProblemCount(m_problems.size());
   QString text = tr("The gallery was built with %1.").arg(count);
@@ -169,15 +169,15 @@ void ProgressDialog::ShowProblems() {
   box.exec();
 }
 
-void ProgressDialog::Step() {
+void CProgressDialog::Step() {
   QMetaObject::invokeMethod(
       this, [this] { m_pBar->setValue(m_pBar->value() + 1); }, Qt::QueuedConnection);
 }
 
 // The dialog closes on the worker's finished notice, which follows this one.
-void ProgressDialog::Done() {}
+void CProgressDialog::Done() {}
 
-OverwriteAnswer ProgressDialog::AskOverwrite(const std::string& caption, const std::string& text) {
+OverwriteAnswer CProgressDialog::AskOverwrite(const std::string& caption, const std::string& text) {
   std::unique_lock<std::mutex> lock(m_mutex);
   if (m_bNoMoreQuestions) return OverwriteAnswer::kNo;
   m_answer.reset();
@@ -190,18 +190,18 @@ OverwriteAnswer ProgressDialog::AskOverwrite(const std::string& caption, const s
   return m_answer.value_or(OverwriteAnswer::kNo);
 }
 
-void ProgressDialog::AskPendingQuestion(const QString& caption, const QString& text) {
+void CProgressDialog::AskPendingQuestion(const QString& caption, const QString& text) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_bNoMoreQuestions) return;
   }
   // No owner window, as the worker's own boxes have none.
-  OverwriteDialog dialog(caption, text);
+  COverwriteDialog dialog(caption, text);
   dialog.exec();
   Answer(dialog.Answer());
 }
 
-void ProgressDialog::Answer(OverwriteAnswer answer) {
+void CProgressDialog::Answer(OverwriteAnswer answer) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_answer = answer;
@@ -209,7 +209,7 @@ void ProgressDialog::Answer(OverwriteAnswer answer) {
   m_answered.notify_all();
 }
 
-void ProgressDialog::ShowError(const std::string& text) {
+void CProgressDialog::ShowError(const std::string& text) {
   // One box per problem would stop the build for a click each; they are listed instead.
   if (m_bStopAtFirst.load()) m_runner.RequestCancel();
   QString problem = Q(text);
@@ -223,7 +223,7 @@ void ProgressDialog::ShowError(const std::string& text) {
   m_nPosted.fetch_add(1);
 }
 
-void ProgressDialog::OpenPage(const std::string& path) {
+void CProgressDialog::OpenPage(const std::string& path) {
   CFolioweaveView* view = &m_view;
   QString page = Q(path);
   QMetaObject::invokeMethod(

@@ -31,12 +31,12 @@ class CFolioweaveView;
 // the UI thread and return at once. AskOverwrite queues its box and waits for the answer on a
 // condition of its own, which a cancel ends too (as No). The UI thread never waits for the worker,
 // except in the destructor, which first makes sure the worker no longer waits for it.
-class ProgressDialog : public QDialog, public BuildHost {
+class CProgressDialog : public QDialog, public BuildHost {
   Q_OBJECT
 
  public:
-  explicit ProgressDialog(CFolioweaveView& view);
-  ~ProgressDialog() override;
+  explicit CProgressDialog(CFolioweaveView& view);
+  ~CProgressDialog() override;
 
   void StartBuild(CFolioweaveDoc& doc, bool bView);
   // Cancel, Escape, closing the window and Stop at the first problem: asks the worker to stop after its

@@ -13,10 +13,10 @@ namespace fw {
 
 namespace {
 bool g_bSplashEnabled = false;
-SplashWindow* g_pSplash = nullptr;
+CSplashWindow* g_pSplash = nullptr;
 }  // namespace
 
-SplashWindow::SplashWindow(QWidget* pMainWindow, const QPixmap& bitmap)
+CSplashWindow::CSplashWindow(QWidget* pMainWindow, const QPixmap& bitmap)
     : QWidget(pMainWindow, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       m_bitmap(bitmap) {
   setObjectName(QStringLiteral("splash"));
@@ -31,11 +31,11 @@ SplashWindow::SplashWindow(QWidget* pMainWindow, const QPixmap& bitmap)
   QTimer::singleShot(kShowMs, this, [] { HideSplash(); });
 }
 
-SplashWindow::~SplashWindow() {
+CSplashWindow::~CSplashWindow() {
   if (g_pSplash == this) g_pSplash = nullptr;
 }
 
-void SplashWindow::paintEvent(QPaintEvent*) {
+void CSplashWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.drawPixmap(0, 0, m_bitmap);
   // Where scripts/render-artwork.sh leaves room for it, in the picture's gold.
@@ -47,7 +47,7 @@ void SplashWindow::paintEvent(QPaintEvent*) {
   painter.drawText(QPoint(34, 44), VersionLine());
 }
 
-QString SplashWindow::VersionLine() { return QStringLiteral("Version ") + QLatin1String(kVersion); }
+QString CSplashWindow::VersionLine() { return QStringLiteral("Version ") + QLatin1String(kVersion); }
 
 void EnableSplash(bool bEnable) { g_bSplashEnabled = bEnable; }
 
@@ -56,7 +56,7 @@ void ShowSplash(QWidget* pMainWindow) {
   InitResources();
   QPixmap bitmap(QStringLiteral(":/splash.png"));
   if (bitmap.isNull()) return;
-  g_pSplash = new SplashWindow(pMainWindow, bitmap);
+  g_pSplash = new CSplashWindow(pMainWindow, bitmap);
   g_pSplash->show();
   g_pSplash->repaint();
 }
@@ -92,7 +92,7 @@ bool SplashFilterMessage(QObject*, QEvent* pEvent) {
 }
 
 void HideSplash() {
-  SplashWindow* pSplash = g_pSplash;
+  CSplashWindow* pSplash = g_pSplash;
   if (!pSplash) return;
   g_pSplash = nullptr;
   QWidget* pOwner = pSplash->parentWidget();
@@ -102,6 +102,6 @@ void HideSplash() {
   if (pOwner && pOwner->isVisible()) pOwner->repaint();
 }
 
-SplashWindow* CurrentSplash() { return g_pSplash; }
+CSplashWindow* CurrentSplash() { return g_pSplash; }
 
 }  // namespace fw

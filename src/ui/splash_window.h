@@ -12,7 +12,7 @@ namespace fw {
 // gone after 1.5 s or at the first key or mouse press, which it swallows. At most one exists.
 //
 // Threads: the UI thread only.
-class SplashWindow : public QWidget {
+class CSplashWindow : public QWidget {
   Q_OBJECT
 
  public:
@@ -20,13 +20,13 @@ class SplashWindow : public QWidget {
   // "Version " and the program's version, painted over the picture so that it follows the build.
   static QString VersionLine();
 
-  ~SplashWindow() override;
+  ~CSplashWindow() override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  SplashWindow(QWidget* pMainWindow, const QPixmap& bitmap);
+  CSplashWindow(QWidget* pMainWindow, const QPixmap& bitmap);
   friend void ShowSplash(QWidget* pMainWindow);
 
   QPixmap m_bitmap;
@@ -40,6 +40,6 @@ void ShowSplash(QWidget* pMainWindow);
 bool SplashFilterMessage(QObject* pReceiver, QEvent* pEvent);
 void HideSplash();
 // The splash shown now, or null.
-SplashWindow* CurrentSplash();
+CSplashWindow* CurrentSplash();
 
 }  // namespace fw

@@ -74,7 +74,7 @@ QStringList RunAddDialog(QWidget* parent, const QString& startDir) {
   // Qt's own dialog, so that the file under the cursor can be previewed beside the listing.
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-    auto* preview = new PhotoPreview(&dialog);
+    auto* preview = new CPhotoPreview(&dialog);
     grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1, Qt::AlignTop);
     QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
       preview->ShowPhoto(QFileInfo(path).isFile() ? path : QString(), false);
@@ -89,7 +89,7 @@ QStringList RunAddDialog(QWidget* parent, const QString& startDir) {
 QString CaptionLine(const QString& caption) { return caption.simplified(); }
 
 CThumbPage::CThumbPage(PageHost& host, QWidget* parent) : CGalleryPage(host, tr("Thumbnails"), parent) {
-  m_pEdits = new ListEdits(*this);
+  m_pEdits = new CListEdits(*this);
   m_readTime = [](ListOrder order, const std::string& path) -> std::optional<std::int64_t> {
     if (order == ListOrder::kDateTaken) return ReadDateTaken(path);
     FileStamp stamp;
@@ -103,7 +103,7 @@ CThumbPage::CThumbPage(PageHost& host, QWidget* parent) : CGalleryPage(host, tr(
     return dir;
   };
   m_chooseGroup = [this]() -> std::optional<QString> {
-    GroupNameDialog dialog(window());
+    CGroupNameDialog dialog(window());
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.GroupName();
   };
@@ -160,7 +160,7 @@ QLayout* CThumbPage::CreateDirectoryRow() {
 QGroupBox* CThumbPage::CreateImagesBox() {
   auto* images = new QGroupBox(tr("Images:"), Content());
   auto* imagesLayout = new QHBoxLayout(images);
-  m_pList = new DragListCtrl(images);
+  m_pList = new CDragListCtrl(images);
   m_pList->setColumnCount(3);
   // Each row shows its caption on one line, cut to the column, so photos without one stand out.
   m_pList->setHeaderLabels({tr("Image Files"), tr("Group"), tr("Caption")});
@@ -168,7 +168,7 @@ QGroupBox* CThumbPage::CreateImagesBox() {
   m_pList->setTextElideMode(Qt::ElideRight);
   m_pList->setMinimumSize(300, 200);
   // Each row shows its photo small: made off the UI thread, the rows on screen first.
-  SetThumbnailLoader(new ThumbnailLoader(kListPictureSide, {}, {}, 2, this));
+  SetThumbnailLoader(new CThumbnailLoader(kListPictureSide, {}, {}, 2, this));
   m_pList->setIconSize(QSize(kListPictureSide, kListPictureSide));
   // Room for eight rows with their pictures, so that a gallery can be seen at a glance.
   m_pList->setMinimumHeight(8 * (kListPictureSide + 4) + m_pList->header()->sizeHint().height() + 4);
@@ -217,10 +217,10 @@ QGroupBox* CThumbPage::CreateImagesBox() {
   connect(m_pGroup, &QPushButton::clicked, this, &CThumbPage::OnGroup);
   connect(m_pList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &CThumbPage::OnSelectionChanged);
-  connect(m_pList, &DragListCtrl::ReorderDone, this, &CThumbPage::OnReorderDone);
-  connect(m_pList, &DragListCtrl::RowDoubleClicked, this,
+  connect(m_pList, &CDragListCtrl::ReorderDone, this, &CThumbPage::OnReorderDone);
+  connect(m_pList, &CDragListCtrl::RowDoubleClicked, this,
           [this](int row) { OpenViewer(RowPicturePath(row)); });
-  connect(m_pList, &DragListCtrl::DragStarting, this, &CThumbPage::StorePendingCaption);
+  connect(m_pList, &CDragListCtrl::DragStarting, this, &CThumbPage::StorePendingCaption);
   // Delete removes the selected rows at once: Undo brings them back, so nothing asks.
   m_pList->installEventFilter(this);
   m_pList->viewport()->setAcceptDrops(true);
@@ -245,7 +245,7 @@ QLayout* CThumbPage::CreateCaptionArea() {
   auto* captionBox = new QVBoxLayout;
   captionBox->addWidget(captionLabel);
   // The selected photo, larger, beside the caption that belongs to it.
-  m_pPreview = new PhotoPreview(Content());
+  m_pPreview = new CPhotoPreview(Content());
   auto* captionRow = new QHBoxLayout;
   captionRow->addWidget(m_pCaption, 1);
   captionRow->addWidget(m_pPreview);
@@ -253,7 +253,7 @@ QLayout* CThumbPage::CreateCaptionArea() {
   SetHelp({{kIdCaption, tr("The caption of the selected photo. It is written as HTML, so it may hold "
                            "markup.")}});
   connect(m_pCaption, &QPlainTextEdit::textChanged, this, &CThumbPage::OnCaptionEdited);
-  connect(m_pPreview, &PhotoPreview::Activated, this, [this] { OpenViewer(m_pPreview->Photo()); });
+  connect(m_pPreview, &CPhotoPreview::Activated, this, [this] { OpenViewer(m_pPreview->Photo()); });
   return captionBox;
 }
 
@@ -314,15 +314,15 @@ bool CThumbPage::eventFilter(QObject* watched, QEvent* event) {
   return CGalleryPage::eventFilter(watched, event);
 }
 
-void CThumbPage::SetThumbnailLoader(ThumbnailLoader* loader) {
+void CThumbPage::SetThumbnailLoader(CThumbnailLoader* loader) {
   if (m_pThumbnails && m_pThumbnails != loader) delete m_pThumbnails;
   m_pThumbnails = loader;
   loader->setParent(this);
   // One repaint of the rows on screen however many pictures arrive in between.
-  connect(loader, &ThumbnailLoader::Ready, m_pList, [this] { m_pList->viewport()->update(); });
+  connect(loader, &CThumbnailLoader::Ready, m_pList, [this] { m_pList->viewport()->update(); });
   QAbstractItemDelegate* old = m_pList->itemDelegateForColumn(0);
   auto path = [this](const QModelIndex& index) { return RowPicturePath(index.row()); };
-  m_pList->setItemDelegateForColumn(0, new ThumbnailDelegate(*loader, path, m_pList));
+  m_pList->setItemDelegateForColumn(0, new CThumbnailDelegate(*loader, path, m_pList));
   delete old;
 }
 
@@ -338,7 +338,7 @@ QString CThumbPage::RowPicturePath(int nRow) const {
 
 void CThumbPage::OpenViewer(const QString& path) {
   if (path.isEmpty()) return;
-  auto* viewer = new PhotoViewer(path, window());
+  auto* viewer = new CPhotoViewer(path, window());
   m_viewers.push_back(viewer);
   viewer->show();
 }

@@ -30,11 +30,11 @@ class QSplitter;
 
 namespace fw {
 
-class DragListCtrl;
-class ListEdits;
-class PhotoPreview;
-class PhotoViewer;
-class ThumbnailLoader;
+class CDragListCtrl;
+class CListEdits;
+class CPhotoPreview;
+class CPhotoViewer;
+class CThumbnailLoader;
 
 // The orders Edit > Sort puts the list in.
 enum class ListOrder { kName, kDateTaken, kFileTime };
@@ -97,7 +97,7 @@ class CThumbPage : public CGalleryPage {
   TimeReader m_readTime;
   // The working list becomes `list` (an undo or redo step): rows rebuilt, the sheet modified.
   void ShowList(const ImageList& list);
-  ListEdits& Edits() { return *m_pEdits; }
+  CListEdits& Edits() { return *m_pEdits; }
   // Adds dropped photos and folders' photos as Add does, placed at row nRow (-1: the end), as one
   // step; false when the drop holds none.
   bool DropFiles(const std::vector<std::string>& paths, int nRow);
@@ -105,17 +105,17 @@ class CThumbPage : public CGalleryPage {
   static std::vector<std::string> DroppedPaths(const QMimeData* mime);
   static bool IsProjectDrop(const std::vector<std::string>& paths);
 
-  DragListCtrl* List() const { return m_pList; }
+  CDragListCtrl* List() const { return m_pList; }
   // Makes the rows' pictures; tests replace it with one of their own (SetThumbnailLoader).
-  ThumbnailLoader* Thumbnails() const { return m_pThumbnails; }
-  void SetThumbnailLoader(ThumbnailLoader* loader);
+  CThumbnailLoader* Thumbnails() const { return m_pThumbnails; }
+  void SetThumbnailLoader(CThumbnailLoader* loader);
   // The full path of a row's photo, as the pictures are made from it; empty for a missing file.
   QString RowPicturePath(int nRow) const;
-  PhotoPreview* Preview() const { return m_pPreview; }
+  CPhotoPreview* Preview() const { return m_pPreview; }
   // Opens a window showing the photo big (a double click on a row or on the preview).
   void OpenViewer(const QString& path);
   // The viewers opened, for tests; each closes and deletes itself.
-  const QList<QPointer<PhotoViewer>>& Viewers() const { return m_viewers; }
+  const QList<QPointer<CPhotoViewer>>& Viewers() const { return m_viewers; }
   QPlainTextEdit* CaptionField() const { return m_pCaption; }
   // The divider between the list and the caption area, which the window remembers; null until the
   // page is shown. A state restored before that is applied when the page is made.
@@ -139,7 +139,7 @@ class CThumbPage : public CGalleryPage {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  friend class ListEdits;
+  friend class CListEdits;
   // One builder per row, group box and column; each registers its controls, gives them their help
   // and connects them. CreateControls puts the list and the caption area into the splitter.
   QLayout* CreateDirectoryRow();
@@ -158,12 +158,12 @@ class CThumbPage : public CGalleryPage {
   void FinishTimeSort(const std::shared_ptr<TimeSort>& sort,
                       const std::vector<std::optional<std::int64_t>>& times);
 
-  ListEdits* m_pEdits = nullptr;
+  CListEdits* m_pEdits = nullptr;
   QLineEdit* m_pImageDir = nullptr;
-  DragListCtrl* m_pList = nullptr;
-  ThumbnailLoader* m_pThumbnails = nullptr;  // owned by the page
-  PhotoPreview* m_pPreview = nullptr;
-  QList<QPointer<PhotoViewer>> m_viewers;
+  CDragListCtrl* m_pList = nullptr;
+  CThumbnailLoader* m_pThumbnails = nullptr;  // owned by the page
+  CPhotoPreview* m_pPreview = nullptr;
+  QList<QPointer<CPhotoViewer>> m_viewers;
   QPushButton* m_pRemove = nullptr;
   QPushButton* m_pGroup = nullptr;
   QComboBox* m_pCaptionsFrom = nullptr;

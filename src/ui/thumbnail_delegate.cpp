@@ -7,7 +7,7 @@
 
 namespace fw {
 
-ThumbnailDelegate::ThumbnailDelegate(ThumbnailLoader& loader, PathFn path, QObject* parent)
+CThumbnailDelegate::CThumbnailDelegate(CThumbnailLoader& loader, PathFn path, QObject* parent)
     : QStyledItemDelegate(parent),
       m_loader(loader),
       m_path(std::move(path)),
@@ -15,7 +15,7 @@ ThumbnailDelegate::ThumbnailDelegate(ThumbnailLoader& loader, PathFn path, QObje
   m_blank.fill(Qt::transparent);
 }
 
-void ThumbnailDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+void CThumbnailDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
   QStyledItemDelegate::initStyleOption(option, index);
   const QSize side(m_loader.Side(), m_loader.Side());
   option->decorationSize = side;

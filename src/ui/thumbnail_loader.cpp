@@ -16,7 +16,7 @@
 
 namespace fw {
 
-struct ThumbnailLoader::State {
+struct CThumbnailLoader::State {
   struct Job {
     QString m_strPath;
     quint64 m_nStamp = 0;  // larger: asked later
@@ -29,7 +29,7 @@ struct ThumbnailLoader::State {
   std::vector<Job> m_makes;  // probed, not cached
   quint64 m_nStamp = 0;
   bool m_bStop = false;
-  QPointer<ThumbnailLoader> m_pOwner;  // read and cleared under m_mutex
+  QPointer<CThumbnailLoader> m_pOwner;  // read and cleared under m_mutex
   ProbeFn m_probe;
   MakeFn m_make;
 
@@ -55,7 +55,7 @@ struct ThumbnailLoader::State {
 
   void Post(const QString& path, const QImage& image) {
     std::lock_guard lock(m_mutex);
-    if (ThumbnailLoader* owner = m_pOwner.data()) {
+    if (CThumbnailLoader* owner = m_pOwner.data()) {
       QMetaObject::invokeMethod(
           owner, [owner, path, image] { owner->Deliver(path, image); }, Qt::QueuedConnection);
     }
@@ -83,7 +83,7 @@ struct ThumbnailLoader::State {
   }
 };
 
-ThumbnailLoader::ThumbnailLoader(int side, ProbeFn probe, MakeFn make, int nThreads, QObject* parent)
+CThumbnailLoader::CThumbnailLoader(int side, ProbeFn probe, MakeFn make, int nThreads, QObject* parent)
     : QObject(parent), m_nSide(side), m_pState(std::make_shared<State>()), m_pictures(4000) {
   m_pState->m_pOwner = this;
   m_pState->m_probe = probe ? std::move(probe) : ProbeFn([side](const QString& path, qint64* pCost) {
@@ -94,7 +94,7 @@ ThumbnailLoader::ThumbnailLoader(int side, ProbeFn probe, MakeFn make, int nThre
   for (int i = 0; i < std::max(1, nThreads); ++i) std::thread(&State::Run, m_pState).detach();
 }
 
-ThumbnailLoader::~ThumbnailLoader() {
+CThumbnailLoader::~CThumbnailLoader() {
   std::lock_guard lock(m_pState->m_mutex);
   m_pState->m_bStop = true;
   m_pState->m_pOwner = nullptr;
@@ -103,7 +103,7 @@ ThumbnailLoader::~ThumbnailLoader() {
   m_pState->m_wake.notify_all();
 }
 
-QPixmap ThumbnailLoader::Picture(const QString& path) {
+QPixmap CThumbnailLoader::Picture(const QString& path) {
   const bool bStale = m_stale.remove(path);
   const QPixmap* picture = m_pictures.object(path);
   const QPixmap shown = picture ? *picture : QPixmap();
@@ -121,12 +121,12 @@ QPixmap ThumbnailLoader::Picture(const QString& path) {
   return shown;
 }
 
-void ThumbnailLoader::Refresh() {
+void CThumbnailLoader::Refresh() {
   const QList<QString> made = m_pictures.keys();
   m_stale = QSet<QString>(made.begin(), made.end()) + m_failed;
 }
 
-void ThumbnailLoader::ClearPending() {
+void CThumbnailLoader::ClearPending() {
   std::lock_guard lock(m_pState->m_mutex);
   for (const State::Job& job : m_pState->m_probes) m_asked.remove(job.m_strPath);
   for (const State::Job& job : m_pState->m_makes) m_asked.remove(job.m_strPath);
@@ -134,12 +134,12 @@ void ThumbnailLoader::ClearPending() {
   m_pState->m_makes.clear();
 }
 
-int ThumbnailLoader::PendingCount() const {
+int CThumbnailLoader::PendingCount() const {
   std::lock_guard lock(m_pState->m_mutex);
   return static_cast<int>(m_pState->m_probes.size() + m_pState->m_makes.size());
 }
 
-void ThumbnailLoader::Deliver(const QString& path, const QImage& image) {
+void CThumbnailLoader::Deliver(const QString& path, const QImage& image) {
   m_asked.remove(path);
   if (image.isNull()) {
     m_failed.insert(path);
@@ -162,7 +162,7 @@ ThumbnailCacheSize CacheSizeFor(int side) {
 
 }  // namespace
 
-QImage ThumbnailLoader::StandardProbe(const QString& path, int side, qint64* pCost) {
+QImage CThumbnailLoader::StandardProbe(const QString& path, int side, qint64* pCost) {
   QFileInfo info(path);
   if (!info.isFile()) {
     *pCost = -1;
@@ -173,7 +173,7 @@ QImage ThumbnailLoader::StandardProbe(const QString& path, int side, qint64* pCo
   return ReadCachedThumbnail(QFile::encodeName(info.absoluteFilePath()), mtime, CacheSizeFor(side));
 }
 
-QImage ThumbnailLoader::DecodeFitted(const QString& path, int box) {
+QImage CThumbnailLoader::DecodeFitted(const QString& path, int box) {
   const std::string file = QFile::encodeName(path).toStdString();
   ThumbnailReader reader;
   ThumbnailReader::Result result = reader.Read(
@@ -195,7 +195,7 @@ QImage ThumbnailLoader::DecodeFitted(const QString& path, int box) {
   return image;
 }
 
-QImage ThumbnailLoader::StandardMake(const QString& path, int side) {
+QImage CThumbnailLoader::StandardMake(const QString& path, int side) {
   QFileInfo info(path);
   const qint64 mtime = info.lastModified().toSecsSinceEpoch();
   QImage image = DecodeFitted(path, static_cast<int>(CacheSizeFor(side)));

@@ -25,7 +25,7 @@ namespace fw {
 // queue's lock only to add or clear requests, and a worker holds it only to pick a job, never while
 // it reads a file. Ready is emitted on the UI thread. The destructor asks the workers to stop and
 // does not wait for one that is still decoding; it ends on its own and touches nothing of the loader.
-class ThumbnailLoader : public QObject {
+class CThumbnailLoader : public QObject {
   Q_OBJECT
 
  public:
@@ -39,9 +39,9 @@ class ThumbnailLoader : public QObject {
 
   // The pictures are fitted within side x side pixels. Without functions the loader uses the
   // freedesktop cache and the library's thumbnail reader (StandardProbe, StandardMake).
-  explicit ThumbnailLoader(int side, ProbeFn probe = {}, MakeFn make = {}, int nThreads = 2,
-                           QObject* parent = nullptr);
-  ~ThumbnailLoader() override;
+  explicit CThumbnailLoader(int side, ProbeFn probe = {}, MakeFn make = {}, int nThreads = 2,
+                            QObject* parent = nullptr);
+  ~CThumbnailLoader() override;
 
   int Side() const { return m_nSide; }
   // The picture when it is ready; else a null pixmap, and the path is queued if it is not already.

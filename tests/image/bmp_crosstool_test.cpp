@@ -56,7 +56,7 @@ TEST(ImageBmpCrossTool, DecodesLikeImageMagick) {
 
     BmpReader reader;
     auto image = reader.Read(path);
-    ASSERT_NE(image, nullptr) << c.name << ": error " << reader.m_nError;
+    ASSERT_NE(image, nullptr) << c.name << ": reason " << static_cast<int>(reader.LastReason());
     EXPECT_EQ(reader.m_nBitCount, c.bits) << c.name;
     EXPECT_EQ(reader.m_nCompression, c.compression) << c.name;
     EXPECT_EQ(reader.m_nStatus, 0) << c.name;  // the end-of-bitmap code follows the last row and is not read

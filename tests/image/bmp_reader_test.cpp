@@ -115,7 +115,7 @@ TEST(ImageBmpReader, DecodesRows) {
     const Bytes file = MakeBmp(c.parts);
     BmpReader reader;
     auto image = reader.ReadMemory(file.data(), file.size());
-    ASSERT_NE(image, nullptr) << c.why << ": error " << reader.m_nError;
+    ASSERT_NE(image, nullptr) << c.why << ": reason " << static_cast<int>(reader.LastReason());
     const int channels = c.parts.bits >= 16 ? 3 : 1;
     const int height = c.parts.height < 0 ? -c.parts.height : c.parts.height;
     EXPECT_EQ(image->m_nWidth, c.parts.width) << c.why;
@@ -124,11 +124,12 @@ TEST(ImageBmpReader, DecodesRows) {
     EXPECT_EQ(image->m_nBitsPerPixel, c.parts.bits >= 16 ? 24 : c.parts.bits) << c.why;
     EXPECT_EQ(Bytes(image->m_pBits.get(), image->m_pBits.get() + image->m_nSize), c.pixels) << c.why;
     EXPECT_EQ(reader.m_nStatus, c.status) << c.why;
-    EXPECT_EQ(reader.m_nError, 0) << c.why;
+    EXPECT_EQ(reader.LastReason(), BmpReader::Reason::kNone) << c.why;
   }
 }
 
 TEST(ImageBmpReader, RefusesBadHeaders) {
+  using Reason = BmpReader::Reason;
   auto withHeaderSize = [](int size) {
     Bytes f = MakeBmp(Parts(2, 2, 24, 0, Bytes(16)));
     f[14] = static_cast<uint8_t>(size);
@@ -142,45 +143,52 @@ TEST(ImageBmpReader, RefusesBadHeaders) {
   struct Case {
     const char* why;
     Bytes file;
-    int error;
+    Reason reason;
   } cases[] = {
-      {"empty file", {}, 2},
-      {"13 bytes of file header", cut(eightBit, 13), 2},
+      {"empty file", {}, Reason::kFileHeader},
+      {"13 bytes of file header", cut(eightBit, 13), Reason::kFileHeader},
       {"type is not BM",
        [&] {
          Bytes f = eightBit;
          f[1] = 'A';
          return f;
        }(),
-       3},
-      {"108-byte header", withHeaderSize(108), 3},
-      {"header size cut short", cut(eightBit, 16), 3},
-      {"core header cut short", cut(MakeBmp(Parts(2, 1, 1, 0, {}, 12)), 20), 4},
-      {"information header cut short", cut(eightBit, 53), 5},
+       Reason::kBadHeader},
+      {"108-byte header", withHeaderSize(108), Reason::kBadHeader},
+      {"header size cut short", cut(eightBit, 16), Reason::kBadHeader},
+      {"core header cut short", cut(MakeBmp(Parts(2, 1, 1, 0, {}, 12)), 20), Reason::kCoreHeader},
+      {"information header cut short", cut(eightBit, 53), Reason::kInfoHeader},
       {"8-bit table needs 256 entries, whatever the file holds", MakeBmp([] {
          BmpParts p = Parts(2, 1, 8, 0, {1, 0, 0, 0});
          p.table = CountingTable(2);
          return p;
        }()),
-       6},
-      {"bit field masks cut short", cut(MakeBmp(WithMasks(Parts(1, 1, 16, 3, {}), 1, 2, 4)), 60), 6},
-      {"2 bits per pixel has no decoder", MakeBmp(Parts(2, 1, 2, 0, Bytes(4))), 7},
-      {"0 bits per pixel", MakeBmp(Parts(2, 1, 0, 0, Bytes(4))), 7},
-      {"16 bits with a core header", MakeBmp(Parts(2, 1, 16, 0, Bytes(4), 12)), 7},
-      {"16 bits run-length encoded", MakeBmp(Parts(2, 1, 16, 1, Bytes(4))), 7},
-      {"negative width", MakeBmp(Parts(-2, 1, 24, 0, Bytes(8))), 8},
-      {"height INT_MIN cannot be negated", MakeBmp(Parts(1, INT_MIN, 24, 0, Bytes(4))), 8},
-      {"2^31 bytes of pixels", MakeBmp(Parts(65536, 32768, 8, 0, Bytes(64))), 8},
-      {"3 x 2^30 bytes overflow a 32-bit product", MakeBmp(Parts(65536, 16384, 24, 0, Bytes(64))), 8},
-      {"2^31 - 1 empty rows would take minutes to walk", MakeBmp(Parts(0, INT_MAX, 8, 0, {})), 8},
-      {"width x height x channels past 2^63", MakeBmp(Parts(INT_MAX, INT_MAX, 24, 0, {})), 8},
-      {"no rows, but a row buffer of 2.7 GB", MakeBmp(Parts(905969671, 0, 16, 0, {})), 8},
-      {"30000 x 30000 claimed by a 100-byte file", MakeBmp(Parts(30000, 30000, 8, 1, {0, 1})), 8},
+       Reason::kColourTable},
+      {"bit field masks cut short", cut(MakeBmp(WithMasks(Parts(1, 1, 16, 3, {}), 1, 2, 4)), 60),
+       Reason::kColourTable},
+      {"2 bits per pixel has no decoder", MakeBmp(Parts(2, 1, 2, 0, Bytes(4))), Reason::kUnsupported},
+      {"0 bits per pixel", MakeBmp(Parts(2, 1, 0, 0, Bytes(4))), Reason::kUnsupported},
+      {"16 bits with a core header", MakeBmp(Parts(2, 1, 16, 0, Bytes(4), 12)), Reason::kUnsupported},
+      {"16 bits run-length encoded", MakeBmp(Parts(2, 1, 16, 1, Bytes(4))), Reason::kUnsupported},
+      {"negative width", MakeBmp(Parts(-2, 1, 24, 0, Bytes(8))), Reason::kImpossibleSize},
+      {"height INT_MIN cannot be negated", MakeBmp(Parts(1, INT_MIN, 24, 0, Bytes(4))),
+       Reason::kImpossibleSize},
+      {"2^31 bytes of pixels", MakeBmp(Parts(65536, 32768, 8, 0, Bytes(64))), Reason::kImpossibleSize},
+      {"3 x 2^30 bytes overflow a 32-bit product", MakeBmp(Parts(65536, 16384, 24, 0, Bytes(64))),
+       Reason::kImpossibleSize},
+      {"2^31 - 1 empty rows would take minutes to walk", MakeBmp(Parts(0, INT_MAX, 8, 0, {})),
+       Reason::kImpossibleSize},
+      {"width x height x channels past 2^63", MakeBmp(Parts(INT_MAX, INT_MAX, 24, 0, {})),
+       Reason::kImpossibleSize},
+      {"no rows, but a row buffer of 2.7 GB", MakeBmp(Parts(905969671, 0, 16, 0, {})),
+       Reason::kImpossibleSize},
+      {"30000 x 30000 claimed by a 100-byte file", MakeBmp(Parts(30000, 30000, 8, 1, {0, 1})),
+       Reason::kImpossibleSize},
   };
   for (const Case& c : cases) {
     BmpReader reader;
     EXPECT_EQ(reader.ReadMemory(c.file.data(), c.file.size()), nullptr) << c.why;
-    EXPECT_EQ(reader.m_nError, c.error) << c.why;
+    EXPECT_EQ(reader.LastReason(), c.reason) << c.why;
   }
 }
 
@@ -251,7 +259,7 @@ TEST(ImageBmpReader, HonoursTheColoursUsedAndThePixelOffsetTheFileStates) {
     const Bytes file = MakeBmp(p);
     BmpReader reader;
     std::unique_ptr<RasterImage> image = reader.ReadMemory(file.data(), file.size());
-    ASSERT_NE(image, nullptr) << c.why << ": error " << reader.m_nError;
+    ASSERT_NE(image, nullptr) << c.why << ": reason " << static_cast<int>(reader.LastReason());
     EXPECT_EQ(Bytes(image->Row(0), image->Row(0) + 8), (Bytes{0, 1, 1, 0, 1, 0, 1, 0})) << c.why;
     EXPECT_EQ(reader.m_nStatus, BmpReader::kStatusFine) << c.why;
     ASSERT_EQ(reader.PaletteEntries(), 256) << c.why;
@@ -301,7 +309,7 @@ TEST(ImageBmpReader, ReadsFiles) {
   test::TempDir dir;
   BmpReader reader;
   EXPECT_EQ(reader.Read(dir / "missing.bmp"), nullptr);
-  EXPECT_EQ(reader.m_nError, 2);
+  EXPECT_EQ(reader.LastReason(), BmpReader::Reason::kCannotOpen);
 
   test::WriteBytes(dir / "a.bmp", MakeBmp(Parts(1, 1, 24, 0, {1, 2, 3, 0})));
   auto image = reader.Read(dir / "a.bmp");

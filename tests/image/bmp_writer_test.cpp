@@ -111,7 +111,6 @@ TEST(ImageBmpWriter, RefusesBuffersThatDoNotMatchTheDepth) {
   BmpWriter writer;
   std::string error;
   EXPECT_FALSE(writer.WriteMemory(*image, nullptr, &file, &error));
-  EXPECT_EQ(writer.m_nError, 4);
   EXPECT_EQ(error, "The image's pixels do not fill its size at its depth");
 }
 
@@ -121,15 +120,16 @@ TEST(ImageBmpWriter, ReportsFailedFiles) {
   BmpWriter writer;
   std::string error;
   EXPECT_FALSE(writer.Write(*image, nullptr, dir / "no/such/dir/a.bmp", &error));
-  EXPECT_EQ(writer.m_nError, 4);
   EXPECT_EQ(error, "Unable to write file " + dir / "no/such/dir/a.bmp");
   // With no rows to write, the failure must still be noticed.
   auto empty = MakeImage(2, 0, 3, 24, {});
   BmpWriter second;
-  EXPECT_FALSE(second.Write(*empty, nullptr, dir / "no/such/dir/b.bmp"));
+  EXPECT_FALSE(second.Write(*empty, nullptr, dir / "no/such/dir/b.bmp", &error));
+  EXPECT_EQ(error, "Unable to write file " + dir / "no/such/dir/b.bmp");
 
-  EXPECT_TRUE(writer.Write(*image, nullptr, dir / "a.bmp"));
-  EXPECT_EQ(writer.m_nError, 0);
+  error = "untouched";
+  EXPECT_TRUE(writer.Write(*image, nullptr, dir / "a.bmp", &error));
+  EXPECT_EQ(error, "untouched");
   EXPECT_EQ(test::ReadBytes(dir / "a.bmp").size(), 70u);
 }
 

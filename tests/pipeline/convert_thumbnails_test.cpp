@@ -465,6 +465,33 @@ TEST_F(ConvertThumbnailsTest, OverwriteAnswersLastForThePass) {
   }
 }
 
+// The one switch behind both overwrite questions: a standing answer asks nothing, and only the "to
+// all" answers stand.
+TEST(MayOverwrite, AsksOnlyWhileTheAnswerIsAskAndKeepsOnlyTheToAllAnswers) {
+  struct Row {
+    OverwriteMode before;
+    OverwriteAnswer answer;
+    bool replace;
+    OverwriteMode after;
+    int questions;
+  } rows[] = {
+      {OverwriteMode::kAll, OverwriteAnswer::kNo, true, OverwriteMode::kAll, 0},
+      {OverwriteMode::kNone, OverwriteAnswer::kYes, false, OverwriteMode::kNone, 0},
+      {OverwriteMode::kAsk, OverwriteAnswer::kYes, true, OverwriteMode::kAsk, 1},
+      {OverwriteMode::kAsk, OverwriteAnswer::kNo, false, OverwriteMode::kAsk, 1},
+      {OverwriteMode::kAsk, OverwriteAnswer::kYesToAll, true, OverwriteMode::kAll, 1},
+      {OverwriteMode::kAsk, OverwriteAnswer::kNoToAll, false, OverwriteMode::kNone, 1},
+  };
+  for (const Row& r : rows) {
+    test::FakeHost host;
+    host.m_answers = {r.answer};
+    OverwriteMode mode = r.before;
+    EXPECT_EQ(MayOverwrite(host, "Overwrite x?", mode), r.replace) << static_cast<int>(r.answer);
+    EXPECT_EQ(mode, r.after) << static_cast<int>(r.answer);
+    EXPECT_EQ(host.Count("ask Warning: Overwrite x?"), r.questions) << static_cast<int>(r.answer);
+  }
+}
+
 TEST_F(ConvertThumbnailsTest, UndecodableSourceIsReportedAfterTheQuestionAndSkipped) {
   test::WriteFile(Photo("PHOTO.BMP"), "BM cut inside its header");
   test::WriteFile(Photo("broken.jpg"), "not a jpeg at all");

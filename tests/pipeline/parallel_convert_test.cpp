@@ -319,15 +319,10 @@ class GalleryStages : public ConvertStages {
 
   void Begin(int k) override {
     m_host.Step();
-    bool write = true;
-    if (m_exists[static_cast<size_t>(k)] && m_mode == kAsk) {
-      const OverwriteAnswer answer = m_host.AskOverwrite("Warning", "Overwrite " + std::to_string(k) + "?");
-      write = answer == OverwriteAnswer::kYes || answer == OverwriteAnswer::kYesToAll;
-      if (answer == OverwriteAnswer::kYesToAll) m_mode = kAll;
-      if (answer == OverwriteAnswer::kNoToAll) m_mode = kNone;
-    } else if (m_exists[static_cast<size_t>(k)]) {
-      write = m_mode == kAll;
-    }
+    OverwriteMode mode = m_mode;
+    const bool write = !m_exists[static_cast<size_t>(k)] ||
+                       MayOverwrite(m_host, "Overwrite " + std::to_string(k) + "?", mode);
+    m_mode = mode;
     m_write[static_cast<size_t>(k)] = write;
   }
   bool Work(int k, bool) override {
@@ -351,14 +346,13 @@ class GalleryStages : public ConvertStages {
   std::string m_written;
 
  private:
-  enum Mode { kAsk, kAll, kNone };
   BuildHost& m_host;
   const std::vector<bool>& m_exists;
   const std::vector<bool>& m_fails;
   // One slot per image, written by its Work only: not vector<bool>, whose neighbours share a word.
   std::vector<uint8_t> m_decoded;
   std::vector<uint8_t> m_write;
-  std::atomic<Mode> m_mode{kAsk};
+  std::atomic<OverwriteMode> m_mode{OverwriteMode::kAsk};
   std::mutex m_mutex;
   std::mt19937 m_random;
 };

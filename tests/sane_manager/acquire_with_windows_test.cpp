@@ -129,7 +129,7 @@ class AcquireWithWindowsTest : public ::testing::Test {
   bool Start() {
     m_session.Initialize(TwainSession::ApplicationIdentity(), &m_mainWindow, &m_host);
     EXPECT_TRUE(WaitFor([&] { return !m_session.ContinueProbe(); }));
-    return m_session.m_bAvailable;
+    return m_session.IsSourceAvailable();
   }
   // Select Source, with the person picking `device` once the dialog lists it.
   bool Choose(const std::string& device) {
@@ -170,7 +170,7 @@ class AcquireWithWindowsTest : public ::testing::Test {
 TEST_F(AcquireWithWindowsTest, ChosenSourceScansIntoAJpegOfTheChosenSizeThatJoinsTheList) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Choose("test:1"));
-  EXPECT_STREQ(m_session.m_sourceId.ProductName,
+  EXPECT_STREQ(m_session.SourceIdentity().ProductName,
                "");  // checked and closed: the default, now test:1, opens next
 
   QWidget* window = AcquireWindow();
@@ -258,7 +258,7 @@ TEST_F(AcquireWithWindowsTest, AcquireAgainWhileTheWindowIsUpKeepsItScanning) {
 TEST_F(AcquireWithWindowsTest, AHungScanLetsTheWindowCloseAtOnceAndTheProgramGoOn) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Choose("fwfake:hang"));
-  ASSERT_TRUE(m_session.m_bAvailable);  // it opens; only its reads hang
+  ASSERT_TRUE(m_session.IsSourceAvailable());  // it opens; only its reads hang
   QWidget* window = AcquireWindow();
   ASSERT_TRUE(window);
   window->findChild<QPushButton*>("scan")->click();
@@ -313,10 +313,10 @@ TEST_F(AcquireWithWindowsTest, ARefusingSourceSaysWhyAndChoosingAnotherEnablesAc
   EXPECT_NE(m_host.m_boxes[0].find("Reason: fwfake:denied: Access to resource has been denied"),
             std::string::npos)
       << m_host.m_boxes[0];
-  EXPECT_FALSE(m_session.m_bAvailable);
+  EXPECT_FALSE(m_session.IsSourceAvailable());
   EXPECT_EQ(m_host.m_availability.back(), false);
   ASSERT_TRUE(Choose("fwfake:adf"));
-  EXPECT_TRUE(m_session.m_bAvailable);
+  EXPECT_TRUE(m_session.IsSourceAvailable());
   EXPECT_EQ(m_host.m_availability.back(), true);
   EXPECT_EQ(m_host.m_boxes.size(), 1u);
 }

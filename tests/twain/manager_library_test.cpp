@@ -115,7 +115,7 @@ TEST(ManagerLibrary, ATruncatedManagerIsNoManagerAndNoCrash) {
   session.SetManagerPath(dir / "truncated.so");
   int window = 0;
   EXPECT_FALSE(session.Initialize(TwainSession::ApplicationIdentity(), &window, nullptr));
-  EXPECT_FALSE(session.m_bAvailable);
+  EXPECT_FALSE(session.IsSourceAvailable());
   EXPECT_FALSE(session.IsManagerLoaded());
   session.AcquireCommand();
   session.SelectSourceCommand();

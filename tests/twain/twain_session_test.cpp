@@ -137,7 +137,7 @@ TEST_F(TwainSessionTest, WithoutAManagerEverythingIsInertAndSilent) {
     session.ConfirmClose();
     EXPECT_TRUE(host.m_boxes.empty()) << path;
     EXPECT_TRUE(host.m_questions.empty()) << path;
-    EXPECT_FALSE(session.m_bAvailable);
+    EXPECT_FALSE(session.IsSourceAvailable());
     EXPECT_FALSE(session.IsManagerLoaded());
   }
   EXPECT_TRUE(m_fake->m_calls.empty());
@@ -146,7 +146,7 @@ TEST_F(TwainSessionTest, WithoutAManagerEverythingIsInertAndSilent) {
 TEST_F(TwainSessionTest, ProbeAsksForTheDefaultSourceWithoutOpeningIt) {
   // Opening waits until the person asks: a busy default must not grey Acquire for the whole run.
   EXPECT_TRUE(Start());
-  EXPECT_TRUE(m_session.m_bAvailable);
+  EXPECT_TRUE(m_session.IsSourceAvailable());
   EXPECT_FALSE(m_session.ProbePending());
   EXPECT_EQ(m_fake->m_calls, (std::vector<std::string>{"MSG_OPENDSM", "MSG_GETDEFAULT", "MSG_CLOSEDSM"}));
   EXPECT_EQ(m_host.m_availability, (std::vector<bool>{true}));
@@ -171,7 +171,7 @@ TEST_F(TwainSessionTest, ProbeGoesOnWhileTheManagerIsStillListing) {
   EXPECT_TRUE(m_session.IsManagerOpen());  // kept open for the next question
   EXPECT_TRUE(m_session.ContinueProbe());
   EXPECT_FALSE(m_session.ContinueProbe());
-  EXPECT_TRUE(m_session.m_bAvailable);
+  EXPECT_TRUE(m_session.IsSourceAvailable());
   EXPECT_EQ(m_host.m_availability, (std::vector<bool>{true}));
   EXPECT_EQ(Count("MSG_GETDEFAULT"), 3);
   EXPECT_EQ(Count("MSG_OPENDSM"), 1);
@@ -189,7 +189,7 @@ TEST_F(TwainSessionTest, ProbeSurvivesAnotherCommandClosingTheManager) {
   EXPECT_FALSE(m_session.IsManagerOpen());
   EXPECT_TRUE(m_session.ProbePending());
   EXPECT_FALSE(m_session.ContinueProbe());
-  EXPECT_TRUE(m_session.m_bAvailable);
+  EXPECT_TRUE(m_session.IsSourceAvailable());
   EXPECT_TRUE(AllClosed());
 }
 
@@ -207,7 +207,7 @@ TEST_F(TwainSessionTest, ProbeWaitsWhileTheSelectionDialogRunsTheLoop) {
   EXPECT_EQ(asked, 2);  // still pending both times
   m_fake->m_onUserSelect = nullptr;
   EXPECT_FALSE(m_session.ProbePending());  // the choice ended it
-  EXPECT_TRUE(m_session.m_bAvailable);
+  EXPECT_TRUE(m_session.IsSourceAvailable());
   EXPECT_TRUE(AllClosed());
 }
 
@@ -234,7 +234,7 @@ TEST_F(TwainSessionTest, RefusalsSayWhyAndTheChoiceOfAWorkingSourceEnablesAcquir
   ASSERT_EQ(m_host.m_boxes.size(), 1u);
   EXPECT_NE(m_host.m_boxes[0].text.find("Reason: Access to resource has been denied"), std::string::npos);
   EXPECT_EQ(m_host.m_availability.back(), false);
-  EXPECT_FALSE(m_session.m_bAvailable);
+  EXPECT_FALSE(m_session.IsSourceAvailable());
   EXPECT_TRUE(AllClosed());
 }
 
@@ -242,7 +242,7 @@ TEST_F(TwainSessionTest, SelectSourceWhileASourceIsOpenChangesNothing) {
   Start();
   m_session.AcquireCommand();
   ASSERT_TRUE(m_session.IsSourceEnabled());
-  const std::string before = m_session.m_sourceId.ProductName;
+  const std::string before = m_session.SourceIdentity().ProductName;
   m_host.m_boxes.clear();
   m_session.SelectSourceCommand();
   ASSERT_GE(m_host.m_boxes.size(), 1u);
@@ -250,7 +250,7 @@ TEST_F(TwainSessionTest, SelectSourceWhileASourceIsOpenChangesNothing) {
       m_host.m_boxes[0],
       (Box{"A TWAIN source is already open.\nClose source before selecting a new source.", "TWAIN Error"}));
   EXPECT_EQ(Count("MSG_USERSELECT"), 0);
-  EXPECT_EQ(m_session.m_sourceId.ProductName, before);
+  EXPECT_EQ(m_session.SourceIdentity().ProductName, before);
   EXPECT_TRUE(m_session.IsManagerOpen() && m_session.IsSourceEnabled());
   EXPECT_EQ(m_fake->m_nState, 5);
 }
@@ -260,7 +260,7 @@ TEST_F(TwainSessionTest, SelectedSourceIsOpenedByTheNextAcquire) {
   m_session.SelectSourceCommand();
   // Checked at once, then closed: the next Acquire opens the manager's default, which is the choice.
   EXPECT_EQ(Count("MSG_OPENDS Fake Scanner B"), 1);
-  EXPECT_STREQ(m_session.m_sourceId.ProductName, "");
+  EXPECT_STREQ(m_session.SourceIdentity().ProductName, "");
   EXPECT_TRUE(AllClosed());
   m_session.AcquireCommand();
   EXPECT_EQ(m_fake->m_strOpened, "Fake Scanner B");
@@ -403,9 +403,9 @@ TEST_F(TwainSessionTest, AcquireAgainWhileEnabledKeepsTheRunningAcquisition) {
 
 TEST_F(TwainSessionTest, StatusBoxNamesUnknownCodesEmpty) {
   Start();
-  m_session.m_status.ConditionCode = 999;
+  m_session.SetConditionCodeForTest(999);
   m_session.ShowTwainMessage(TwainSession::kStatusBox, 77, "", "TWAIN Error");
-  m_session.m_status.ConditionCode = TWCC_CAPSEQERROR;
+  m_session.SetConditionCodeForTest(TWCC_CAPSEQERROR);
   m_session.ShowTwainMessage(TwainSession::kStatusBox, TWRC_DATANOTAVAILABLE, "", "TWAIN Error");
   m_session.ShowTwainMessage(TwainSession::kPlain, 0, std::string(2000, 'x'), std::string(300, 'c'));
   ASSERT_EQ(m_host.m_boxes.size(), 3u);

@@ -129,8 +129,8 @@ void AboutSplashTest::figures() {
   std::optional<DiskSpace> space;
   if (!disk.isEmpty())
     space = DiskSpace{disk.section(':', 0, 0).toULongLong(), disk.section(':', 1).toStdString()};
-  QCOMPARE(AboutDialog::MemoryFigure(kb), expectedMemory);
-  QCOMPARE(AboutDialog::DiskFigure(space), expectedDisk);
+  QCOMPARE(CAboutDialog::MemoryFigure(kb), expectedMemory);
+  QCOMPARE(CAboutDialog::DiskFigure(space), expectedDisk);
 }
 
 void AboutSplashTest::liveFigures() {
@@ -148,7 +148,7 @@ void AboutSplashTest::liveFigures() {
 }
 
 void AboutSplashTest::aboutBoxLines() {
-  AboutDialog dialog;
+  CAboutDialog dialog;
   QCOMPARE(dialog.windowTitle(), QString("About Folioweave"));
   QStringList texts;
   for (QLabel* label : dialog.findChildren<QLabel*>()) texts << label->text();
@@ -179,7 +179,7 @@ void AboutSplashTest::splashPictureAndWindow() {
   QWidget main;
   EnableSplash(true);
   ShowSplash(&main);
-  SplashWindow* splash = CurrentSplash();
+  CSplashWindow* splash = CurrentSplash();
   QVERIFY(splash != nullptr);
   QVERIFY(splash->isVisible());
   QCOMPARE(splash->size(), QSize(520, 316));
@@ -194,7 +194,7 @@ void AboutSplashTest::splashPictureAndWindow() {
   QCOMPARE(shot.convertToFormat(QImage::Format_RGB32).pixel(260, 300),
            art.convertToFormat(QImage::Format_RGB32).pixel(260, 300));
   // The version line is painted in gold where the picture leaves room for it.
-  QCOMPARE(SplashWindow::VersionLine(), QString("Version ") + kVersion);
+  QCOMPARE(CSplashWindow::VersionLine(), QString("Version ") + kVersion);
   auto goldPixels = [](const QImage& image) {
     int n = 0;
     for (int y = 28; y < 48; ++y) {
@@ -217,7 +217,7 @@ void AboutSplashTest::splashGoesAfterItsTime() {
   ShowSplash(&main);
   QVERIFY(CurrentSplash());
   QVERIFY(QTest::qWaitFor([] { return CurrentSplash() == nullptr; }, 5000));
-  QVERIFY2(timer.elapsed() >= SplashWindow::kShowMs - 50, qPrintable(QString::number(timer.elapsed())));
+  QVERIFY2(timer.elapsed() >= CSplashWindow::kShowMs - 50, qPrintable(QString::number(timer.elapsed())));
 }
 
 void AboutSplashTest::keyPressDismissesAndGoesNoFurther() {

@@ -83,7 +83,7 @@ void AcquireTest::initTestCase() {
 
 void AcquireTest::dialogStartsWithTheImage() {
   AcquiredImageForm form(1200, 900, "/photos/img3.jpg");
-  AcquiredImageDialog dialog(form);
+  CAcquiredImageDialog dialog(form);
   QCOMPARE(dialog.windowTitle(), QString("Acquired Image"));
   QCOMPARE(dialog.FileNameField()->text(), QString("/photos/img3.jpg"));
   QCOMPARE(dialog.WidthField()->text(), QString("1200"));
@@ -120,7 +120,7 @@ void AcquireTest::sizeKeepsTheRatio() {
   QFETCH(QString, width);
   QFETCH(QString, height);
   AcquiredImageForm form(1200, 900, "img0.jpg");
-  AcquiredImageDialog dialog(form);
+  CAcquiredImageDialog dialog(form);
   dialog.show();
   if (!width.isEmpty()) {
     dialog.WidthField()->selectAll();
@@ -136,7 +136,7 @@ void AcquireTest::sizeKeepsTheRatio() {
 
 void AcquireTest::okTakesTheFields() {
   AcquiredImageForm form(1200, 900, "img0.jpg");
-  AcquiredImageDialog dialog(form);
+  CAcquiredImageDialog dialog(form);
   dialog.show();
   dialog.WidthField()->clear();  // clearing Width sets Height to 0
   QCOMPARE(dialog.HeightField()->text(), QString("0"));
@@ -156,7 +156,7 @@ void AcquireTest::okTakesTheFields() {
 
 void AcquireTest::okRefusesAnEmptySize() {
   AcquiredImageForm form(1200, 900, "img0.jpg");
-  AcquiredImageDialog dialog(form);
+  CAcquiredImageDialog dialog(form);
   dialog.show();
   dialog.HeightField()->clear();
   QString text;
@@ -198,7 +198,7 @@ void AcquireTest::okRefusesWhatCannotBeWritten() {
   QFETCH(QString, focus);
   QTemporaryDir dir;
   AcquiredImageForm form(1200, 900, "img0.jpg");
-  AcquiredImageDialog dialog(form);
+  CAcquiredImageDialog dialog(form);
   dialog.show();
   dialog.WidthField()->setText(width);
   dialog.FileNameField()->setText(QString(fileName).replace("DIR", dir.path()));
@@ -243,7 +243,7 @@ void AcquireTest::acquireWritesTheScanIntoTheList() {
   bool answered = false;
   QTimer answer;
   connect(&answer, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<AcquiredImageDialog*>(QApplication::activeModalWidget());
+    auto* dialog = qobject_cast<CAcquiredImageDialog*>(QApplication::activeModalWidget());
     if (!dialog || answered) return;
     answered = true;
     QCOMPARE(dialog->FileNameField()->text(), QString::fromStdString(dir + "img1.jpg"));

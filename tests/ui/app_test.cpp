@@ -144,7 +144,7 @@ void AppTest::startsWithProjectListed() {
   QVERIFY(app.InitInstance(Args(project)));
   QCOMPARE(app.MainFrame()->windowTitle(), QString("gallery.fwd[*] - Folioweave Application"));
   QVERIFY(!app.MainFrame()->isWindowModified());
-  DragListCtrl* list = app.View()->m_pThumbPage->List();
+  CDragListCtrl* list = app.View()->m_pThumbPage->List();
   QCOMPARE(list->topLevelItemCount(), 2);
   QCOMPARE(list->topLevelItem(1)->text(0), QString("b.jpg"));
   QCOMPARE(app.RecentFiles(), QStringList{project});
@@ -412,7 +412,7 @@ void AppTest::commandsOffDuringBuild() {
   QVERIFY(app.InitInstance(Args(project)));
   // As if the scanner probe had found a source, once the real one (in the background) is over.
   QVERIFY(WaitFor([&] { return !app.Twain().ProbePending(); }, 60000));
-  app.Twain().m_bAvailable = true;
+  app.Twain().SetAvailableForTest(true);
   app.MainFrame()->UpdateActions();
   const std::vector<CommandName> commands = {kCmdNewGallery, kCmdFileNew,    kCmdFileOpen,
                                              kCmdFileSave,   kCmdFileSaveAs, kCmdAcquire};
@@ -443,7 +443,7 @@ void AppTest::commandsOffDuringBuild() {
   QVERIFY(bSheetOff);
   QCOMPARE(enabled(), all);
   QVERIFY(app.View()->m_pThumbPage->Control(kIdAdd)->isEnabled());
-  app.Twain().m_bAvailable = false;
+  app.Twain().SetAvailableForTest(false);
 }
 
 void AppTest::outsideCaptionIsNotErased_data() {
@@ -652,7 +652,7 @@ void AppTest::preferencesOpenFromTheFileMenu() {
   chosen.Save();
   bool bShown = false;
   QTimer::singleShot(0, [&] {
-    auto* dialog = qobject_cast<PreferencesDialog*>(QApplication::activeModalWidget());
+    auto* dialog = qobject_cast<CPreferencesDialog*>(QApplication::activeModalWidget());
     if (!dialog) return;
     bShown = dialog->Settings() == chosen;
     dialog->findChild<QCheckBox*>("fast")->click();

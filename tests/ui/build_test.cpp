@@ -129,7 +129,7 @@ void BuildTest::generateWritesGallery() {
   f.m_doc.m_images[1].m_strCaption = "Bee";
   f.m_pView->OnInitialUpdate();
   f.Start();
-  QPointer<ProgressDialog> progress = f.m_pView->m_pProgress;
+  QPointer<CProgressDialog> progress = f.m_pView->m_pProgress;
   QVERIFY(progress);
   QVERIFY(progress->isVisible());
   QCOMPARE(progress->windowTitle(), QString("Converting Thumbnails and Generating HTML"));
@@ -164,7 +164,7 @@ void BuildTest::cancelAfterQuestionQueuedDoesNotFreeze() {
   int nBoxes = 0;
   f.CloseEveryModal(&nBoxes);
   f.Start();
-  QPointer<ProgressDialog> progress = f.m_pView->m_pProgress;
+  QPointer<CProgressDialog> progress = f.m_pView->m_pProgress;
   QVERIFY(WaitWithoutEvents([&] { return progress->MessagesPosted() >= 1; }));
   {
     Watchdog watchdog("Cancel pressed while the worker's question was queued");
@@ -184,7 +184,7 @@ void BuildTest::cancelAfterErrorQueuedDoesNotFreeze() {
   BuildFixture f(Photos(6));
   WriteFile(f.dir() + "thumbs", "a file where the thumbnail folder should be");
   f.Start();
-  QPointer<ProgressDialog> progress = f.m_pView->m_pProgress;
+  QPointer<CProgressDialog> progress = f.m_pView->m_pProgress;
   QVERIFY(WaitWithoutEvents([&] { return progress->MessagesPosted() >= 1; }));
   {
     Watchdog watchdog("Cancel pressed while the worker's error was queued");
@@ -389,7 +389,7 @@ void BuildTest::problemsCollectedInOneBox() {
   });
   QSignalSpy written(f.m_pView, &CFolioweaveView::GalleryWritten);
   f.Start();
-  QPointer<ProgressDialog> progress = f.m_pView->m_pProgress;
+  QPointer<CProgressDialog> progress = f.m_pView->m_pProgress;
   QVERIFY(WaitFor([&] { return f.m_finished.count() == 1 && nBoxes > 0; }));
   QVERIFY(WaitFor([&] { return progress.isNull(); }));
   QCOMPARE(nBoxes, 1);

@@ -92,26 +92,26 @@ void Keep(const QImage& screen, const QString& name) {
 
 void Screenshot(const QString& name) { Keep(GrabScreen(), name); }
 
-int RowOf(DragListCtrl* list, const QString& path) {
+int RowOf(CDragListCtrl* list, const QString& path) {
   for (int i = 0; i < list->topLevelItemCount(); ++i) {
     if (list->topLevelItem(i)->text(0) == path) return i;
   }
   return -1;
 }
 
-QStringList Rows(DragListCtrl* list) {
+QStringList Rows(CDragListCtrl* list) {
   QStringList rows;
   for (int i = 0; i < list->topLevelItemCount(); ++i) rows << list->topLevelItem(i)->text(0);
   return rows;
 }
 
-QPoint RowPoint(DragListCtrl* list, int row) {
+QPoint RowPoint(CDragListCtrl* list, int row) {
   QRect r = list->visualItemRect(list->topLevelItem(row));
   return list->viewport()->mapToGlobal(QPoint(r.left() + 30, r.center().y()));
 }
 
 // The square at the start of a row, where its picture is drawn, as the screen shows it.
-QImage RowSquare(const QImage& screen, DragListCtrl* list, int row) {
+QImage RowSquare(const QImage& screen, CDragListCtrl* list, int row) {
   QRect r = list->visualItemRect(list->topLevelItem(row));
   return screen.copy(
       QRect(list->viewport()->mapToGlobal(r.topLeft()), QSize(kListPictureSide + 8, r.height())));
@@ -125,7 +125,7 @@ bool ShowsPicture(const QImage& square) {
   return colours.size() > 32;
 }
 
-int RowsShowingPictures(const QImage& screen, DragListCtrl* list) {
+int RowsShowingPictures(const QImage& screen, CDragListCtrl* list) {
   int nShown = 0;
   for (int i = 0; i < list->topLevelItemCount(); ++i)
     if (ShowsPicture(RowSquare(screen, list, i))) ++nShown;
@@ -205,7 +205,7 @@ class DesktopEndToEnd : public QObject {
 
  private:
   CThumbPage* Page() const { return m_pApp->View()->m_pThumbPage; }
-  DragListCtrl* List() const { return Page()->List(); }
+  CDragListCtrl* List() const { return Page()->List(); }
   QLabel* StatusText() const { return m_pApp->MainFrame()->statusBar()->findChild<QLabel*>("readyPane"); }
   void ApplyAndWait();
 
@@ -258,7 +258,7 @@ void DesktopEndToEnd::openShowsThumbnails() {
   QVERIFY(WaitFor([&] { return QApplication::activeWindow() == frame; }, 10000));
   Screenshot("1-opened");
 
-  DragListCtrl* list = List();
+  CDragListCtrl* list = List();
   QCOMPARE(list->topLevelItemCount(), 7);
   // The pictures are made off the UI thread, so they come some time after the rows: wait until the
   // screen shows every one.
@@ -280,7 +280,7 @@ void DesktopEndToEnd::openShowsThumbnails() {
 
 void DesktopEndToEnd::reorderCaptionApplyGenerate() {
   CThumbPage* page = Page();
-  DragListCtrl* list = List();
+  CDragListCtrl* list = List();
   int nStorm = RowOf(list, "storm.bmp");
   int nLadybird = RowOf(list, "ladybird.jpg");
   QCOMPARE(nStorm, 6);
@@ -357,7 +357,7 @@ void DesktopEndToEnd::dropFolderFromAnotherProgram() {
   std::filesystem::copy_file(photos + "green-meadow.jpg", folder + "/Beach 10.jpg");
   std::filesystem::copy_file(photos + "flowers/fresh-flower.jpg", folder + "/beach 1.jpg");
 
-  DragListCtrl* list = List();
+  CDragListCtrl* list = List();
   m_beforeDrop = Rows(list);
   QCOMPARE(m_beforeDrop,
            QStringList({"flowers/yellow-flower.jpg", "flowers/fresh-flower.jpg", "flowers/garden.jpg",
@@ -411,7 +411,7 @@ void DesktopEndToEnd::dropFolderFromAnotherProgram() {
 
 void DesktopEndToEnd::undoAndRedoDrop() {
   CMainFrame* frame = m_pApp->MainFrame();
-  DragListCtrl* list = List();
+  CDragListCtrl* list = List();
   // Back in the program, a person clicks one of the new rows. A window manager would give the window
   // the keyboard then; Xvfb runs none, so the test asks the X server for it as one would.
   frame->activateWindow();
@@ -430,7 +430,7 @@ void DesktopEndToEnd::undoAndRedoDrop() {
 }
 
 void DesktopEndToEnd::sortByNameFromHeader() {
-  DragListCtrl* list = List();
+  CDragListCtrl* list = List();
   QHeaderView* header = list->header();
   ClickAt(header->viewport(), QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) / 2,
                                      header->viewport()->height() / 2));
@@ -460,7 +460,7 @@ void DesktopEndToEnd::remakeChangedThumbnailsOnly() {
     before[name] = IdOf(thumbs + name);
     QVERIFY2(before[name].m_nModifiedNs >= 0, name.c_str());
   }
-  DragListCtrl* list = List();
+  CDragListCtrl* list = List();
   const QImage meadowRow = RowSquare(GrabScreen(), list, RowOf(list, "green-meadow.jpg"));
   QVERIFY(ShowsPicture(meadowRow));
   // The meadow was retouched since the last build: a new picture, newer than its thumbnail.
@@ -475,7 +475,7 @@ void DesktopEndToEnd::remakeChangedThumbnailsOnly() {
   // File > Preferences with its keys; the choice made with the pointer, as a person does.
   QCOMPARE(ProgramSettings::Load().m_existing, ExistingThumbnails::kAsk);
   WhenModalOpens preferences([&](QDialog* dialog) {
-    QVERIFY(qobject_cast<PreferencesDialog*>(dialog));
+    QVERIFY(qobject_cast<CPreferencesDialog*>(dialog));
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     auto* existing = dialog->findChild<QComboBox*>("existingThumbnails");
     QVERIFY(existing);
@@ -503,7 +503,7 @@ void DesktopEndToEnd::remakeChangedThumbnailsOnly() {
   questions.setInterval(20);
   QObject::connect(&questions, &QTimer::timeout, [&] {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-      auto* question = qobject_cast<OverwriteDialog*>(widget);
+      auto* question = qobject_cast<COverwriteDialog*>(widget);
       if (!question || !question->isVisible()) continue;
       QLabel* text = question->findChild<QLabel*>();
       asked << (text ? text->text() : question->windowTitle());

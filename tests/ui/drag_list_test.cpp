@@ -13,13 +13,13 @@ using namespace fw::test;
 
 namespace {
 
-void Fill(DragListCtrl& list, const QString& letters) {
+void Fill(CDragListCtrl& list, const QString& letters) {
   list.clear();
   for (QChar c : letters)
     list.addTopLevelItem(new QTreeWidgetItem(QStringList{QString(c), QString(c).toLower()}));
 }
 
-QString Order(const DragListCtrl& list) {
+QString Order(const CDragListCtrl& list) {
   QString s;
   for (int i = 0; i < list.topLevelItemCount(); ++i) {
     s += list.topLevelItem(i)->text(0);
@@ -37,7 +37,7 @@ bool OneNotice(const QSignalSpy& notices) {
   return notices.count() == 1;
 }
 
-QPoint RowCenter(const DragListCtrl& list, int row) {
+QPoint RowCenter(const CDragListCtrl& list, int row) {
   return list.visualItemRect(list.topLevelItem(row)).center();
 }
 
@@ -65,14 +65,14 @@ class DragListTest : public QObject {
 };
 
 void DragListTest::releaseNeverSeenDropsOnNextMove() {
-  DragListCtrl list;
+  CDragListCtrl list;
   list.setColumnCount(2);
   list.resize(200, 300);
   list.show();
   QVERIFY(QTest::qWaitForWindowExposed(&list));
   Fill(list, "ABC");
   list.topLevelItem(0)->setSelected(true);
-  QSignalSpy notices(&list, &DragListCtrl::ReorderDone);
+  QSignalSpy notices(&list, &CDragListCtrl::ReorderDone);
   QWidget* vp = list.viewport();
   SendMouse(vp, QEvent::MouseButtonPress, RowCenter(list, 0), Qt::LeftButton);
   SendMouse(vp, QEvent::MouseMove, RowCenter(list, 0) + QPoint(12, 0), Qt::LeftButton);
@@ -98,14 +98,14 @@ void DragListTest::workedReordersByMouse() {
   QFETCH(QList<int>, selected);
   QFETCH(int, target);
   QFETCH(QString, expected);
-  DragListCtrl list;
+  CDragListCtrl list;
   list.setColumnCount(2);
   list.resize(300, 300);
   list.show();
   QVERIFY(QTest::qWaitForWindowExposed(&list));
   Fill(list, "ABCDE");
   for (int row : selected) list.topLevelItem(row)->setSelected(true);
-  QSignalSpy notices(&list, &DragListCtrl::ReorderDone);
+  QSignalSpy notices(&list, &CDragListCtrl::ReorderDone);
   QWidget* vp = list.viewport();
   QPoint start = RowCenter(list, selected.first());
   SendMouse(vp, QEvent::MouseButtonPress, start, Qt::LeftButton);
@@ -126,12 +126,12 @@ void DragListTest::workedReordersByMouse() {
 }
 
 void DragListTest::oneNoticeAlsoWhenNothingMoved() {
-  DragListCtrl list;
+  CDragListCtrl list;
   list.setColumnCount(2);
   list.show();
   Fill(list, "ABC");
   list.topLevelItem(1)->setSelected(true);
-  QSignalSpy notices(&list, &DragListCtrl::ReorderDone);
+  QSignalSpy notices(&list, &CDragListCtrl::ReorderDone);
   QVERIFY(list.BeginDrag(RowCenter(list, 1)));
   list.HighlightRow(1);
   list.Drop();
@@ -140,7 +140,7 @@ void DragListTest::oneNoticeAlsoWhenNothingMoved() {
 }
 
 void DragListTest::clickOnSelectedRowSelectsItAlone() {
-  DragListCtrl list;
+  CDragListCtrl list;
   list.setColumnCount(2);
   list.show();
   Fill(list, "ABCD");
@@ -159,7 +159,7 @@ void DragListTest::autoScrollMovesTheTarget_data() {
 
 void DragListTest::autoScrollMovesTheTarget() {
   QFETCH(bool, bUp);
-  DragListCtrl list;
+  CDragListCtrl list;
   list.setColumnCount(2);
   list.resize(200, 120);
   list.show();
@@ -192,7 +192,7 @@ void DragListTest::autoScrollMovesTheTarget() {
 }
 
 void DragListTest::releaseBelowTheRowsDropsAfterLastTarget() {
-  DragListCtrl list;
+  CDragListCtrl list;
   list.setColumnCount(2);
   list.resize(200, 300);
   list.show();
@@ -211,11 +211,11 @@ void DragListTest::releaseBelowTheRowsDropsAfterLastTarget() {
 }
 
 void DragListTest::noSelectionNoDrag() {
-  DragListCtrl list;
+  CDragListCtrl list;
   list.setColumnCount(2);
   list.show();
   Fill(list, "AB");
-  QSignalSpy notices(&list, &DragListCtrl::ReorderDone);
+  QSignalSpy notices(&list, &CDragListCtrl::ReorderDone);
   QVERIFY(!list.BeginDrag(QPoint(5, 5)));
   QVERIFY(!list.IsDragging());
   // Whatever was posted is delivered: none of it is a notice.

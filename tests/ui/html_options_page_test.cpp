@@ -194,7 +194,7 @@ void HtmlOptionsPageTest::defaultSwatches() {
                       {kIdLinkSwatch, "Link", QColor(0, 0, 255), true},
                       {kIdVisitedSwatch, "Visited", QColor(0x80, 0, 0x80), true}};
   for (const Row& row : rows) {
-    ColorSwatch* swatch = page->Swatch(row.id);
+    CColorSwatch* swatch = page->Swatch(row.id);
     QCOMPARE(swatch->toPlainText(), row.word);
     QCOMPARE(swatch->BackgroundColor(), QColor(Qt::white));
     QCOMPARE(swatch->TextColor(), row.text);

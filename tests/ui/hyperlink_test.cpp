@@ -173,7 +173,7 @@ void HyperlinkTest::openOrder() {
   QFETCH(int, nRunResult);
   QFETCH(QString, expectedRun);
   QFETCH(int, nExpected);
-  HyperlinkStatic link("https://x.org/");
+  CHyperlinkStatic link("https://x.org/");
   QStringList calls;
   link.m_openWithDesktop = [&](const QString& target, OpenedFn done) {
     calls << "desktop " + target;
@@ -197,7 +197,7 @@ void HyperlinkTest::openOrder() {
 
 void HyperlinkTest::failedClickBeepsAndExplains() {
   QWidget parent;
-  HyperlinkStatic link("https://folioweave.org/", &parent);
+  CHyperlinkStatic link("https://folioweave.org/", &parent);
   link.AttachToText();
   link.m_openWithDesktop = [](const QString&, OpenedFn done) {
     done(false, "The desktop has no program to open it (xdg-open ended with status 3).");
@@ -220,7 +220,7 @@ void HyperlinkTest::failedClickBeepsAndExplains() {
 
 void HyperlinkTest::successfulClickShowsVisited() {
   QWidget parent;
-  HyperlinkStatic link("https://folioweave.org/", &parent);
+  CHyperlinkStatic link("https://folioweave.org/", &parent);
   link.AttachToText();
   QStringList opened;
   link.m_openWithDesktop = [&](const QString& target, OpenedFn done) {
@@ -278,7 +278,7 @@ void HyperlinkTest::openerExitStatusCounts() {
   qputenv("PATH", bin.path().toUtf8() + ":" + path);
   QWidget parent;
   const QString target = "https://folioweave.org/a gallery;rm -rf x";
-  HyperlinkStatic link(target, &parent);
+  CHyperlinkStatic link(target, &parent);
   link.AttachToText();
   link.m_htmlOpenCommand = [] { return std::optional<std::string>(); };
   QStringList messages;
@@ -333,7 +333,7 @@ void HyperlinkTest::viewSaysWhyAPageDidNotOpen() {
 
 void HyperlinkTest::attachTakesTextAsTarget() {
   QWidget parent;
-  HyperlinkStatic link("https://folioweave.org/", &parent);
+  CHyperlinkStatic link("https://folioweave.org/", &parent);
   link.setGeometry(10, 10, 400, 60);
   link.AttachToText();
   QCOMPARE(link.m_strTarget, QString("https://folioweave.org/"));
@@ -346,7 +346,7 @@ void HyperlinkTest::attachTakesTextAsTarget() {
   QCOMPARE(link.geometry(), QRect(10, 10, fm.horizontalAdvance(link.text()), fm.height()));
 
   // An empty text takes the target.
-  HyperlinkStatic empty("", &parent);
+  CHyperlinkStatic empty("", &parent);
   empty.m_strTarget = "mailto:someone@example.org";
   empty.AttachToText();
   QCOMPARE(empty.text(), QString("mailto:someone@example.org"));
@@ -354,7 +354,7 @@ void HyperlinkTest::attachTakesTextAsTarget() {
 
 void HyperlinkTest::setTargetUpdatesToolTip() {
   QWidget parent;
-  HyperlinkStatic link("Our web site", &parent);
+  CHyperlinkStatic link("Our web site", &parent);
   link.AttachToText();
   QCOMPARE(link.toolTip(), QString("Our web site"));
   link.SetTarget("https://folioweave.org/about");
@@ -382,7 +382,7 @@ void HyperlinkTest::fitRectToText() {
   QFETCH(QRect, rect);
   QFETCH(int, nAlign);
   QFETCH(QRect, expected);
-  QCOMPARE(HyperlinkStatic::FitRectToText(rect, QSize(60, 14), Qt::Alignment(nAlign)), expected);
+  QCOMPARE(CHyperlinkStatic::FitRectToText(rect, QSize(60, 14), Qt::Alignment(nAlign)), expected);
 }
 
 QTEST_MAIN(HyperlinkTest)

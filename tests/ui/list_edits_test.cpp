@@ -99,7 +99,7 @@ void ListEditsTest::undoAndRedoEveryEdit() {
   ViewFixture f;
   Fill(f);
   CThumbPage& page = *f.m_pView->m_pThumbPage;
-  DragListCtrl* list = page.List();
+  CDragListCtrl* list = page.List();
   const QStringList before = Paths(f.m_pView->m_workList);
   if (edit == "add") {
     f.m_chosenFiles = {QString::fromStdString(f.MakePhoto("new.jpg"))};
@@ -226,7 +226,7 @@ void ListEditsTest::dropOnTheList() {
     QVERIFY(file.open(QIODevice::WriteOnly));
   }
   CThumbPage& page = *f.m_pView->m_pThumbPage;
-  DragListCtrl* list = page.List();
+  CDragListCtrl* list = page.List();
   const QStringList before = Paths(f.m_pView->m_workList);
 
   QMimeData mime;

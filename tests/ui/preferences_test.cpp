@@ -37,7 +37,7 @@ T* Child(const QDialog& dialog, const char* name) {
 
 // Nothing stored: Generate asks, as it always did, one job per core, exact thumbnails, no cleaning.
 void PreferencesTest::defaultsAreTodaysBehaviour() {
-  PreferencesDialog dialog;
+  CPreferencesDialog dialog;
   QVERIFY(dialog.Settings() == ProgramSettings());
   QCOMPARE(Child<QComboBox>(dialog, "existingThumbnails")->currentIndex(), 0);
   QCOMPARE(Child<QSpinBox>(dialog, "jobs")->text(), Child<QSpinBox>(dialog, "jobs")->specialValueText());
@@ -48,7 +48,7 @@ void PreferencesTest::defaultsAreTodaysBehaviour() {
 
 void PreferencesTest::okStoresWhatIsShownAndItComesBack() {
   {
-    PreferencesDialog dialog;
+    CPreferencesDialog dialog;
     Child<QComboBox>(dialog, "existingThumbnails")->setCurrentIndex(1);
     Child<QSpinBox>(dialog, "jobs")->setValue(3);
     Child<QCheckBox>(dialog, "fast")->click();
@@ -69,7 +69,7 @@ void PreferencesTest::okStoresWhatIsShownAndItComesBack() {
   expected.m_nJobs = 3;
   expected.m_bFast = expected.m_bClean = expected.m_bOpenFolder = true;
   QVERIFY(ProgramSettings::Load() == expected);
-  PreferencesDialog again;
+  CPreferencesDialog again;
   QVERIFY(again.Settings() == expected);
   QCOMPARE(Child<QComboBox>(again, "existingThumbnails")->currentIndex(), 1);
 
@@ -77,7 +77,7 @@ void PreferencesTest::okStoresWhatIsShownAndItComesBack() {
   for (ExistingThumbnails choice :
        {ExistingThumbnails::kAsk, ExistingThumbnails::kRemakeChanged, ExistingThumbnails::kRemakeAll}) {
     expected.m_existing = choice;
-    PreferencesDialog dialog;
+    CPreferencesDialog dialog;
     dialog.SetSettings(expected);
     dialog.accept();
     QVERIFY(ProgramSettings::Load() == expected);
@@ -85,7 +85,7 @@ void PreferencesTest::okStoresWhatIsShownAndItComesBack() {
 }
 
 void PreferencesTest::cancelStoresNothing() {
-  PreferencesDialog dialog;
+  CPreferencesDialog dialog;
   Child<QComboBox>(dialog, "existingThumbnails")->setCurrentIndex(2);
   Child<QCheckBox>(dialog, "clean")->click();
   dialog.reject();
@@ -122,7 +122,7 @@ void PreferencesTest::handEditedValues() {
   QCOMPARE(loaded.m_nJobs, nJobs);
   QVERIFY(loaded.m_existing == existing);
   QCOMPARE(loaded.m_bClean, bClean);
-  PreferencesDialog dialog;
+  CPreferencesDialog dialog;
   QVERIFY(dialog.Settings() == loaded);
 }
 

@@ -49,7 +49,7 @@ class ThumbPageTest : public QObject {
   }
   QPlainTextEdit* Caption(ViewFixture& f) { return f.m_pView->m_pThumbPage->CaptionField(); }
   void ClickRow(ViewFixture& f, int row, Qt::KeyboardModifiers mods = {}) {
-    DragListCtrl* list = f.m_pView->m_pThumbPage->List();
+    CDragListCtrl* list = f.m_pView->m_pThumbPage->List();
     QRect r = list->visualItemRect(list->topLevelItem(row));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, mods, r.center());
   }
@@ -146,7 +146,7 @@ void ThumbPageTest::groupCancelledChangesNothing() {
 }
 
 void ThumbPageTest::groupNameDialogTakesAtMost64() {
-  GroupNameDialog dialog;
+  CGroupNameDialog dialog;
   QCOMPARE(dialog.windowTitle(), QString("Group Name"));
   dialog.show();
   QVERIFY(dialog.NameField()->text().isEmpty());
@@ -157,7 +157,7 @@ void ThumbPageTest::groupNameDialogTakesAtMost64() {
 void ThumbPageTest::reorderKeepsCaptionsAndGroups() {
   ViewFixture f;
   Fill(f);
-  DragListCtrl* list = f.m_pView->m_pThumbPage->List();
+  CDragListCtrl* list = f.m_pView->m_pThumbPage->List();
   f.SelectRows({1});
   QVERIFY(list->BeginDrag(list->visualItemRect(list->topLevelItem(1)).center()));
   list->HighlightRow(3);
@@ -185,7 +185,7 @@ void ThumbPageTest::captionBeingTypedSurvivesRebuilds() {
   Fill(f);
   ClickRow(f, 1);
   Caption(f)->setPlainText("typed for B");
-  DragListCtrl* list = f.m_pView->m_pThumbPage->List();
+  CDragListCtrl* list = f.m_pView->m_pThumbPage->List();
   if (action == "drag") {
     QVERIFY(list->BeginDrag(list->visualItemRect(list->topLevelItem(1)).center()));
     list->HighlightRow(3);
@@ -208,7 +208,7 @@ void ThumbPageTest::captionBeingTypedSurvivesRebuilds() {
 void ThumbPageTest::listColumnsAndHeaders() {
   ViewFixture f;
   Fill(f);
-  DragListCtrl* list = f.m_pView->m_pThumbPage->List();
+  CDragListCtrl* list = f.m_pView->m_pThumbPage->List();
   QCOMPARE(list->headerItem()->text(0), QString("Image Files"));
   QCOMPARE(list->headerItem()->text(1), QString("Group"));
   QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
@@ -225,7 +225,7 @@ void ThumbPageTest::rowsShowWhichPhotosHaveCaptions() {
       {"a.jpg", "cap A", ""}, {"b.jpg", longCaption, "G1"}, {"c.jpg", "", ""}, {"gone.jpg", "cap G", ""}};
   f.m_pView->OnInitialUpdate();
   CThumbPage& page = *f.m_pView->m_pThumbPage;
-  DragListCtrl* list = page.List();
+  CDragListCtrl* list = page.List();
   QCOMPARE(list->headerItem()->text(kCaptionColumn), QString("Caption"));
   auto shown = [&] {
     QStringList captions;
@@ -280,7 +280,7 @@ void ThumbPageTest::missingPhotoIsMarked() {
   f.UseGallery({"a.jpg", "sub/b.jpg"});
   std::remove((f.dir() + "sub/b.jpg").c_str());
   f.m_pView->RefreshImageList();
-  DragListCtrl* list = f.m_pView->m_pThumbPage->List();
+  CDragListCtrl* list = f.m_pView->m_pThumbPage->List();
   QCOMPARE(f.Rows(), (QStringList{"a.jpg|", "sub/b.jpg|"}));
   QVERIFY(!list->topLevelItem(0)->data(0, kMissingRole).toBool());
   QVERIFY(list->topLevelItem(0)->toolTip(0).isEmpty());
@@ -296,7 +296,7 @@ void ThumbPageTest::missingPhotoIsMarked() {
 void ThumbPageTest::selectAllShowsTheLastCaption() {
   ViewFixture f;
   Fill(f);
-  DragListCtrl* list = f.m_pView->m_pThumbPage->List();
+  CDragListCtrl* list = f.m_pView->m_pThumbPage->List();
   list->setFocus();
   QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
   QCOMPARE(list->selectedItems().size(), 4);
@@ -322,7 +322,7 @@ void ThumbPageTest::dragInALongListKeepsEveryEntry() {
   f.m_pView->OnInitialUpdate();
   ImageList expected = f.m_doc.m_images;
   MoveImagesBelow(expected, {3, 5, 6}, 9);
-  DragListCtrl* list = f.m_pView->m_pThumbPage->List();
+  CDragListCtrl* list = f.m_pView->m_pThumbPage->List();
   f.SelectRows({3, 5, 6});
   QVERIFY(list->BeginDrag(list->visualItemRect(list->topLevelItem(5)).center()));
   list->HighlightRow(9);
@@ -342,7 +342,7 @@ void ThumbPageTest::dragCarriesTheMissingMark() {
   f.UseGallery({"a.jpg", "gone.jpg", "b.jpg", "c.jpg"});
   std::remove((f.dir() + "gone.jpg").c_str());
   f.m_pView->RefreshImageList();
-  DragListCtrl* list = f.m_pView->m_pThumbPage->List();
+  CDragListCtrl* list = f.m_pView->m_pThumbPage->List();
   f.SelectRows({1});
   QVERIFY(list->BeginDrag(list->visualItemRect(list->topLevelItem(1)).center()));
   list->HighlightRow(2);

@@ -53,8 +53,8 @@ struct Gate {
 };
 
 // The file names are costs: "30.jpg" costs 30.
-ThumbnailLoader* SlowLoader(const std::shared_ptr<Gate>& gate, int nThreads) {
-  return new ThumbnailLoader(
+CThumbnailLoader* SlowLoader(const std::shared_ptr<Gate>& gate, int nThreads) {
+  return new CThumbnailLoader(
       48,
       [](const QString& path, qint64* pCost) {
         *pCost = QFileInfo(path).baseName().toLongLong();
@@ -196,28 +196,28 @@ void ThumbnailTest::standardMakeTurnsAndStores() {
   MakeTurnedJpeg(path, 40, 20);
   const QString file = QString::fromStdString(path);
   qint64 cost = 0;
-  QVERIFY(ThumbnailLoader::StandardProbe(file, 48, &cost).isNull());
+  QVERIFY(CThumbnailLoader::StandardProbe(file, 48, &cost).isNull());
   QCOMPARE(cost, QFileInfo(file).size());
-  QImage made = ThumbnailLoader::StandardMake(file, 48);
+  QImage made = CThumbnailLoader::StandardMake(file, 48);
   QCOMPARE(made.size(), QSize(20, 40));
   // The next probe finds it in the cache, under the name file managers look for.
-  QImage cached = ThumbnailLoader::StandardProbe(file, 48, &cost);
+  QImage cached = CThumbnailLoader::StandardProbe(file, 48, &cost);
   QCOMPARE(cached.size(), QSize(20, 40));
   QVERIFY(QFileInfo::exists(ThumbnailCachePath(QFile::encodeName(file), ThumbnailCacheSize::kNormal)));
   // A file that is gone costs nothing to try again; one that is no picture gives nothing.
-  QVERIFY(ThumbnailLoader::StandardProbe(file + "x", 48, &cost).isNull());
+  QVERIFY(CThumbnailLoader::StandardProbe(file + "x", 48, &cost).isNull());
   QVERIFY(cost < 0);
   const std::string text = photos.path().toStdString() + "/notes.jpg";
   std::ofstream(text) << "not a picture";
-  QVERIFY(ThumbnailLoader::StandardMake(QString::fromStdString(text), 48).isNull());
+  QVERIFY(CThumbnailLoader::StandardMake(QString::fromStdString(text), 48).isNull());
 }
 
 void ThumbnailTest::uiThreadNeverWaitsAndCheapestFirst() {
   Watchdog watchdog("the loader blocked the UI thread");
   auto gate = std::make_shared<Gate>();
-  std::unique_ptr<ThumbnailLoader> loader(SlowLoader(gate, 1));
+  std::unique_ptr<CThumbnailLoader> loader(SlowLoader(gate, 1));
   QStringList ready;
-  connect(loader.get(), &ThumbnailLoader::Ready, [&](const QString& path) { ready << path; });
+  connect(loader.get(), &CThumbnailLoader::Ready, [&](const QString& path) { ready << path; });
   // The first Make holds the only worker; the others wait their turn, probed.
   QVERIFY(loader->Picture("/p/50.jpg").isNull());
   QVERIFY(WaitFor([&] { return gate->m_nWaiting == 1; }));
@@ -245,7 +245,7 @@ void ThumbnailTest::pageDrawsWhileTheLoaderIsSlow() {
   CThumbPage* page = f.m_pView->m_pThumbPage;
   page->SetThumbnailLoader(SlowLoader(gate, 2));
   f.m_pView->RefreshImageList();
-  DragListCtrl* list = page->List();
+  CDragListCtrl* list = page->List();
   list->viewport()->repaint();
   QVERIFY(WaitFor([&] { return gate->m_nWaiting == 2; }));
   list->setFocus();
@@ -271,7 +271,7 @@ void ThumbnailTest::rowsFollowPhotosChangedOnDisk() {
   ViewFixture f;
   f.UseGallery({"1.jpg", "2.jpg"});
   CThumbPage* page = f.m_pView->m_pThumbPage;
-  ThumbnailLoader* loader = page->Thumbnails();
+  CThumbnailLoader* loader = page->Thumbnails();
   const QString one = page->RowPicturePath(0);
   const QString two = page->RowPicturePath(1);
   auto shown = [&](const QString& path) {
@@ -279,7 +279,7 @@ void ThumbnailTest::rowsFollowPhotosChangedOnDisk() {
     return loader->Picture(path).size();
   };
   QVERIFY(WaitFor([&] { return shown(one) == QSize(32, 24) && shown(two) == QSize(32, 24); }));
-  PhotoPreview* preview = page->Preview();
+  CPhotoPreview* preview = page->Preview();
   f.SelectRows({0});
   QVERIFY(WaitFor([&] { return !preview->pixmap().isNull(); }));
   const QSize previewed = preview->pixmap().size();
@@ -308,7 +308,7 @@ void ThumbnailTest::previewFollowsTheSelection() {
   std::remove((f.dir() + "gone.jpg").c_str());
   f.m_pView->RefreshImageList();
   CThumbPage* page = f.m_pView->m_pThumbPage;
-  PhotoPreview* preview = page->Preview();
+  CPhotoPreview* preview = page->Preview();
   f.SelectRows({0, 1});
   QCOMPARE(preview->Photo(), QString::fromStdString(f.dir() + "2.jpg"));
   QVERIFY(WaitFor([&] { return !preview->pixmap().isNull(); }));
@@ -332,16 +332,16 @@ void ThumbnailTest::doubleClickOpensTheViewer() {
   std::ofstream(f.dir() + "notes.jpg", std::ios::trunc) << "not a picture";
   f.m_pView->RefreshImageList();
   CThumbPage* page = f.m_pView->m_pThumbPage;
-  DragListCtrl* list = page->List();
+  CDragListCtrl* list = page->List();
   QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
                      list->visualItemRect(list->topLevelItem(0)).center());
   QCOMPARE(page->Viewers().size(), 1);
-  PhotoViewer* viewer = page->Viewers().at(0);
+  CPhotoViewer* viewer = page->Viewers().at(0);
   QVERIFY(viewer->isVisible());
   QVERIFY(WaitFor([&] { return !viewer->Picture()->pixmap().isNull(); }));
   QCOMPARE(viewer->Picture()->pixmap().size(), QSize(40, 30));
   page->OpenViewer(page->RowPicturePath(1));
-  PhotoViewer* broken = page->Viewers().at(1);
+  CPhotoViewer* broken = page->Viewers().at(1);
   QVERIFY(WaitFor([&] { return broken->Picture()->text().endsWith("cannot be read as a picture."); }));
   viewer->close();
   QVERIFY(WaitFor([&] { return page->Viewers().at(0).isNull(); }));

@@ -60,7 +60,7 @@ bool ViewFixture::ButtonEnabled(int nPage, ControlName id) const {
 
 QStringList ViewFixture::Rows() const {
   QStringList rows;
-  DragListCtrl* list = m_pView->m_pThumbPage->List();
+  CDragListCtrl* list = m_pView->m_pThumbPage->List();
   for (int i = 0; i < list->topLevelItemCount(); ++i) {
     rows << list->topLevelItem(i)->text(0) + "|" + list->topLevelItem(i)->text(1);
   }
@@ -68,7 +68,7 @@ QStringList ViewFixture::Rows() const {
 }
 
 void ViewFixture::SelectRows(const std::vector<int>& rows) {
-  DragListCtrl* list = m_pView->m_pThumbPage->List();
+  CDragListCtrl* list = m_pView->m_pThumbPage->List();
   for (int row : rows) {
     list->selectionModel()->select(list->model()->index(row, 0),
                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
