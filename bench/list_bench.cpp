@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   const double openMs = Ms(timer);
 
-  CDragListCtrl* list = view.m_pThumbPage->List();
+  CDragListCtrl* list = view.ThumbPage()->List();
   timer.restart();
   list->selectAll();
   QApplication::processEvents();
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   list->setCurrentItem(list->topLevelItem(row), 0,
                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   QApplication::processEvents();
-  const std::string moved = view.m_workList[row].m_strPath;
+  const std::string moved = view.WorkList()[row].m_strPath;
   timer.restart();
   if (!list->BeginDrag(list->visualItemRect(list->topLevelItem(row)).center())) {
     std::fprintf(stderr, "list_bench: the drag did not start\n");
@@ -72,10 +72,10 @@ int main(int argc, char** argv) {
   list->HighlightRow(row + 5);
   list->Drop();
   // ReorderDone is queued: the drag is over once the working list has taken the new order.
-  while (view.m_workList[row + 5].m_strPath != moved) QApplication::processEvents();
+  while (view.WorkList()[row + 5].m_strPath != moved) QApplication::processEvents();
   QApplication::processEvents();
   const double dragMs = Ms(timer);
-  if (view.m_workList[row + 5].m_strCaption != "caption " + std::to_string(row)) {
+  if (view.WorkList()[row + 5].m_strCaption != "caption " + std::to_string(row)) {
     std::fprintf(stderr, "list_bench: the moved photo lost its caption\n");
     return 1;
   }
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
   }
   // Sorting by date taken: the headers are read on a worker, so the UI thread's longest step while they
   // are read stays that of an idle window; then the whole wait until the order is in.
-  CThumbPage& page = *view.m_pThumbPage;
+  CThumbPage& page = *view.ThumbPage();
   double sortWorstMs = 0;
   QElapsedTimer total;
   total.start();

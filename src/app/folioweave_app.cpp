@@ -99,9 +99,7 @@ bool CFolioweaveApp::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-bool CFolioweaveApp::BuildRunning() const {
-  return m_doc.IsBuildRunning() || (View() && View()->m_pProgress);
-}
+bool CFolioweaveApp::BuildRunning() const { return m_doc.IsBuildRunning() || (View() && View()->Progress()); }
 
 QString CFolioweaveApp::DocumentTitle() const {
   return m_strPathName.isEmpty() ? tr("Untitled") : QFileInfo(m_strPathName).fileName();

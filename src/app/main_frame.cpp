@@ -112,7 +112,7 @@ void CMainFrame::CreateMenus() {
   file->addSeparator();
   AddCommand(file, kCmdAppExit, tr("E&xit"), tr("Quit the application; prompts to save the gallery\nExit"));
 
-  AddEditMenu(menuBar(), *m_pView->m_pThumbPage);
+  AddEditMenu(menuBar(), *m_pView->ThumbPage());
 
   QMenu* view = menuBar()->addMenu(tr("&View"));
   QAction* toolbar =
@@ -196,7 +196,7 @@ void CMainFrame::CreateStatusBar() {
   m_pOpenFolder->hide();
   bar->addWidget(m_pOpenFolder);
   connect(m_pOpenFolder, &QToolButton::clicked, this, [this] {
-    if (!m_strWrittenFolder.isEmpty()) m_pView->m_openPage(m_strWrittenFolder);
+    if (!m_strWrittenFolder.isEmpty()) m_pView->OpenPage(m_strWrittenFolder);
   });
   connect(
       m_pView, &CFolioweaveView::GalleryWritten, this,
@@ -263,9 +263,9 @@ void CMainFrame::SayBuildRunning() {
 
 void CMainFrame::RestoreWindowGeometry() {
   // The view fits the window to the sheet only when nothing here chose a size.
-  m_pView->m_bSized = true;
+  m_pView->KeepWindowSize();
   // The divider between the list and the caption area comes back with the window.
-  m_pView->m_pThumbPage->RestoreSplitterState(
+  m_pView->ThumbPage()->RestoreSplitterState(
       QSettings().value(QStringLiteral("MainWindow/ThumbnailSplitter")).toByteArray());
   if (restoreGeometry(QSettings().value(QStringLiteral("MainWindow/Geometry")).toByteArray())) return;
   const QScreen* screen = this->screen();
@@ -285,7 +285,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   if (m_app.CanCloseFrame()) {
     QSettings settings;
     settings.setValue(QStringLiteral("MainWindow/Geometry"), saveGeometry());
-    settings.setValue(QStringLiteral("MainWindow/ThumbnailSplitter"), m_pView->m_pThumbPage->SplitterState());
+    settings.setValue(QStringLiteral("MainWindow/ThumbnailSplitter"), m_pView->ThumbPage()->SplitterState());
     event->accept();
   } else {
     event->ignore();
@@ -305,9 +305,9 @@ void CMainFrame::dropEvent(QDropEvent* event) {
       SayBuildRunning();
       return;
     }
-    m_pView->m_pSheet->setCurrentWidget(m_pView->m_pThumbPage);
-    m_pView->m_pThumbPage->EnsureInitialized();
-    m_pView->m_pThumbPage->DropFiles(paths, -1);
+    m_pView->Sheet()->setCurrentWidget(m_pView->ThumbPage());
+    m_pView->ThumbPage()->EnsureInitialized();
+    m_pView->ThumbPage()->DropFiles(paths, -1);
     return;
   }
   for (const QUrl& url : event->mimeData()->urls()) {
@@ -338,7 +338,7 @@ void CMainFrame::OnImageAcquired(GlobalHandle dib) {
         ShowMessage(this, QMessageBox::Warning, QStringLiteral("Folioweave"), Q(why));
       });
   if (!name) return;
-  m_pView->m_pThumbPage->StorePendingCaption();
+  m_pView->ThumbPage()->StorePendingCaption();
   AddImage(m_pView->WorkList(), *name, "", m_pView->GetImageDirectory());
   m_pView->RefreshImageList();
   m_pView->MarkModified();

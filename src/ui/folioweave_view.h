@@ -52,17 +52,18 @@ class CFolioweaveView : public QWidget, public PageHost {
   // Called by the progress dialog when the build's worker has ended. Edits still pending stay.
   void BuildEnded();
 
-  // Opens a generated page; the desktop's default browser unless a test replaces it.
-  std::function<void(const QString&)> m_openPage;
+  // Opens a generated page or folder; the desktop's default program unless a test replaces it.
+  void OpenPage(const QString& path) const { m_openPage(path); }
+  void SetPageOpener(std::function<void(const QString&)> open) { m_openPage = std::move(open); }
 
-  CGallerySheet* m_pSheet = nullptr;
-  CThumbPage* m_pThumbPage = nullptr;
-  CHTMLThumbPage* m_pImagePage = nullptr;
-  CHTMLOptionsPage* m_pHtmlPage = nullptr;
-  bool m_bSized = false;  // the main window has been fitted to the sheet (once)
-  bool m_bModified = false;
-  CProgressDialog* m_pProgress = nullptr;
-  ImageList m_workList;
+  CGallerySheet* Sheet() const { return m_pSheet; }
+  CThumbPage* ThumbPage() const { return m_pThumbPage; }
+  CHTMLThumbPage* ImagePage() const { return m_pImagePage; }
+  CHTMLOptionsPage* HtmlPage() const { return m_pHtmlPage; }
+  // The build's progress window while a build runs, else null.
+  CProgressDialog* Progress() const { return m_pProgress; }
+  // The main window chose its own size (a remembered geometry): the view does not fit it to the sheet.
+  void KeepWindowSize() { m_bSized = true; }
 
  signals:
   // A build has started: commands that would change the document are off until BuildFinished.
@@ -80,6 +81,16 @@ class CFolioweaveView : public QWidget, public PageHost {
   void showEvent(QShowEvent* event) override;
 
  private:
+  std::function<void(const QString&)> m_openPage;
+  CGallerySheet* m_pSheet = nullptr;
+  CThumbPage* m_pThumbPage = nullptr;
+  CHTMLThumbPage* m_pImagePage = nullptr;
+  CHTMLOptionsPage* m_pHtmlPage = nullptr;
+  bool m_bSized = false;  // the main window has been fitted to the sheet (once)
+  bool m_bModified = false;
+  CProgressDialog* m_pProgress = nullptr;
+  ImageList m_workList;
+
   void StartBuild(bool bView);
   void UpdateAllPages();
 

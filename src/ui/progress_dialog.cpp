@@ -136,7 +136,7 @@ void CProgressDialog::AnnounceWrittenGallery(const BuildJob& job) {
   const QString folder = Q(SlashedPath(job.m_pDoc->m_strThumbDir));
   emit m_view.GalleryWritten(folder, Q(ViewPagePath(*job.m_pDoc)), job.m_bView);
   // View opens the first page itself.
-  if (m_settings.m_bOpenFolder && !job.m_bView) m_view.m_openPage(folder);
+  if (m_settings.m_bOpenFolder && !job.m_bView) m_view.OpenPage(folder);
 }
 
 void CProgressDialog::AddProblem(const QString& text) {
@@ -227,7 +227,7 @@ void CProgressDialog::OpenPage(const std::string& path) {
   CFolioweaveView* view = &m_view;
   QString page = Q(path);
   QMetaObject::invokeMethod(
-      view, [view, page] { view->m_openPage(page); }, Qt::QueuedConnection);
+      view, [view, page] { view->OpenPage(page); }, Qt::QueuedConnection);
 }
 
 }  // namespace fw

@@ -266,7 +266,7 @@ void AcquireTest::acquireWritesTheScanIntoTheList() {
   CFolioweaveView* view = app.View();
   QCOMPARE(int(view->WorkList().size()), 2);
   QCOMPARE(view->WorkList()[1].m_strPath, std::string("img1.jpg"));
-  QCOMPARE(view->m_pThumbPage->List()->topLevelItemCount(), 2);
+  QCOMPARE(view->ThumbPage()->List()->topLevelItemCount(), 2);
   QVERIFY(view->IsSheetModified());
   QVERIFY(!app.Twain().IsManagerOpen());  // the session ended with the transfer
   QTRY_VERIFY(!VisibleTopLevel<QWidget>("SourceWindow"));

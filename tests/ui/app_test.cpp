@@ -74,7 +74,7 @@ std::string CaptionOnDisk(const QString& project, const std::string& image) {
 
 // Types a caption for the first image as a person does: select its row, type, select another.
 void TypeCaption(CFolioweaveApp& app, const QString& text) {
-  CThumbPage* page = app.View()->m_pThumbPage;
+  CThumbPage* page = app.View()->ThumbPage();
   page->List()->setCurrentItem(page->List()->topLevelItem(0));
   auto* field = qobject_cast<QPlainTextEdit*>(page->Control(kIdCaption));
   field->setPlainText(text);
@@ -144,7 +144,7 @@ void AppTest::startsWithProjectListed() {
   QVERIFY(app.InitInstance(Args(project)));
   QCOMPARE(app.MainFrame()->windowTitle(), QString("gallery.fwd[*] - Folioweave Application"));
   QVERIFY(!app.MainFrame()->isWindowModified());
-  CDragListCtrl* list = app.View()->m_pThumbPage->List();
+  CDragListCtrl* list = app.View()->ThumbPage()->List();
   QCOMPARE(list->topLevelItemCount(), 2);
   QCOMPARE(list->topLevelItem(1)->text(0), QString("b.jpg"));
   QCOMPARE(app.RecentFiles(), QStringList{project});
@@ -170,7 +170,7 @@ void AppTest::movedProjectOpensModified() {
   QVERIFY(app.Document().IsModified());
   QVERIFY(app.MainFrame()->isWindowModified());
   QCOMPARE(QString::fromStdString(app.Document().m_strImageDir), copy + "/photos/");
-  QCOMPARE(app.View()->m_pThumbPage->List()->topLevelItemCount(), 7);
+  QCOMPARE(app.View()->ThumbPage()->List()->topLevelItemCount(), 7);
   AnswerNextModal("No");
   QVERIFY(app.MainFrame()->close());
 }
@@ -250,8 +250,8 @@ void AppTest::newWithGalleryPropertiesLoadsDirectory() {
   std::string dir = home.path().toStdString() + "/";
   QCOMPARE(app.Document().m_strImageDir, dir);
   QCOMPARE(app.Document().m_strThumbDir, dir + "thumbs/");
-  QCOMPARE(app.View()->m_pThumbPage->List()->topLevelItemCount(), 2);
-  QCOMPARE(app.View()->m_pThumbPage->List()->topLevelItem(0)->text(0), QString("a.bmp"));
+  QCOMPARE(app.View()->ThumbPage()->List()->topLevelItemCount(), 2);
+  QCOMPARE(app.View()->ThumbPage()->List()->topLevelItem(0)->text(0), QString("a.bmp"));
   app.MainFrame()->close();
 }
 
@@ -432,7 +432,7 @@ void AppTest::commandsOffDuringBuild() {
     if (!modal || modal->windowTitle() != "Warning") return;
     timer->stop();
     during = enabled();
-    bSheetOff = !app.View()->m_pThumbPage->Control(kIdAdd)->isEnabled();
+    bSheetOff = !app.View()->ThumbPage()->Control(kIdAdd)->isEnabled();
     modal->findChild<QPushButton*>("no")->click();
   });
   timer->start(10);
@@ -442,7 +442,7 @@ void AppTest::commandsOffDuringBuild() {
   QCOMPARE(during, QStringList());
   QVERIFY(bSheetOff);
   QCOMPARE(enabled(), all);
-  QVERIFY(app.View()->m_pThumbPage->Control(kIdAdd)->isEnabled());
+  QVERIFY(app.View()->ThumbPage()->Control(kIdAdd)->isEnabled());
   app.Twain().SetAvailableForTest(false);
 }
 
@@ -573,7 +573,7 @@ void AppTest::droppedProjectOpens() {
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(app.MainFrame(), &drop);
   QCOMPARE(app.PathName(), project);
-  QCOMPARE(app.View()->m_pThumbPage->List()->topLevelItemCount(), 3);
+  QCOMPARE(app.View()->ThumbPage()->List()->topLevelItemCount(), 3);
   app.MainFrame()->close();
 }
 
@@ -601,10 +601,10 @@ void AppTest::acceleratorsAndToolbar() {
   QVERIFY(!frame->Action("cmd57600"));
   // Ctrl+S reaches the frame while the focus is inside a page: a new gallery asks where to save.
   QVERIFY(QTest::qWaitForWindowExposed(frame));
-  app.View()->m_pThumbPage->Control(kIdBrowse)->setFocus();
+  app.View()->ThumbPage()->Control(kIdBrowse)->setFocus();
   QString caption;
   AnswerNextModal("Cancel", &caption);
-  QTest::keyClick(app.View()->m_pThumbPage->Control(kIdBrowse), Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(app.View()->ThumbPage()->Control(kIdBrowse), Qt::Key_S, Qt::ControlModifier);
   QCOMPARE(caption, QString("Save As"));
   frame->close();
 }
@@ -614,7 +614,7 @@ void AppTest::acquiredImageKeepsTypedCaption() {
   QString project = MakeProject(tmp.path(), {"a.jpg", "b.jpg"});
   CFolioweaveApp app;
   QVERIFY(app.InitInstance(Args(project)));
-  CThumbPage* page = app.View()->m_pThumbPage;
+  CThumbPage* page = app.View()->ThumbPage();
   page->List()->topLevelItem(1)->setSelected(true);
   page->CaptionField()->selectAll();
   QTest::keyClicks(page->CaptionField(), "Typed");
@@ -672,7 +672,7 @@ void AppTest::statusBarSaysWhereTheGalleryWent() {
   CFolioweaveApp app;
   QVERIFY(app.InitInstance(Args(project)));
   QStringList opened;
-  app.View()->m_openPage = [&](const QString& path) { opened << path; };
+  app.View()->SetPageOpener([&](const QString& path) { opened << path; });
   auto* ready = app.MainFrame()->findChild<QLabel*>("readyPane");
   auto* open = app.MainFrame()->findChild<QToolButton*>("openGalleryFolder");
   QVERIFY(ready && open);

@@ -129,13 +129,13 @@ void BuildTest::generateWritesGallery() {
   f.m_doc.m_images[1].m_strCaption = "Bee";
   f.m_pView->OnInitialUpdate();
   f.Start();
-  QPointer<CProgressDialog> progress = f.m_pView->m_pProgress;
+  QPointer<CProgressDialog> progress = f.m_pView->Progress();
   QVERIFY(progress);
   QVERIFY(progress->isVisible());
   QCOMPARE(progress->windowTitle(), QString("Converting Thumbnails and Generating HTML"));
   QCOMPARE(progress->ProgressBar()->maximum(), 4);
   QVERIFY(f.WaitForBuilds());
-  QVERIFY(f.m_pView->m_pProgress == nullptr);
+  QVERIFY(f.m_pView->Progress() == nullptr);
   // The bar ends at N of N + 2; the dialog is gone.
   QVERIFY(WaitFor([&] { return progress.isNull(); }));
   std::string page = ReadFile(f.dir() + "thumbs/gallery.html");
@@ -148,7 +148,7 @@ void BuildTest::generateWritesGallery() {
 void BuildTest::viewOpensFirstPage() {
   BuildFixture f({"a.jpg"});
   f.Start(kIdView);
-  QCOMPARE(f.m_pView->m_pProgress->windowTitle(),
+  QCOMPARE(f.m_pView->Progress()->windowTitle(),
            QString("Converting Thumbnails and Generating HTML for Viewing"));
   QVERIFY(WaitFor([&] { return f.m_finished.count() == 1 && !f.m_opened.empty(); }));
   QCOMPARE(f.m_opened.size(), size_t(1));
@@ -164,7 +164,7 @@ void BuildTest::cancelAfterQuestionQueuedDoesNotFreeze() {
   int nBoxes = 0;
   f.CloseEveryModal(&nBoxes);
   f.Start();
-  QPointer<CProgressDialog> progress = f.m_pView->m_pProgress;
+  QPointer<CProgressDialog> progress = f.m_pView->Progress();
   QVERIFY(WaitWithoutEvents([&] { return progress->MessagesPosted() >= 1; }));
   {
     Watchdog watchdog("Cancel pressed while the worker's question was queued");
@@ -184,7 +184,7 @@ void BuildTest::cancelAfterErrorQueuedDoesNotFreeze() {
   BuildFixture f(Photos(6));
   WriteFile(f.dir() + "thumbs", "a file where the thumbnail folder should be");
   f.Start();
-  QPointer<CProgressDialog> progress = f.m_pView->m_pProgress;
+  QPointer<CProgressDialog> progress = f.m_pView->Progress();
   QVERIFY(WaitWithoutEvents([&] { return progress->MessagesPosted() >= 1; }));
   {
     Watchdog watchdog("Cancel pressed while the worker's error was queued");
@@ -206,10 +206,10 @@ void BuildTest::cancelAfterErrorQueuedDoesNotFreeze() {
 void BuildTest::cancelAtOnceWritesNoPage() {
   BuildFixture f(Photos(8));
   f.Start();
-  f.m_pView->m_pProgress->findChild<QPushButton*>("cancel")->click();
+  f.m_pView->Progress()->findChild<QPushButton*>("cancel")->click();
   // Cancel asks; the dialog goes when the worker has finished its image.
   QVERIFY(f.WaitForBuilds());
-  QVERIFY(f.m_pView->m_pProgress == nullptr);
+  QVERIFY(f.m_pView->Progress() == nullptr);
   QVERIFY(!FileExists(f.dir() + "thumbs/gallery.html"));
   QVERIFY(f.ButtonEnabled(0, kIdGenerate));
 }
@@ -307,7 +307,7 @@ void BuildTest::missingImagesLeftOutAndKept() {
   QString details;
   AnswerNextModal("OK", nullptr, &text, nullptr, &details);
   f.Start();
-  QCOMPARE(f.m_pView->m_pProgress->ProgressBar()->maximum(), 3 + 2);
+  QCOMPARE(f.m_pView->Progress()->ProgressBar()->maximum(), 3 + 2);
   QVERIFY(WaitFor([&] { return f.m_finished.count() == 1 && !text.isEmpty(); }));
   QCOMPARE(text, QString("The gallery was built with 1 problem."));
   QCOMPARE(details, QString::fromStdString(
@@ -326,9 +326,9 @@ void BuildTest::editsDuringBuildAreKept() {
   // The build waits on the question; meanwhile an edit reaches the working list (as an acquired scan
   // would) and Apply is tried: the document stays as the build reads it.
   f.OnWarning([&](QWidget* modal) {
-    auto* page = f.m_pView->m_pThumbPage;
+    auto* page = f.m_pView->ThumbPage();
     bSheetOff = !page->Control(kIdCaption)->isEnabledTo(nullptr) || !page->Control(kIdAdd)->isEnabled();
-    f.m_pView->m_workList.pop_back();
+    f.m_pView->WorkList().pop_back();
     f.m_pView->RefreshImageList();
     f.m_pView->MarkModified();
     bSheetOff = bSheetOff && !f.ButtonEnabled(0, kIdApply);
@@ -343,7 +343,7 @@ void BuildTest::editsDuringBuildAreKept() {
   QCOMPARE(f.Rows(), QStringList{"a.jpg|"});
   QVERIFY(f.m_pView->IsSheetModified());
   QVERIFY(f.ButtonEnabled(0, kIdApply));
-  QVERIFY(f.m_pView->m_pThumbPage->Control(kIdAdd)->isEnabled());
+  QVERIFY(f.m_pView->ThumbPage()->Control(kIdAdd)->isEnabled());
   f.Click(0, kIdApply);
   QCOMPARE(f.m_doc.m_images.size(), size_t(1));
 }
@@ -352,7 +352,7 @@ void BuildTest::editsDuringBuildAreKept() {
 void BuildTest::undoHistoryOutlastsABuild() {
   BuildFixture f({"a.jpg", "b.jpg"});
   f.m_pView->OnInitialUpdate();
-  CThumbPage& page = *f.m_pView->m_pThumbPage;
+  CThumbPage& page = *f.m_pView->ThumbPage();
   f.SelectRows({0});
   page.CaptionField()->setPlainText(QStringLiteral("Harbour"));
   f.Click(0, kIdApply);
@@ -363,7 +363,7 @@ void BuildTest::undoHistoryOutlastsABuild() {
   page.Edits().Undo();  // the Apply
   QCOMPARE(f.m_doc.m_images[0].m_strCaption, std::string());
   page.Edits().Undo();  // the caption
-  QCOMPARE(f.m_pView->m_workList[0].m_strCaption, std::string());
+  QCOMPARE(f.m_pView->WorkList()[0].m_strCaption, std::string());
   QVERIFY(!page.Edits().Stack().canUndo());
   page.Edits().Redo();
   page.Edits().Redo();
@@ -389,7 +389,7 @@ void BuildTest::problemsCollectedInOneBox() {
   });
   QSignalSpy written(f.m_pView, &CFolioweaveView::GalleryWritten);
   f.Start();
-  QPointer<CProgressDialog> progress = f.m_pView->m_pProgress;
+  QPointer<CProgressDialog> progress = f.m_pView->Progress();
   QVERIFY(WaitFor([&] { return f.m_finished.count() == 1 && nBoxes > 0; }));
   QVERIFY(WaitFor([&] { return progress.isNull(); }));
   QCOMPARE(nBoxes, 1);
@@ -416,7 +416,7 @@ void BuildTest::stopAtFirstProblem() {
   // Ticked in an earlier build; the choice is kept.
   QSettings().setValue("Build/StopAtFirstProblem", true);
   f.Start();
-  QVERIFY(f.m_pView->m_pProgress->findChild<QCheckBox*>("stopAtFirst")->isChecked());
+  QVERIFY(f.m_pView->Progress()->findChild<QCheckBox*>("stopAtFirst")->isChecked());
   QVERIFY(WaitFor([&] { return f.m_finished.count() == 1 && !text.isEmpty(); }));
   QCOMPARE(text, QString("The build was stopped after 1 problem; no page was written."));
   QCOMPARE(details, QString::fromStdString("Cannot open image file " + f.dir() + "p3.jpg\n"));

@@ -204,7 +204,7 @@ class DesktopEndToEnd : public QObject {
   void saveAndClose();
 
  private:
-  CThumbPage* Page() const { return m_pApp->View()->m_pThumbPage; }
+  CThumbPage* Page() const { return m_pApp->View()->ThumbPage(); }
   CDragListCtrl* List() const { return Page()->List(); }
   QLabel* StatusText() const { return m_pApp->MainFrame()->statusBar()->findChild<QLabel*>("readyPane"); }
   void ApplyAndWait();

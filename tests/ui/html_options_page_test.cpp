@@ -47,16 +47,16 @@ class HtmlOptionsPageTest : public QObject {
 
  private:
   CHTMLOptionsPage* Show(ViewFixture& f) {
-    f.m_pView->m_pSheet->setCurrentIndex(2);
+    f.m_pView->Sheet()->setCurrentIndex(2);
     // Controls made while the page is being shown appear with the next turn of the event loop.
     QCoreApplication::processEvents();
-    CHTMLOptionsPage* page = f.m_pView->m_pHtmlPage;
+    CHTMLOptionsPage* page = f.m_pView->HtmlPage();
     if (!page->IsInitialized()) qFatal("the HTML Options page was not initialised by showing it");
     return page;
   }
   template <class T>
   T* Ctl(ViewFixture& f, ControlName id) {
-    return f.m_pView->m_pHtmlPage->ControlAs<T>(id);
+    return f.m_pView->HtmlPage()->ControlAs<T>(id);
   }
 };
 
@@ -454,9 +454,9 @@ void HtmlOptionsPageTest::everyValueThroughApplyAndProject() {
   CFolioweaveView view(reloaded);
   view.OnInitialUpdate();
   view.show();
-  view.m_pSheet->setCurrentIndex(2);
+  view.Sheet()->setCurrentIndex(2);
   QCoreApplication::processEvents();
-  CHTMLOptionsPage* shown = view.m_pHtmlPage;
+  CHTMLOptionsPage* shown = view.HtmlPage();
   QCOMPARE(shown->ControlAs<QLineEdit>(kIdTitle)->text(), QString("My Trip"));
   QCOMPARE(shown->ControlAs<QLineEdit>(kIdCustomWidth)->text(), QString("1200"));
   QVERIFY(shown->ControlAs<QRadioButton>(kIdStyleBoth)->isChecked());
@@ -510,9 +510,9 @@ void HtmlOptionsPageTest::modernLookThroughApplyAndProject() {
   CFolioweaveView view(reloaded);
   view.OnInitialUpdate();
   view.show();
-  view.m_pSheet->setCurrentIndex(2);
+  view.Sheet()->setCurrentIndex(2);
   QCoreApplication::processEvents();
-  CHTMLOptionsPage* shown = view.m_pHtmlPage;
+  CHTMLOptionsPage* shown = view.HtmlPage();
   QVERIFY(shown->ControlAs<QRadioButton>(kIdLookModern)->isChecked());
   QCOMPARE(shown->ControlAs<QLineEdit>(kIdWebQuality)->text(), QString("70"));
   QVERIFY(shown->ControlAs<QCheckBox>(kIdLinkOriginals)->isChecked());

@@ -50,16 +50,16 @@ class HtmlThumbPageTest : public QObject {
 
  private:
   CHTMLThumbPage* Show(ViewFixture& f) {
-    f.m_pView->m_pSheet->setCurrentIndex(1);
+    f.m_pView->Sheet()->setCurrentIndex(1);
     // Controls made while the page is being shown appear with the next turn of the event loop.
     QCoreApplication::processEvents();
-    CHTMLThumbPage* page = f.m_pView->m_pImagePage;
+    CHTMLThumbPage* page = f.m_pView->ImagePage();
     if (!page->IsInitialized()) qFatal("the Image Options page was not initialised by showing it");
     return page;
   }
   template <class T>
   T* Ctl(ViewFixture& f, ControlName id) {
-    return f.m_pView->m_pImagePage->ControlAs<T>(id);
+    return f.m_pView->ImagePage()->ControlAs<T>(id);
   }
 };
 
@@ -344,7 +344,7 @@ void HtmlThumbPageTest::neverShownWritesNothing() {
   f.m_doc.m_nJpegQuality = 250;
   f.m_pView->OnInitialUpdate();
   f.m_pView->ApplyChanges();
-  QVERIFY(!f.m_pView->m_pImagePage->IsInitialized());
+  QVERIFY(!f.m_pView->ImagePage()->IsInitialized());
   QCOMPARE(f.m_doc.m_strThumbDir, std::string("no-separator"));
   QCOMPARE(f.m_doc.m_nJpegQuality, 250);
 }
@@ -398,9 +398,9 @@ void HtmlThumbPageTest::everyValueThroughApplyAndProject() {
   CFolioweaveView view(reloaded);
   view.OnInitialUpdate();
   view.show();
-  view.m_pSheet->setCurrentIndex(1);
+  view.Sheet()->setCurrentIndex(1);
   QCoreApplication::processEvents();
-  CHTMLThumbPage* page = view.m_pImagePage;
+  CHTMLThumbPage* page = view.ImagePage();
   QCOMPARE(page->ControlAs<QLineEdit>(kIdThumbDir)->text(), QString::fromStdString(f.dir() + "web/"));
   QCOMPARE(page->ControlAs<QLineEdit>(kIdThumbWidth)->text(), QString("150"));
   QVERIFY(!page->ControlAs<QLineEdit>(kIdThumbWidth)->isEnabled());

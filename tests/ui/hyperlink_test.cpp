@@ -320,7 +320,7 @@ void HyperlinkTest::viewSaysWhyAPageDidNotOpen() {
   const QString page = bin.path() + "/my gallery; x/index.html";
   QString caption, text;
   fw::test::AnswerNextModal("OK", &caption, &text);
-  view.m_openPage(page);
+  view.OpenPage(page);
   const bool bSaid = fw::test::WaitFor([&] { return !text.isEmpty(); });
   qputenv("PATH", path);
   QVERIFY(bSaid);

@@ -98,9 +98,9 @@ void ListEditsTest::undoAndRedoEveryEdit() {
   QFETCH(QStringList, after);
   ViewFixture f;
   Fill(f);
-  CThumbPage& page = *f.m_pView->m_pThumbPage;
+  CThumbPage& page = *f.m_pView->ThumbPage();
   CDragListCtrl* list = page.List();
-  const QStringList before = Paths(f.m_pView->m_workList);
+  const QStringList before = Paths(f.m_pView->WorkList());
   if (edit == "add") {
     f.m_chosenFiles = {QString::fromStdString(f.MakePhoto("new.jpg"))};
     f.Click(0, kIdAdd);
@@ -142,15 +142,15 @@ void ListEditsTest::undoAndRedoEveryEdit() {
     // The times are read on a worker; the sort lands when they are in.
     QVERIFY(WaitFor([&] { return !page.IsSorting(); }));
   }
-  QCOMPARE(Paths(f.m_pView->m_workList), after);
+  QCOMPARE(Paths(f.m_pView->WorkList()), after);
   QCOMPARE(page.Edits().Stack().count(), 1);
   QVERIFY(f.m_pView->IsSheetModified());
 
   page.Edits().Undo();
-  QCOMPARE(Paths(f.m_pView->m_workList), before);
+  QCOMPARE(Paths(f.m_pView->WorkList()), before);
   QCOMPARE(f.Rows().size(), before.size());
   page.Edits().Redo();
-  QCOMPARE(Paths(f.m_pView->m_workList), after);
+  QCOMPARE(Paths(f.m_pView->WorkList()), after);
   // The rows follow the list, so the next edit starts from what is shown.
   QStringList shown;
   for (const QString& row : f.Rows()) shown << row.section('|', 0, 0);
@@ -166,27 +166,27 @@ void ListEditsTest::undoAndRedoEveryEdit() {
 void ListEditsTest::aCaptionBeingTypedIsAStepBeforeUndo() {
   ViewFixture f;
   Fill(f);
-  CThumbPage& page = *f.m_pView->m_pThumbPage;
+  CThumbPage& page = *f.m_pView->ThumbPage();
   page.OnSort(ListOrder::kName);
   f.SelectRows({0});
   page.CaptionField()->setPlainText(QStringLiteral("typed"));
   page.Edits().Undo();
   QCOMPARE(page.Edits().Stack().count(), 2);
-  QCOMPARE(f.m_pView->m_workList[0].m_strCaption, std::string());
-  QCOMPARE(f.m_pView->m_workList[0].m_strPath, std::string("Ærø.jpg"));
+  QCOMPARE(f.m_pView->WorkList()[0].m_strCaption, std::string());
+  QCOMPARE(f.m_pView->WorkList()[0].m_strPath, std::string("Ærø.jpg"));
   page.Edits().Redo();
-  QCOMPARE(f.m_pView->m_workList[0].m_strCaption, std::string("typed"));
+  QCOMPARE(f.m_pView->WorkList()[0].m_strCaption, std::string("typed"));
 }
 
 void ListEditsTest::loadingStartsANewHistory() {
   ViewFixture f;
   Fill(f);
-  CThumbPage& page = *f.m_pView->m_pThumbPage;
+  CThumbPage& page = *f.m_pView->ThumbPage();
   page.OnSort(ListOrder::kName);
   QVERIFY(page.Edits().Stack().canUndo());
   f.m_pView->DiscardChanges();
   QVERIFY(!page.Edits().Stack().canUndo());
-  QCOMPARE(f.m_pView->m_workList, f.m_doc.m_images);
+  QCOMPARE(f.m_pView->WorkList(), f.m_doc.m_images);
 }
 
 void ListEditsTest::dropOnTheList_data() {
@@ -225,9 +225,9 @@ void ListEditsTest::dropOnTheList() {
     QFile file(QString::fromStdString(f.dir() + other));
     QVERIFY(file.open(QIODevice::WriteOnly));
   }
-  CThumbPage& page = *f.m_pView->m_pThumbPage;
+  CThumbPage& page = *f.m_pView->ThumbPage();
   CDragListCtrl* list = page.List();
-  const QStringList before = Paths(f.m_pView->m_workList);
+  const QStringList before = Paths(f.m_pView->WorkList());
 
   QMimeData mime;
   QList<QUrl> urls;
@@ -242,13 +242,13 @@ void ListEditsTest::dropOnTheList() {
   QApplication::sendEvent(list->viewport(), &drop);
 
   QStringList paths;
-  for (const ImageEntry& e : f.m_pView->m_workList) paths << QString::fromStdString(e.m_strPath);
+  for (const ImageEntry& e : f.m_pView->WorkList()) paths << QString::fromStdString(e.m_strPath);
   QCOMPARE(paths, after);
   QCOMPARE(page.Edits().Stack().count(), accepted ? 1 : 0);
   if (!accepted) return;
   QVERIFY(f.m_pView->IsSheetModified());
   page.Edits().Undo();
-  QCOMPARE(Paths(f.m_pView->m_workList), before);
+  QCOMPARE(Paths(f.m_pView->WorkList()), before);
 }
 
 namespace {
@@ -257,10 +257,10 @@ QString Field(CGalleryPage* page, ControlName name) { return page->ControlAs<QLi
 
 // The Image Options and HTML Options pages, made, with a width and a title typed.
 void TypeSettings(ViewFixture& f, const QString& width, const QString& title) {
-  f.m_pView->m_pImagePage->EnsureInitialized();
-  f.m_pView->m_pHtmlPage->EnsureInitialized();
-  f.m_pView->m_pImagePage->ControlAs<QLineEdit>(kIdThumbWidth)->setText(width);
-  f.m_pView->m_pHtmlPage->ControlAs<QLineEdit>(kIdTitle)->setText(title);
+  f.m_pView->ImagePage()->EnsureInitialized();
+  f.m_pView->HtmlPage()->EnsureInitialized();
+  f.m_pView->ImagePage()->ControlAs<QLineEdit>(kIdThumbWidth)->setText(width);
+  f.m_pView->HtmlPage()->ControlAs<QLineEdit>(kIdTitle)->setText(title);
 }
 
 }  // namespace
@@ -270,13 +270,13 @@ void TypeSettings(ViewFixture& f, const QString& width, const QString& title) {
 void ListEditsTest::applyIsOneStepOfTheHistory() {
   ViewFixture f;
   Fill(f);
-  CThumbPage& page = *f.m_pView->m_pThumbPage;
-  CGalleryPage* images = f.m_pView->m_pImagePage;
-  CGalleryPage* html = f.m_pView->m_pHtmlPage;
+  CThumbPage& page = *f.m_pView->ThumbPage();
+  CGalleryPage* images = f.m_pView->ImagePage();
+  CGalleryPage* html = f.m_pView->HtmlPage();
   f.m_doc.SetModifiedFlag(false);
   const ImageList original = f.m_doc.m_images;
   page.OnSort(ListOrder::kName);
-  const ImageList sorted = f.m_pView->m_workList;
+  const ImageList sorted = f.m_pView->WorkList();
   TypeSettings(f, "120", "Trip");
   f.Click(2, kIdApply);
   QCOMPARE(f.m_doc.m_nThumbWidth, 120);
@@ -289,7 +289,7 @@ void ListEditsTest::applyIsOneStepOfTheHistory() {
   QCOMPARE(page.Edits().Stack().count(), 3);
 
   page.Edits().Undo();  // the removal
-  QCOMPARE(f.m_pView->m_workList, sorted);
+  QCOMPARE(f.m_pView->WorkList(), sorted);
   QCOMPARE(f.m_doc.m_strTitle, std::string("Trip"));
   page.Edits().Undo();  // the Apply
   QCOMPARE(f.m_doc.m_nThumbWidth, 64);
@@ -299,11 +299,11 @@ void ListEditsTest::applyIsOneStepOfTheHistory() {
   QCOMPARE(Field(html, kIdTitle), QString("Title"));
   QVERIFY(!f.m_doc.IsModified());
   // The sort it applied is pending again, a step of its own.
-  QCOMPARE(f.m_pView->m_workList, sorted);
+  QCOMPARE(f.m_pView->WorkList(), sorted);
   QVERIFY(f.m_pView->IsSheetModified());
   QVERIFY(f.ButtonEnabled(0, kIdApply));
   page.Edits().Undo();  // the sort
-  QCOMPARE(f.m_pView->m_workList, original);
+  QCOMPARE(f.m_pView->WorkList(), original);
   QVERIFY(!page.Edits().Stack().canUndo());
 
   page.Edits().Redo();  // the sort
@@ -316,14 +316,14 @@ void ListEditsTest::applyIsOneStepOfTheHistory() {
   QVERIFY(f.m_doc.IsModified());
   QVERIFY(!f.m_pView->IsSheetModified());
   page.Edits().Redo();  // the removal
-  QCOMPARE(f.m_pView->m_workList.size(), sorted.size() - 1);
+  QCOMPARE(f.m_pView->WorkList().size(), sorted.size() - 1);
 }
 
 // A save after the Apply wrote its settings into the file, so taking it back is a change to save.
 void ListEditsTest::undoingAnApplyAfterASaveLeavesTheDocumentModified() {
   ViewFixture f;
   Fill(f);
-  CThumbPage& page = *f.m_pView->m_pThumbPage;
+  CThumbPage& page = *f.m_pView->ThumbPage();
   f.m_doc.SetModifiedFlag(false);
   TypeSettings(f, "90", "Saved");
   f.Click(1, kIdApply);
@@ -339,13 +339,13 @@ void ListEditsTest::undoingAnApplyAfterASaveLeavesTheDocumentModified() {
 void ListEditsTest::settingsNotAppliedAreAStepBeforeTheNextEdit() {
   ViewFixture f;
   Fill(f);
-  CThumbPage& page = *f.m_pView->m_pThumbPage;
-  CGalleryPage* html = f.m_pView->m_pHtmlPage;
+  CThumbPage& page = *f.m_pView->ThumbPage();
+  CGalleryPage* html = f.m_pView->HtmlPage();
   TypeSettings(f, "64", "Typed");
   page.OnSort(ListOrder::kName);
   QCOMPARE(page.Edits().Stack().count(), 2);
   page.Edits().Undo();
-  QCOMPARE(f.m_pView->m_workList, f.m_doc.m_images);
+  QCOMPARE(f.m_pView->WorkList(), f.m_doc.m_images);
   QCOMPARE(Field(html, kIdTitle), QString("Typed"));
   page.Edits().Undo();
   QCOMPARE(Field(html, kIdTitle), QString("Title"));
@@ -379,7 +379,7 @@ void ListEditsTest::sortByTimeReadsOffTheUiThread() {
   QFETCH(int, steps);
   ViewFixture f;
   Fill(f);
-  CThumbPage& page = *f.m_pView->m_pThumbPage;
+  CThumbPage& page = *f.m_pView->ThumbPage();
   struct Gate {
     std::mutex m_mutex;
     std::condition_variable m_opened;
@@ -422,7 +422,7 @@ void ListEditsTest::sortByTimeReadsOffTheUiThread() {
   } else if (meanwhile == "undo settings") {
     TypeSettings(f, "64", "Typed");
     page.Edits().Undo();
-    QCOMPARE(Field(f.m_pView->m_pHtmlPage, kIdTitle), QString("Title"));
+    QCOMPARE(Field(f.m_pView->HtmlPage(), kIdTitle), QString("Title"));
     QVERIFY(page.IsSorting());
   } else if (meanwhile == "cancel") {
     f.m_pView->DiscardChanges();
@@ -434,13 +434,13 @@ void ListEditsTest::sortByTimeReadsOffTheUiThread() {
   page.m_readTime = nullptr;
   QVERIFY(WaitFor([&] { return gate.use_count() == 1; }));
   QCoreApplication::processEvents();
-  QCOMPARE(Paths(f.m_pView->m_workList), after);
+  QCOMPARE(Paths(f.m_pView->WorkList()), after);
   QCOMPARE(page.Edits().Stack().count(), steps);
   if (steps == 0) return;
   QCOMPARE(page.Edits().Stack().undoText(), QString("Sort"));
   page.Edits().Undo();
-  QCOMPARE(Paths(f.m_pView->m_workList).size(), after.size());
-  QVERIFY(Paths(f.m_pView->m_workList) != after);
+  QCOMPARE(Paths(f.m_pView->WorkList()).size(), after.size());
+  QVERIFY(Paths(f.m_pView->WorkList()) != after);
 }
 
 QTEST_MAIN(ListEditsTest)

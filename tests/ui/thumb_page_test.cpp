@@ -47,9 +47,9 @@ class ThumbPageTest : public QObject {
         {"a.jpg", "cap A", ""}, {"b.jpg", "cap B", "G1"}, {"c.jpg", "", ""}, {"d.jpg", "cap D", ""}};
     f.m_pView->OnInitialUpdate();
   }
-  QPlainTextEdit* Caption(ViewFixture& f) { return f.m_pView->m_pThumbPage->CaptionField(); }
+  QPlainTextEdit* Caption(ViewFixture& f) { return f.m_pView->ThumbPage()->CaptionField(); }
   void ClickRow(ViewFixture& f, int row, Qt::KeyboardModifiers mods = {}) {
-    CDragListCtrl* list = f.m_pView->m_pThumbPage->List();
+    CDragListCtrl* list = f.m_pView->ThumbPage()->List();
     QRect r = list->visualItemRect(list->topLevelItem(row));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, mods, r.center());
   }
@@ -77,7 +77,7 @@ void ThumbPageTest::typingModifies() {
   QVERIFY(f.m_pView->IsSheetModified());
   QVERIFY(f.ButtonEnabled(0, kIdApply));
   // The text reaches the working list only when the selection moves on.
-  QCOMPARE(f.m_pView->m_workList[0].m_strCaption, std::string("cap A"));
+  QCOMPARE(f.m_pView->WorkList()[0].m_strCaption, std::string("cap A"));
 }
 
 void ThumbPageTest::captionGoesToTheImageItBelongsTo() {
@@ -86,7 +86,7 @@ void ThumbPageTest::captionGoesToTheImageItBelongsTo() {
   ClickRow(f, 2);
   Caption(f)->setPlainText("new C");
   ClickRow(f, 3);
-  QCOMPARE(f.m_pView->m_workList[2].m_strCaption, std::string("new C"));
+  QCOMPARE(f.m_pView->WorkList()[2].m_strCaption, std::string("new C"));
   QCOMPARE(Caption(f)->toPlainText(), QString("cap D"));
   QVERIFY(f.m_pView->IsSheetModified());
   f.Click(0, kIdApply);
@@ -99,7 +99,7 @@ void ThumbPageTest::severalSelectedCaptionBelongsToLastSelected() {
   Fill(f);
   ClickRow(f, 0);
   ClickRow(f, 2, Qt::ControlModifier);
-  QCOMPARE(f.m_pView->m_pThumbPage->List()->selectedItems().size(), 2);
+  QCOMPARE(f.m_pView->ThumbPage()->List()->selectedItems().size(), 2);
   QCOMPARE(Caption(f)->toPlainText(), QString(""));
   Caption(f)->setPlainText("only C");
   f.Click(0, kIdApply);
@@ -113,7 +113,7 @@ void ThumbPageTest::removeSeveralRows() {
   f.SelectRows({0, 1, 3});
   f.Click(0, kIdRemove);
   QCOMPARE(f.Rows(), QStringList{"c.jpg|"});
-  QVERIFY(f.m_pView->m_pThumbPage->List()->selectedItems().isEmpty());
+  QVERIFY(f.m_pView->ThumbPage()->List()->selectedItems().isEmpty());
   QVERIFY(!f.ButtonEnabled(0, kIdRemove));
   QVERIFY(!f.ButtonEnabled(0, kIdGroup));
   QVERIFY(!Caption(f)->isEnabled());
@@ -132,7 +132,7 @@ void ThumbPageTest::groupSeveralRowsAndClearGroup() {
   f.m_chosenGroup = QString();
   f.Click(0, kIdGroup);
   QCOMPARE(f.Rows(), (QStringList{"a.jpg|", "b.jpg|", "c.jpg|Trip", "d.jpg|"}));
-  QCOMPARE(f.m_pView->m_workList[1].m_strCaption, std::string("cap B"));
+  QCOMPARE(f.m_pView->WorkList()[1].m_strCaption, std::string("cap B"));
 }
 
 void ThumbPageTest::groupCancelledChangesNothing() {
@@ -157,14 +157,14 @@ void ThumbPageTest::groupNameDialogTakesAtMost64() {
 void ThumbPageTest::reorderKeepsCaptionsAndGroups() {
   ViewFixture f;
   Fill(f);
-  CDragListCtrl* list = f.m_pView->m_pThumbPage->List();
+  CDragListCtrl* list = f.m_pView->ThumbPage()->List();
   f.SelectRows({1});
   QVERIFY(list->BeginDrag(list->visualItemRect(list->topLevelItem(1)).center()));
   list->HighlightRow(3);
   list->Drop();
   QVERIFY(WaitFor([&] { return f.m_pView->IsSheetModified(); }));
   QCOMPARE(f.Rows(), (QStringList{"a.jpg|", "c.jpg|", "d.jpg|", "b.jpg|G1"}));
-  QCOMPARE(f.m_pView->m_workList[3], (ImageEntry{"b.jpg", "cap B", "G1"}));
+  QCOMPARE(f.m_pView->WorkList()[3], (ImageEntry{"b.jpg", "cap B", "G1"}));
   QVERIFY(list->selectedItems().isEmpty());
   f.Click(0, kIdApply);
   QCOMPARE(f.m_doc.m_images[3].m_strPath, std::string("b.jpg"));
@@ -185,7 +185,7 @@ void ThumbPageTest::captionBeingTypedSurvivesRebuilds() {
   Fill(f);
   ClickRow(f, 1);
   Caption(f)->setPlainText("typed for B");
-  CDragListCtrl* list = f.m_pView->m_pThumbPage->List();
+  CDragListCtrl* list = f.m_pView->ThumbPage()->List();
   if (action == "drag") {
     QVERIFY(list->BeginDrag(list->visualItemRect(list->topLevelItem(1)).center()));
     list->HighlightRow(3);
@@ -208,11 +208,11 @@ void ThumbPageTest::captionBeingTypedSurvivesRebuilds() {
 void ThumbPageTest::listColumnsAndHeaders() {
   ViewFixture f;
   Fill(f);
-  CDragListCtrl* list = f.m_pView->m_pThumbPage->List();
+  CDragListCtrl* list = f.m_pView->ThumbPage()->List();
   QCOMPARE(list->headerItem()->text(0), QString("Image Files"));
   QCOMPARE(list->headerItem()->text(1), QString("Group"));
   QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
-  QVERIFY(qobject_cast<QLineEdit*>(f.m_pView->m_pThumbPage->Control(kIdImageDir))->isReadOnly());
+  QVERIFY(qobject_cast<QLineEdit*>(f.m_pView->ThumbPage()->Control(kIdImageDir))->isReadOnly());
 }
 
 // Each row shows its caption on one line, cut to the column, beside the missing-file mark; an edit
@@ -224,7 +224,7 @@ void ThumbPageTest::rowsShowWhichPhotosHaveCaptions() {
   f.m_doc.m_images = {
       {"a.jpg", "cap A", ""}, {"b.jpg", longCaption, "G1"}, {"c.jpg", "", ""}, {"gone.jpg", "cap G", ""}};
   f.m_pView->OnInitialUpdate();
-  CThumbPage& page = *f.m_pView->m_pThumbPage;
+  CThumbPage& page = *f.m_pView->ThumbPage();
   CDragListCtrl* list = page.List();
   QCOMPARE(list->headerItem()->text(kCaptionColumn), QString("Caption"));
   auto shown = [&] {
@@ -247,7 +247,7 @@ void ThumbPageTest::rowsShowWhichPhotosHaveCaptions() {
   QCOMPARE(shown()[2], QString("now with one"));
   list->selectionModel()->select(list->model()->index(0, 0),
                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  QCOMPARE(f.m_pView->m_workList[2].m_strCaption, std::string("now\nwith one"));
+  QCOMPARE(f.m_pView->WorkList()[2].m_strCaption, std::string("now\nwith one"));
   QCOMPARE(shown()[2], QString("now with one"));
   QCOMPARE(shown()[0], QString("cap A"));
   page.Edits().Undo();
@@ -270,8 +270,8 @@ void ThumbPageTest::helpTopicsPerControl() {
   QFETCH(ControlName, id);
   QFETCH(int, nTopic);
   ViewFixture f;
-  QCOMPARE(f.m_pView->m_pThumbPage->HelpTopic(id), nTopic);
-  QVERIFY(!f.m_pView->m_pThumbPage->Control(id)->whatsThis().isEmpty());
+  QCOMPARE(f.m_pView->ThumbPage()->HelpTopic(id), nTopic);
+  QVERIFY(!f.m_pView->ThumbPage()->Control(id)->whatsThis().isEmpty());
 }
 
 // A photo whose file is gone stays listed, marked with a reason, and loses the mark when it is back.
@@ -280,7 +280,7 @@ void ThumbPageTest::missingPhotoIsMarked() {
   f.UseGallery({"a.jpg", "sub/b.jpg"});
   std::remove((f.dir() + "sub/b.jpg").c_str());
   f.m_pView->RefreshImageList();
-  CDragListCtrl* list = f.m_pView->m_pThumbPage->List();
+  CDragListCtrl* list = f.m_pView->ThumbPage()->List();
   QCOMPARE(f.Rows(), (QStringList{"a.jpg|", "sub/b.jpg|"}));
   QVERIFY(!list->topLevelItem(0)->data(0, kMissingRole).toBool());
   QVERIFY(list->topLevelItem(0)->toolTip(0).isEmpty());
@@ -296,7 +296,7 @@ void ThumbPageTest::missingPhotoIsMarked() {
 void ThumbPageTest::selectAllShowsTheLastCaption() {
   ViewFixture f;
   Fill(f);
-  CDragListCtrl* list = f.m_pView->m_pThumbPage->List();
+  CDragListCtrl* list = f.m_pView->ThumbPage()->List();
   list->setFocus();
   QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
   QCOMPARE(list->selectedItems().size(), 4);
@@ -306,8 +306,8 @@ void ThumbPageTest::selectAllShowsTheLastCaption() {
   // Typed now, it belongs to the last row, and deselecting all stores it there.
   Caption(f)->setPlainText("last");
   list->clearSelection();
-  QCOMPARE(f.m_pView->m_workList[3].m_strCaption, std::string("last"));
-  QCOMPARE(f.m_pView->m_workList[0].m_strCaption, std::string("cap A"));
+  QCOMPARE(f.m_pView->WorkList()[3].m_strCaption, std::string("last"));
+  QCOMPARE(f.m_pView->WorkList()[0].m_strCaption, std::string("cap A"));
 }
 
 // The drop moves the working list as one block: every entry keeps its caption and group, rows far
@@ -322,13 +322,13 @@ void ThumbPageTest::dragInALongListKeepsEveryEntry() {
   f.m_pView->OnInitialUpdate();
   ImageList expected = f.m_doc.m_images;
   MoveImagesBelow(expected, {3, 5, 6}, 9);
-  CDragListCtrl* list = f.m_pView->m_pThumbPage->List();
+  CDragListCtrl* list = f.m_pView->ThumbPage()->List();
   f.SelectRows({3, 5, 6});
   QVERIFY(list->BeginDrag(list->visualItemRect(list->topLevelItem(5)).center()));
   list->HighlightRow(9);
   list->Drop();
   QVERIFY(WaitFor([&] { return f.m_pView->IsSheetModified(); }));
-  QVERIFY(f.m_pView->m_workList == expected);
+  QVERIFY(f.m_pView->WorkList() == expected);
   QStringList rows = f.Rows();
   QCOMPARE(rows.size(), n);
   for (int i = 0; i < n; ++i)
@@ -342,7 +342,7 @@ void ThumbPageTest::dragCarriesTheMissingMark() {
   f.UseGallery({"a.jpg", "gone.jpg", "b.jpg", "c.jpg"});
   std::remove((f.dir() + "gone.jpg").c_str());
   f.m_pView->RefreshImageList();
-  CDragListCtrl* list = f.m_pView->m_pThumbPage->List();
+  CDragListCtrl* list = f.m_pView->ThumbPage()->List();
   f.SelectRows({1});
   QVERIFY(list->BeginDrag(list->visualItemRect(list->topLevelItem(1)).center()));
   list->HighlightRow(2);

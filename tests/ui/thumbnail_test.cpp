@@ -242,7 +242,7 @@ void ThumbnailTest::pageDrawsWhileTheLoaderIsSlow() {
   auto gate = std::make_shared<Gate>();
   ViewFixture f;
   f.UseGallery({"1.jpg", "2.jpg", "3.jpg"});
-  CThumbPage* page = f.m_pView->m_pThumbPage;
+  CThumbPage* page = f.m_pView->ThumbPage();
   page->SetThumbnailLoader(SlowLoader(gate, 2));
   f.m_pView->RefreshImageList();
   CDragListCtrl* list = page->List();
@@ -270,7 +270,7 @@ void ThumbnailTest::pageDrawsWhileTheLoaderIsSlow() {
 void ThumbnailTest::rowsFollowPhotosChangedOnDisk() {
   ViewFixture f;
   f.UseGallery({"1.jpg", "2.jpg"});
-  CThumbPage* page = f.m_pView->m_pThumbPage;
+  CThumbPage* page = f.m_pView->ThumbPage();
   CThumbnailLoader* loader = page->Thumbnails();
   const QString one = page->RowPicturePath(0);
   const QString two = page->RowPicturePath(1);
@@ -307,7 +307,7 @@ void ThumbnailTest::previewFollowsTheSelection() {
   f.UseGallery({"1.jpg", "2.jpg", "gone.jpg"});
   std::remove((f.dir() + "gone.jpg").c_str());
   f.m_pView->RefreshImageList();
-  CThumbPage* page = f.m_pView->m_pThumbPage;
+  CThumbPage* page = f.m_pView->ThumbPage();
   CPhotoPreview* preview = page->Preview();
   f.SelectRows({0, 1});
   QCOMPARE(preview->Photo(), QString::fromStdString(f.dir() + "2.jpg"));
@@ -331,7 +331,7 @@ void ThumbnailTest::doubleClickOpensTheViewer() {
   f.UseGallery({"1.jpg", "notes.jpg"});
   std::ofstream(f.dir() + "notes.jpg", std::ios::trunc) << "not a picture";
   f.m_pView->RefreshImageList();
-  CThumbPage* page = f.m_pView->m_pThumbPage;
+  CThumbPage* page = f.m_pView->ThumbPage();
   CDragListCtrl* list = page->List();
   QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
                      list->visualItemRect(list->topLevelItem(0)).center());

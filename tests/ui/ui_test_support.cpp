@@ -21,8 +21,8 @@ namespace fw::test {
 
 ViewFixture::ViewFixture() {
   m_pView = new CFolioweaveView(m_doc);
-  m_pView->m_openPage = [this](const QString& page) { m_opened.push_back(page.toStdString()); };
-  CThumbPage* page = m_pView->m_pThumbPage;
+  m_pView->SetPageOpener([this](const QString& page) { m_opened.push_back(page.toStdString()); });
+  CThumbPage* page = m_pView->ThumbPage();
   page->m_chooseFiles = [this](const QString&) { return m_chosenFiles; };
   page->m_chooseFolder = [this](const QString&) { return m_chosenFolder; };
   page->m_chooseGroup = [this]() { return m_chosenGroup; };
@@ -53,14 +53,14 @@ void ViewFixture::UseGallery(const std::vector<std::string>& photos) {
 }
 
 bool ViewFixture::ButtonEnabled(int nPage, ControlName id) const {
-  auto* page = static_cast<CGalleryPage*>(m_pView->m_pSheet->Page(nPage));
+  auto* page = static_cast<CGalleryPage*>(m_pView->Sheet()->Page(nPage));
   page->EnsureInitialized();
   return page->Control(id)->isEnabled();
 }
 
 QStringList ViewFixture::Rows() const {
   QStringList rows;
-  CDragListCtrl* list = m_pView->m_pThumbPage->List();
+  CDragListCtrl* list = m_pView->ThumbPage()->List();
   for (int i = 0; i < list->topLevelItemCount(); ++i) {
     rows << list->topLevelItem(i)->text(0) + "|" + list->topLevelItem(i)->text(1);
   }
@@ -68,7 +68,7 @@ QStringList ViewFixture::Rows() const {
 }
 
 void ViewFixture::SelectRows(const std::vector<int>& rows) {
-  CDragListCtrl* list = m_pView->m_pThumbPage->List();
+  CDragListCtrl* list = m_pView->ThumbPage()->List();
   for (int row : rows) {
     list->selectionModel()->select(list->model()->index(row, 0),
                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -76,7 +76,7 @@ void ViewFixture::SelectRows(const std::vector<int>& rows) {
 }
 
 void ViewFixture::Click(int nPage, ControlName id) {
-  auto* page = static_cast<CGalleryPage*>(m_pView->m_pSheet->Page(nPage));
+  auto* page = static_cast<CGalleryPage*>(m_pView->Sheet()->Page(nPage));
   page->EnsureInitialized();
   auto* button = qobject_cast<QAbstractButton*>(page->Control(id));
   button->click();

@@ -88,12 +88,12 @@ void ViewTest::buildButtonsOffDuringBuild() {
   f.Click(0, kIdApply);
   QVERIFY(f.ButtonEnabled(0, kIdGenerate));
   f.Click(0, kIdGenerate);
-  QVERIFY(f.m_pView->m_pProgress);
+  QVERIFY(f.m_pView->Progress());
   for (int page = 0; page < 3; ++page) {
     QVERIFY(!f.ButtonEnabled(page, kIdGenerate));
     QVERIFY(!f.ButtonEnabled(page, kIdView));
   }
-  QVERIFY(WaitFor([&] { return f.m_pView->m_pProgress == nullptr; }));
+  QVERIFY(WaitFor([&] { return f.m_pView->Progress() == nullptr; }));
   for (int page = 0; page < 3; ++page) QVERIFY(f.ButtonEnabled(page, kIdGenerate));
 }
 
@@ -144,16 +144,16 @@ void ViewTest::applyWritesOnlyPagesShown() {
   CFolioweaveView view(doc);
   view.OnInitialUpdate();
   // Never shown: no page has controls, so Apply writes nothing but the list.
-  view.m_workList.push_back({"x.jpg", "", ""});
+  view.WorkList().push_back({"x.jpg", "", ""});
   view.ApplyChanges();
   QCOMPARE(doc.m_nCaptionLocation, 7);
   QCOMPARE(doc.m_images.size(), size_t(1));
   QVERIFY(doc.IsModified());
   // Shown: the Thumbnails page loads 7 as "With Picture" and writes it back as 2.
   view.show();
-  QVERIFY(view.m_pThumbPage->IsInitialized());
-  QVERIFY(!view.m_pImagePage->IsInitialized());
-  QVERIFY(view.m_pThumbPage->ControlAs<QRadioButton>(kIdWithPicture)->isChecked());
+  QVERIFY(view.ThumbPage()->IsInitialized());
+  QVERIFY(!view.ImagePage()->IsInitialized());
+  QVERIFY(view.ThumbPage()->ControlAs<QRadioButton>(kIdWithPicture)->isChecked());
   view.ApplyChanges();
   QCOMPARE(doc.m_nCaptionLocation, 2);
   QCOMPARE(doc.m_strImageDir, std::string("/photos/"));
@@ -174,7 +174,7 @@ void ViewTest::applyWithoutChangeMarksDocument() {
 void ViewTest::applyIgnoredWhileBuildHoldsLock() {
   ViewFixture f;
   f.UseGallery({"a.jpg"});
-  f.m_pView->m_pThumbPage->ControlAs<QRadioButton>(kIdBesideThumbnail)->click();
+  f.m_pView->ThumbPage()->ControlAs<QRadioButton>(kIdBesideThumbnail)->click();
   QVERIFY(f.m_pView->IsSheetModified());
   QVERIFY(f.m_doc.BeginBuild());
   f.m_pView->ApplyChanges();
@@ -224,10 +224,10 @@ void ViewTest::applyRefusesValuesOutsideTheirRules() {
   ViewFixture f;
   f.UseGallery({"a.jpg"});
   const GallerySettings before = f.m_doc;
-  auto* page = static_cast<CGalleryPage*>(f.m_pView->m_pSheet->Page(nPage));
+  auto* page = static_cast<CGalleryPage*>(f.m_pView->Sheet()->Page(nPage));
   page->EnsureInitialized();
   // Another page's edit, which must wait with the wrong one.
-  f.m_pView->m_pThumbPage->ControlAs<QCheckBox>(kIdSeparatePages)->click();
+  f.m_pView->ThumbPage()->ControlAs<QCheckBox>(kIdSeparatePages)->click();
   auto* edit = page->ControlAs<QLineEdit>(field);
   edit->setEnabled(true);
   edit->setText(typed);
@@ -241,7 +241,7 @@ void ViewTest::applyRefusesValuesOutsideTheirRules() {
   }
   QCOMPARE(text, said);
   QVERIFY(f.m_pView->IsSheetModified());
-  QCOMPARE(f.m_pView->m_pSheet->currentWidget(), static_cast<QWidget*>(page));
+  QCOMPARE(f.m_pView->Sheet()->currentWidget(), static_cast<QWidget*>(page));
   QCOMPARE(page->focusWidget(), static_cast<QWidget*>(edit));
   QCOMPARE(edit->text(), typed);
   QCOMPARE(f.m_doc.m_bSeparatePages, before.m_bSeparatePages);
@@ -258,7 +258,7 @@ void ViewTest::everyControlExplainsItself() {
   static const QRegularExpression word(QStringLiteral("^(?!id[0-9])[a-z][A-Za-z]{2,}[0-9]*$"));
   int nControls = 0;
   for (int nPage = 0; nPage < 3; ++nPage) {
-    auto* page = static_cast<CGalleryPage*>(f.m_pView->m_pSheet->Page(nPage));
+    auto* page = static_cast<CGalleryPage*>(f.m_pView->Sheet()->Page(nPage));
     page->EnsureInitialized();
     for (ControlName id : page->ControlNames()) {
       const QString name = QLatin1String(id.data(), qsizetype(id.size()));
@@ -282,7 +282,7 @@ void ViewTest::applyLeavesTheFocusWhereThePersonWorks() {
   f.UseGallery({"a.jpg"});
   f.m_pView->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(f.m_pView));
-  CThumbPage* page = f.m_pView->m_pThumbPage;
+  CThumbPage* page = f.m_pView->ThumbPage();
   f.SelectRows({0});
   auto* caption = page->ControlAs<QPlainTextEdit>(kIdCaption);
   caption->setFocus();
@@ -303,15 +303,15 @@ void ViewTest::applyLeavesTheFocusWhereThePersonWorks() {
 void ViewTest::cancelRestores() {
   ViewFixture f;
   f.UseGallery({"a.jpg", "b.jpg"});
-  f.m_pView->m_pThumbPage->ControlAs<QRadioButton>(kIdBesideThumbnail)->click();
+  f.m_pView->ThumbPage()->ControlAs<QRadioButton>(kIdBesideThumbnail)->click();
   f.m_chosenFiles = {QString::fromStdString(f.MakePhoto("c.jpg"))};
   f.Click(0, kIdAdd);
   QCOMPARE(f.Rows().size(), 3);
   QVERIFY(f.ButtonEnabled(0, kIdCancel));
   f.Click(0, kIdCancel);
   QCOMPARE(f.Rows(), (QStringList{"a.jpg|", "b.jpg|"}));
-  QCOMPARE(f.m_pView->m_workList, f.m_doc.m_images);
-  QVERIFY(f.m_pView->m_pThumbPage->ControlAs<QRadioButton>(kIdBelowThumbnail)->isChecked());
+  QCOMPARE(f.m_pView->WorkList(), f.m_doc.m_images);
+  QVERIFY(f.m_pView->ThumbPage()->ControlAs<QRadioButton>(kIdBelowThumbnail)->isChecked());
   QVERIFY(!f.m_pView->IsSheetModified());
   QVERIFY(!f.ButtonEnabled(0, kIdCancel));
   QVERIFY(f.ButtonEnabled(0, kIdGenerate));
@@ -320,9 +320,9 @@ void ViewTest::cancelRestores() {
 void ViewTest::saveAppliesPendingEdits() {
   ViewFixture f;
   f.UseGallery({"a.jpg"});
-  f.m_pView->m_pThumbPage->ControlAs<QRadioButton>(kIdWithPicture)->click();
+  f.m_pView->ThumbPage()->ControlAs<QRadioButton>(kIdWithPicture)->click();
   f.SelectRows({0});
-  f.m_pView->m_pThumbPage->CaptionField()->setPlainText("typed, not applied");
+  f.m_pView->ThumbPage()->CaptionField()->setPlainText("typed, not applied");
   std::string path = f.dir() + "saved.fwd";
   std::string err;
   QVERIFY(f.m_doc.OnSaveDocument(path, &err));
@@ -369,7 +369,7 @@ void ViewTest::addTakesCaptionsFromMetadata() {
              0);
   f.m_doc.m_images = {{"typed.jpg", "My own words", ""}};
   f.m_pView->OnInitialUpdate();
-  auto* from = f.m_pView->m_pThumbPage->ControlAs<QComboBox>(kIdCaptionsFrom);
+  auto* from = f.m_pView->ThumbPage()->ControlAs<QComboBox>(kIdCaptionsFrom);
   QVERIFY(from);
   QCOMPARE(from->currentText(), QStringLiteral("None"));
   from->setCurrentIndex(from->findText(QStringLiteral("Description")));
@@ -380,7 +380,7 @@ void ViewTest::addTakesCaptionsFromMetadata() {
   f.Click(0, kIdAdd);
   const ImageList expected = {
       {"typed.jpg", "My own words", ""}, {"tagged.jpg", "Harbour at dusk", ""}, {"plain.jpg", "", ""}};
-  QCOMPARE(f.m_pView->m_workList, expected);
+  QCOMPARE(f.m_pView->WorkList(), expected);
 }
 
 void ViewTest::rebaseOnNewImageDirectory() {
@@ -391,9 +391,9 @@ void ViewTest::rebaseOnNewImageDirectory() {
   f.m_chosenFolder = QString::fromStdString(f.dir() + "Trip");
   f.Click(0, kIdBrowse);
   QString newDir = QString::fromStdString(f.dir() + "Trip/");
-  QCOMPARE(f.m_pView->m_pThumbPage->ControlAs<QLineEdit>(kIdImageDir)->text(), newDir);
+  QCOMPARE(f.m_pView->ThumbPage()->ControlAs<QLineEdit>(kIdImageDir)->text(), newDir);
   QCOMPARE(f.Rows(), (QStringList{"c.jpg|g", QString::fromStdString(f.dir()) + "a.jpg|"}));
-  QCOMPARE(f.m_pView->m_workList[0].m_strCaption, std::string("C"));
+  QCOMPARE(f.m_pView->WorkList()[0].m_strCaption, std::string("C"));
   f.Click(0, kIdApply);
   QCOMPARE(QString::fromStdString(f.m_doc.m_strImageDir), newDir);
 }
