@@ -11,6 +11,10 @@
 #   bench/scale.sh [SIZE...]        (default 1000 10000 100000; e.g. bench/scale.sh 1000 10000 300000)
 # SCALE_JOBS="1 4 16" chooses the job counts of the builds (default 1, half the cores and all of them);
 # SCALE_BUILD_MAX (default 100000) skips the builds that convert every photo above that size.
+# The builds after "build all" keep every thumbnail ("none", and "changed" with nothing changed): they
+# take what the build record noted of each photo and thumbnail and read neither, on the build thread
+# alone whatever the job count, so their rows should not grow with the jobs (a record of the first
+# version costs each photo's and thumbnail's header once, in the first such build).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench

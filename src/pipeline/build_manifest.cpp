@@ -217,13 +217,16 @@ void AppendName(std::string& text, const std::string& name) {
 
 bool ParseManifest(const std::string& bytes, Manifest* manifest, std::string* why) {
   *manifest = Manifest();
+  // Nothing read of a record that is not sound is kept.
+  auto refuse = [manifest, why](std::string reason) {
+    *why = std::move(reason);
+    *manifest = Manifest();
+    return false;
+  };
   const std::string v1 = kHeaderV1;
   const std::string v2 = kHeader;
   const bool bV1 = bytes.compare(0, v1.size(), v1) == 0;
-  if (!bV1 && bytes.compare(0, v2.size(), v2) != 0) {
-    *why = "it does not begin as a build record does";
-    return false;
-  }
+  if (!bV1 && bytes.compare(0, v2.size(), v2) != 0) return refuse("it does not begin as a build record does");
   std::size_t pos = v1.size();  // both headers are as long
   std::size_t line = 1;
   bool checked = false;
@@ -233,27 +236,15 @@ bool ParseManifest(const std::string& bytes, Manifest* manifest, std::string* wh
     ++line;
     const std::size_t end = bytes.find('\n', pos);
     auto where = [line] { return "line " + std::to_string(line); };
-    if (end == std::string::npos) {
-      *why = where() + " is cut short";
-      return false;
-    }
+    if (end == std::string::npos) return refuse(where() + " is cut short");
     const std::string_view text = all.substr(pos, end - pos);
     if (!bV1 && text.substr(0, check.size()) == check) {
-      if (end + 1 != bytes.size()) {
-        *why = where() + " is a check before the last line";
-        return false;
-      }
+      if (end + 1 != bytes.size()) return refuse(where() + " is a check before the last line");
       checked = text.substr(check.size()) == HexOf(HashOf(bytes.data(), pos));
       break;
     }
     const std::string wrong = ParseLine(text, bV1, manifest);
-    if (!wrong.empty()) {
-      *why = wrong[0] == '+' ? wrong.substr(1) : where() + wrong;
-      manifest->m_files.clear();
-      manifest->m_images.clear();
-      manifest->m_photos.clear();
-      return false;
-    }
+    if (!wrong.empty()) return refuse(wrong[0] == '+' ? wrong.substr(1) : where() + wrong);
     pos = end + 1;
   }
   // Notes of a record that is not as a build wrote it are not to be relied on; its files still are

@@ -223,9 +223,16 @@ void BuildOutputs::Finish(BuildStatus status, bool bClean, const SourceFiles& so
   for (const auto& [name, note] : m_photos)
     if (entries.count(name)) record.m_photos.insert_or_assign(name, note);
   if (m_bRecordRead ? record == m_old : entries.empty() && !m_bRecordDamaged) return;
+  std::string bytes = SerializeManifest(record);
+  // The notes only spare reading: a record they would take past what the reader takes goes without.
+  if (bytes.size() > kMaxManifestBytes && (!record.m_images.empty() || !record.m_photos.empty())) {
+    record.m_images.clear();
+    record.m_photos.clear();
+    bytes = SerializeManifest(record);
+  }
   std::string why;
   // Like every file of the build, never written through a link planted at its name.
-  if (!WriteFileBelow(m_strDir, m_strDir + kManifestName, SerializeManifest(record), &why))
+  if (!WriteFileBelow(m_strDir, m_strDir + kManifestName, bytes, &why))
     m_job.FailWrite(m_strDir + kManifestName, why);
 }
 

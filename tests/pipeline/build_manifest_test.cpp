@@ -152,12 +152,15 @@ TEST(BuildManifest, RefusesWhatNoBuildWrites) {
       {"check before the end", kHead2 + "check 0000000000000000\nf 1 2 a.jpg\n",
        "line 2 is a check before the last line"},
       {"check cut short", kHead2 + "f 1 2 a.jpg\ncheck 00", "line 3 is cut short"},
+      {"check in the middle", kHead2 + "f 1 2 a.jpg\ncheck 0000000000000000\nf 3 4 b.jpg\n",
+       "line 3 is a check before the last line"},
   };
   for (const Row& row : rows) {
     ManifestEntries entries = {{"left over", {}}};
     std::string why;
     EXPECT_FALSE(ParseManifest(row.m_strBytes, &entries, &why)) << row.m_pszName;
     EXPECT_EQ(why, row.m_pszWhy) << row.m_pszName;
+    EXPECT_TRUE(entries.empty()) << row.m_pszName << ": nothing of a refused record is kept";
   }
 }
 
