@@ -99,7 +99,7 @@ void CMainFrame::CreateMenus() {
              QKeySequence(Qt::CTRL | Qt::Key_Comma));
   connect(Action(kCmdPreferences), &QAction::triggered, this, [this] {
     CPreferencesDialog dialog(this);
-    dialog.exec();
+    if (dialog.exec() == QDialog::Accepted) m_pView->ReloadProgramSettings();
   });
   m_pRecentSeparator = file->addSeparator();
   for (int i = 0; i < CFolioweaveApp::kRecentFileCount; ++i) {

@@ -407,12 +407,16 @@ std::string CaptionText(const std::string& caption) {
   std::string text;
   bool bInTag = false;
   bool bSpace = false;
-  for (char c : caption) {
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    const char c = caption[i];
     if (bInTag) {
       bInTag = c != '>';
       continue;
     }
-    if (c == '<') {
+    // As a browser reads it, "<" opens a tag only before a letter, "/", "!" or "?"; otherwise
+    // ("a < b", "<3") it is text that the page shows.
+    const char next = i + 1 < caption.size() ? caption[i + 1] : ' ';
+    if (c == '<' && (std::isalpha(static_cast<unsigned char>(next)) || next == '/' || next == '!' || next == '?')) {
       bInTag = true;
       bSpace = !text.empty();
       continue;

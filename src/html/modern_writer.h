@@ -36,7 +36,8 @@ inline constexpr const char* kModernStyleName = "gallery.css";
 // the pages stay linear in the number of pages.
 inline constexpr int kMaxListedPages = 12;
 
-// The caption as plain text for an ALT attribute or a TITLE: tags dropped, white space folded.
+// The caption as plain text for an ALT attribute or a TITLE: tags dropped (a "<" that opens none
+// is kept, as a browser shows it), white space folded.
 std::string CaptionText(const std::string& caption);
 
 // Writes text into an attribute or element: "<", ">" and "\"" become entities, and "&" too unless

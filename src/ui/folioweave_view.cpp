@@ -12,6 +12,7 @@
 #include "ui/list_edits.h"
 #include "ui/message_box.h"
 #include "ui/open_link.h"
+#include "ui/program_settings.h"
 #include "ui/progress_dialog.h"
 #include "ui/thumb_page.h"
 
@@ -38,6 +39,7 @@ CFolioweaveView::CFolioweaveView(CFolioweaveDoc& doc, QWidget* parent) : QWidget
   layout->addWidget(m_pSheet);
   // Saving applies the edits still pending in the pages.
   m_doc.m_applyChanges = [this] { ApplyChanges(); };
+  m_bApplyFirst = ProgramSettings::Load().m_bApplyFirst;
 }
 
 CFolioweaveView::~CFolioweaveView() {
@@ -176,8 +178,15 @@ void CFolioweaveView::OnInitialUpdate() {
 void CFolioweaveView::OnGenerate() { StartBuild(false); }
 void CFolioweaveView::OnViewGallery() { StartBuild(true); }
 
+void CFolioweaveView::ReloadProgramSettings() {
+  m_bApplyFirst = ProgramSettings::Load().m_bApplyFirst;
+  UpdateAllPages();
+}
+
 void CFolioweaveView::StartBuild(bool bView) {
   if (m_pProgress) return;
+  // Applied as Apply would, one step of Undo; a field out of its range stops the build there.
+  if (m_bModified && m_bApplyFirst && !ApplyChanges()) return;
   m_pProgress = new CProgressDialog(*this);
   // Without pending edits the pages show the document already; reloading them would also end the
   // undo history, which a build leaves as it is.

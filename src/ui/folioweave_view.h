@@ -39,6 +39,9 @@ class CFolioweaveView : public QWidget, public PageHost {
   void OnViewGallery() override;
   bool IsSheetModified() const override { return m_bModified; }
   bool IsBuildInProgress() const override { return m_pProgress != nullptr; }
+  bool BuildAppliesEdits() const override { return m_bApplyFirst; }
+  // The program's preferences changed (the Preferences dialog): the build buttons follow them.
+  void ReloadProgramSettings();
   void RefreshImageList() override;
   GallerySettings PageSettings() override;
   void ShowPageSettings(const GallerySettings& settings) override;
@@ -88,6 +91,7 @@ class CFolioweaveView : public QWidget, public PageHost {
   CHTMLOptionsPage* m_pHtmlPage = nullptr;
   bool m_bSized = false;  // the main window has been fitted to the sheet (once)
   bool m_bModified = false;
+  bool m_bApplyFirst = false;  // Generate and View apply pending edits (a preference)
   CProgressDialog* m_pProgress = nullptr;
   ImageList m_workList;
 

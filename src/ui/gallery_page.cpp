@@ -99,7 +99,7 @@ void CGalleryPage::UpdateButtons() {
   // refused later.
   bool bModified = m_host.IsSheetModified();
   bool bBuilding = m_host.IsBuildInProgress();
-  bool bBuildable = !bModified && HasImages() && !bBuilding;
+  bool bBuildable = (!bModified || m_host.BuildAppliesEdits()) && HasImages() && !bBuilding;
   // Generate and View first: a focused Apply that turns off hands the focus on to Generate.
   m_pContent->setEnabled(!bBuilding);
   m_pGenerate->setEnabled(bBuildable);

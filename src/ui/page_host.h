@@ -34,6 +34,8 @@ class PageHost {
   virtual bool IsSheetModified() const = 0;
   // A build runs (the view's progress dialog exists).
   virtual bool IsBuildInProgress() const = 0;
+  // Generate and View apply pending edits themselves (a preference), so they need no Apply first.
+  virtual bool BuildAppliesEdits() const { return false; }
 
   // The Thumbnails page rebuilds its rows from WorkList().
   virtual void RefreshImageList() = 0;

@@ -67,6 +67,14 @@ CPreferencesDialog::CPreferencesDialog(QWidget* parent) : QDialog(parent) {
   m_pOpenFolder->setToolTip(
       tr("Shows the written pages in the file manager. View opens the first page instead."));
   form->addRow(m_pOpenFolder);
+
+  m_pApplyFirst = new QCheckBox(tr("Generate and View &apply the pages' changes first"), build);
+  m_pApplyFirst->setObjectName(QStringLiteral("applyFirst"));
+  m_pApplyFirst->setToolTip(
+      tr("Generate and View stay available while a caption, group, order or setting is not applied yet, "
+         "and apply it (as Apply does, one step of Undo) before they build. Off, they wait for Apply "
+         "or Cancel."));
+  form->addRow(m_pApplyFirst);
   layout->addWidget(build);
 
   auto* note = new QLabel(tr("These settings are the program's own and apply to every gallery."), this);
@@ -88,6 +96,7 @@ ProgramSettings CPreferencesDialog::Settings() const {
   settings.m_existing = kExistingOrder[std::max(0, m_pExisting->currentIndex())];
   settings.m_bOpenFolder = m_pOpenFolder->isChecked();
   settings.m_bClean = m_pClean->isChecked();
+  settings.m_bApplyFirst = m_pApplyFirst->isChecked();
   return settings;
 }
 
@@ -98,6 +107,7 @@ void CPreferencesDialog::SetSettings(const ProgramSettings& settings) {
     if (kExistingOrder[i] == settings.m_existing) m_pExisting->setCurrentIndex(i);
   m_pOpenFolder->setChecked(settings.m_bOpenFolder);
   m_pClean->setChecked(settings.m_bClean);
+  m_pApplyFirst->setChecked(settings.m_bApplyFirst);
 }
 
 void CPreferencesDialog::accept() {

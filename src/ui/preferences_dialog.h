@@ -30,6 +30,7 @@ class CPreferencesDialog : public QDialog {
   QComboBox* m_pExisting = nullptr;
   QCheckBox* m_pOpenFolder = nullptr;
   QCheckBox* m_pClean = nullptr;
+  QCheckBox* m_pApplyFirst = nullptr;
 };
 
 }  // namespace fw

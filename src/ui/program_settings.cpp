@@ -15,6 +15,7 @@ const char kFastKey[] = "Build/Fast";
 const char kExistingKey[] = "Build/ExistingThumbnails";
 const char kOpenFolderKey[] = "Build/OpenFolder";
 const char kCleanKey[] = "Build/Clean";
+const char kApplyFirstKey[] = "Build/ApplyFirst";
 
 struct ExistingName {
   ExistingThumbnails m_value;
@@ -40,6 +41,7 @@ ProgramSettings ProgramSettings::Load() {
     if (existing == QLatin1String(name.m_pszName)) loaded.m_existing = name.m_value;
   loaded.m_bOpenFolder = settings.value(QLatin1String(kOpenFolderKey), false).toBool();
   loaded.m_bClean = settings.value(QLatin1String(kCleanKey), false).toBool();
+  loaded.m_bApplyFirst = settings.value(QLatin1String(kApplyFirstKey), false).toBool();
   return loaded;
 }
 
@@ -52,6 +54,7 @@ void ProgramSettings::Save() const {
       settings.setValue(QLatin1String(kExistingKey), QLatin1String(name.m_pszName));
   settings.setValue(QLatin1String(kOpenFolderKey), m_bOpenFolder);
   settings.setValue(QLatin1String(kCleanKey), m_bClean);
+  settings.setValue(QLatin1String(kApplyFirstKey), m_bApplyFirst);
 }
 
 void ProgramSettings::ApplyTo(BuildRunner& runner) const {

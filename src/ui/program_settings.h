@@ -19,6 +19,8 @@ struct ProgramSettings {
   ExistingThumbnails m_existing = ExistingThumbnails::kAsk;
   bool m_bOpenFolder = false;  // Build/OpenFolder: Generate opens the gallery's folder when it is done
   bool m_bClean = false;       // Build/Clean: a build removes the old files it no longer writes
+  // Build/ApplyFirst: Generate and View stay on while the pages hold edits, and apply them first.
+  bool m_bApplyFirst = false;
 
   // What is stored. A hand-edited file cannot upset a build: a number of jobs that is no number reads
   // as 0 and one outside 0 to kMaxJobs as the nearest end, an unknown choice as "ask".

@@ -152,12 +152,14 @@ void CProgressDialog::AddProblem(const QString& text) {
 }
 
 void CProgressDialog::ShowProblems() {
-  QMessageBox box(
-      QMessageBox::Critical, QStringLiteral("Folioweave"),
-      m_runner.Job().m_status != BuildStatus::kCancelled
-          ? tr("The gallery was built with %1.").arg(ProblemCount(m_problems.size()))
-          : tr("The build was stopped after %1; no page was written.").arg(ProblemCount(m_problems.size())),
-      QMessageBox::Ok, m_view.window());
+  const BuildJob& job = m_runner.Job();
+  const QString count = ProblemCount(m_problems.size());
+  QString text = tr("The gallery was built with %1.").arg(count);
+  if (job.m_status == BuildStatus::kCancelled)
+    text = tr("The build was stopped after %1; no page was written.").arg(count);
+  else if (job.m_pDoc && job.NotWritten(ViewPagePath(*job.m_pDoc)))
+    text = tr("The gallery could not be written: %1.").arg(count);
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Folioweave"), text, QMessageBox::Ok, m_view.window());
   box.setTextFormat(Qt::PlainText);
   QStringList shown = m_problems.mid(0, kProblemsShown);
   if (m_problems.size() > kProblemsShown)

@@ -106,8 +106,14 @@ def check_layout_width(driver, where, width):
 def check_gallery_page(driver, url, where, scale, width):
     load(driver, url)
     check_layout_width(driver, where, width)
-    # Scroll through, so that lazy thumbnails load too.
-    driver.execute_script("window.scrollTo(0, document.documentElement.scrollHeight)")
+    # Scroll through a screen at a time, as a visitor does, so that lazy thumbnails load too: a jump
+    # to the end passes over those in the middle of a long page without ever showing them.
+    driver.execute_script(
+        "return new Promise(done => { var step = () => {"
+        "  var y = window.scrollY + window.innerHeight;"
+        "  window.scrollTo(0, y);"
+        "  if (y >= document.documentElement.scrollHeight) done(); else setTimeout(step, 50); };"
+        "  step(); })")
     wait_for(driver, ALL_IMAGES_LOADED, f"{where}: not every thumbnail loaded")
     driver.execute_script("window.scrollTo(0, 0)")
     wide = driver.execute_script("return document.documentElement.scrollWidth - window.innerWidth")

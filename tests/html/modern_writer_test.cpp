@@ -65,6 +65,10 @@ TEST(ModernText, CaptionTextAndAttributes) {
       {"  two\n lines\t<br>here ", "two lines here"},
       {"<img src=x onerror=alert(1)>", ""},
       {"a<b", "a"},  // an unclosed tag runs to the end, as a browser takes it
+      // A "<" that opens no tag is text: a browser shows it.
+      {"Below 5 < x and y > 3 <3", "Below 5 < x and y > 3 <3"},
+      {"Trip <&> 2026 <", "Trip <&> 2026 <"},
+      {"a</b>c<!-- note -->d<?x?>e", "a c d e"},  // what does open a tag still goes
       {"Fish &amp; chips", "Fish &amp; chips"},
   };
   for (auto [caption, text] : captions) EXPECT_EQ(CaptionText(caption), text) << caption;

@@ -196,7 +196,7 @@ void BuildTest::cancelAfterErrorQueuedDoesNotFreeze() {
   QVERIFY(f.WaitForBuilds());
   QVERIFY(WaitFor([&] { return !text.isEmpty(); }));
   // Errors no longer hold the worker, so it may have finished before the click.
-  QVERIFY2(text.startsWith("The build was stopped after") || text.startsWith("The gallery was built with"),
+  QVERIFY2(text.startsWith("The build was stopped after") || text.startsWith("The gallery could not be written"),
            qPrintable(text));
   QVERIFY2(details.contains(QString::fromStdString("Cannot write file " + f.dir() + "thumbs/p0_th.jpg")),
            qPrintable(details));
@@ -396,7 +396,7 @@ void BuildTest::problemsCollectedInOneBox() {
   // No page was written, so the window says of none that it was.
   QCOMPARE(written.count(), 0);
   // 26 thumbnails and the page.
-  QCOMPARE(text, QString("The gallery was built with 27 problems."));
+  QCOMPARE(text, QString("The gallery could not be written: 27 problems."));
   QVERIFY(details.contains("... and 17 more."));
   for (int i = 0; i < 26; ++i) {
     QString line = QString::fromStdString("Cannot write file " + f.dir() + "thumbs/p" + std::to_string(i) +

@@ -44,6 +44,7 @@ void PreferencesTest::defaultsAreTodaysBehaviour() {
   QVERIFY(!Child<QCheckBox>(dialog, "fast")->isChecked());
   QVERIFY(!Child<QCheckBox>(dialog, "clean")->isChecked());
   QVERIFY(!Child<QCheckBox>(dialog, "openFolder")->isChecked());
+  QVERIFY(!Child<QCheckBox>(dialog, "applyFirst")->isChecked());
 }
 
 void PreferencesTest::okStoresWhatIsShownAndItComesBack() {
@@ -54,6 +55,7 @@ void PreferencesTest::okStoresWhatIsShownAndItComesBack() {
     Child<QCheckBox>(dialog, "fast")->click();
     Child<QCheckBox>(dialog, "clean")->click();
     Child<QCheckBox>(dialog, "openFolder")->click();
+    Child<QCheckBox>(dialog, "applyFirst")->click();
     dialog.accept();
   }
   // Under the keys the builds read (Build/Clean and Build/Jobs are those of earlier versions).
@@ -63,11 +65,12 @@ void PreferencesTest::okStoresWhatIsShownAndItComesBack() {
   QCOMPARE(settings.value("Build/Fast").toBool(), true);
   QCOMPARE(settings.value("Build/Clean").toBool(), true);
   QCOMPARE(settings.value("Build/OpenFolder").toBool(), true);
+  QCOMPARE(settings.value("Build/ApplyFirst").toBool(), true);
 
   ProgramSettings expected;
   expected.m_existing = ExistingThumbnails::kRemakeChanged;
   expected.m_nJobs = 3;
-  expected.m_bFast = expected.m_bClean = expected.m_bOpenFolder = true;
+  expected.m_bFast = expected.m_bClean = expected.m_bOpenFolder = expected.m_bApplyFirst = true;
   QVERIFY(ProgramSettings::Load() == expected);
   CPreferencesDialog again;
   QVERIFY(again.Settings() == expected);

@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTest>
 #include <cstdlib>
 
@@ -17,6 +19,7 @@
 #include "ui/gallery_sheet.h"
 #include "ui/html_options_page.h"
 #include "ui/html_thumb_page.h"
+#include "ui/list_edits.h"
 #include "ui/thumb_page.h"
 #include "ui_test_support.h"
 
@@ -38,6 +41,7 @@ class ViewTest : public QObject {
   void applyRefusesValuesOutsideTheirRules();
   void applyIgnoredWhileBuildHoldsLock();
   void applyLeavesTheFocusWhereThePersonWorks();
+  void buildAppliesPendingEditsWhenPreferred();
   void cancelRestores();
   void saveAppliesPendingEdits();
   void addInsideOutsideAndTwice();
@@ -298,6 +302,43 @@ void ViewTest::applyLeavesTheFocusWhereThePersonWorks() {
   QTest::keyClick(apply, Qt::Key_Space);
   QVERIFY(!f.m_pView->IsSheetModified());
   QCOMPARE(QApplication::focusWidget(), page->Control(kIdGenerate));
+}
+
+// With the preference, Generate is on while edits are pending and applies them (one undo step)
+// before it builds; a field out of its range stops it at the field, nothing built.
+void ViewTest::buildAppliesPendingEditsWhenPreferred() {
+  QSettings().setValue("Build/ApplyFirst", true);
+  ViewFixture f;
+  QSettings().remove("Build/ApplyFirst");
+  f.UseGallery({"a.jpg"});
+  CThumbPage* page = f.m_pView->ThumbPage();
+  f.SelectRows({0});
+  page->ControlAs<QPlainTextEdit>(kIdCaption)->setPlainText("Sunset");
+  QVERIFY(f.m_pView->IsSheetModified());
+  QVERIFY(f.ButtonEnabled(0, kIdGenerate));
+  QVERIFY(f.ButtonEnabled(0, kIdView));
+
+  f.m_pView->ImagePage()->EnsureInitialized();
+  auto* width = f.m_pView->ImagePage()->ControlAs<QLineEdit>(kIdThumbWidth);
+  const QString goodWidth = width->text();
+  width->setText("0");
+  QString said;
+  AnswerNextModal("OK", nullptr, &said);
+  f.Click(0, kIdGenerate);
+  QVERIFY(said.contains("Width"));
+  QVERIFY(!f.m_pView->IsBuildInProgress());
+  QVERIFY(f.m_pView->IsSheetModified());
+  QCOMPARE(f.m_doc.m_images[0].m_strCaption, std::string());
+
+  width->setText(goodWidth);
+  f.Click(0, kIdView);
+  QVERIFY(!f.m_pView->IsSheetModified());
+  QCOMPARE(f.m_doc.m_images[0].m_strCaption, std::string("Sunset"));
+  QVERIFY(WaitFor([&] { return !f.m_pView->IsBuildInProgress(); }, 60000));
+  QVERIFY(QFileInfo::exists(QString::fromStdString(f.dir() + "thumbs/a_th.jpg")));
+  QCOMPARE(f.m_opened.size(), std::size_t(1));
+  page->Edits().Undo();
+  QCOMPARE(f.m_doc.m_images[0].m_strCaption, std::string());
 }
 
 void ViewTest::cancelRestores() {
