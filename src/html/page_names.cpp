@@ -38,6 +38,25 @@ std::string MenuFileName(const CFolioweaveDoc& doc, int page) {
   return doc.GroupCount() < 2 ? kMenuPageName : NumberedMenuPageName(page);
 }
 
+std::vector<std::string> GalleryPageNames(const CFolioweaveDoc& doc, int pageCount) {
+  std::vector<std::string> names;
+  const bool single = pageCount < 2;
+  if (doc.m_nPageStyle == 1) {
+    names.push_back("index.html");
+    for (int i = 0; !single && i < pageCount; ++i) names.push_back(NumberedUnframedPageName(i));
+    return names;
+  }
+  if (doc.m_bNoFrames) {
+    if (single) names.push_back(kGalleryPageName);
+    for (int i = 0; !single && i < pageCount; ++i) names.push_back(NumberedUnframedPageName(i));
+  }
+  if (doc.m_bFrames) {
+    names.insert(names.end(), {kHeaderPageName, kMenuPageName, kBlankPageName, kFramesPageName});
+    for (int i = 0; !single && i < pageCount; ++i) names.push_back(NumberedMenuPageName(i));
+  }
+  return names;
+}
+
 std::string ViewPagePath(const CFolioweaveDoc& doc) {
   if (doc.m_nPageStyle == 1) return doc.m_strThumbDir + "index.html";
   if (doc.m_bNoFrames) return doc.m_strThumbDir + UnframedPageName(doc, 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "document/folioweave_doc.h"
 
@@ -31,6 +32,10 @@ std::string NumberedUnframedPageName(int page);
 // "gallery_menu.html" for a single page, else "gallery_menu_page<i>.html".
 std::string MenuFileName(const CFolioweaveDoc& doc, int page);
 std::string NumberedMenuPageName(int page);
+
+// The names (in the thumbnail directory) of the gallery's own pages, beside its picture pages, that a
+// build of pageCount pages writes in the document's style.
+std::vector<std::string> GalleryPageNames(const CFolioweaveDoc& doc, int pageCount);
 
 // The page that View opens: index.html in the modern style; else the first unframed page when that
 // layout is written, else the frameset page when frames are, else "" (full paths in the output

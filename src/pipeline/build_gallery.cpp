@@ -62,6 +62,14 @@ BuildStatus BuildGallery(BuildJob& job) {
     job.m_failedFiles = {doc.m_strThumbDir, ViewPagePath(doc)};
     return BuildStatus::kCompleted;
   }
+  // Refused before anything is written: one of the two pages would be lost.
+  std::string clashingPage;
+  const std::string clash = PageClashMessage(doc, job.m_missingImages, &clashingPage);
+  if (!clash.empty()) {
+    job.m_pProgress->ShowError(clash);
+    job.m_failedFiles = {clashingPage, ViewPagePath(doc)};
+    return BuildStatus::kCompleted;
+  }
   BuildOutputs outputs(job);
   job.m_pOutputs = &outputs;
   std::unique_lock<std::mutex> lock = doc.LockForBuild();

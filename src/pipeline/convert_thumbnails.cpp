@@ -441,6 +441,33 @@ class ThumbnailStages : public ConvertStages {
 
 }  // namespace
 
+std::string PageClashMessage(const CFolioweaveDoc& doc, const std::vector<std::size_t>& missing,
+                             std::string* pagePath) {
+  if (doc.m_nPageStyle != 1 && !NeedsPicturePages(doc)) return "";
+  const std::set<std::size_t> left(missing.begin(), missing.end());
+  // The pages are the groups the build will find (FindOrAddGroup over the photos that are there).
+  std::set<std::string> groups;
+  for (std::size_t i = 0; i < doc.m_images.size(); ++i)
+    if (!left.count(i)) groups.insert(doc.m_bSeparatePages ? doc.m_images[i].m_strGroup : "");
+  std::map<std::string, std::string> pages;  // comparable path -> name
+  for (const std::string& name : GalleryPageNames(doc, static_cast<int>(groups.size())))
+    pages.emplace(ComparablePath(doc.m_strThumbDir + name), name);
+  // A later photo that shares a thumbnail gets a name with "_<number>" after its base, which no page
+  // name has, so a photo's own name is the only one that can clash.
+  for (std::size_t i = 0; i < doc.m_images.size(); ++i) {
+    if (left.count(i)) continue;
+    const std::string page = PicturePagePath(NameThumbnail(doc, doc.m_images[i]).Path(doc));
+    const auto clash = pages.find(ComparablePath(page));
+    if (clash == pages.end()) continue;
+    const std::string& path = doc.m_images[i].m_strPath;
+    *pagePath = page;
+    return "The photo " + (IsAbsolutePath(path) ? path : doc.m_strImageDir + path) + " would get the picture page " +
+           page + ", which is also the gallery's page " + clash->second +
+           ", so nothing was built. Set a thumbnail suffix (such as _th) or rename the photo.";
+  }
+  return "";
+}
+
 bool ConvertThumbnails(BuildJob& job) {
   CFolioweaveDoc& doc = *job.m_pDoc;
   BuildClaim claim(job);

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "document/folioweave_doc.h"
+#include "html/page_names.h"
 #include "pipeline/build_job.h"
 #include "pipeline/build_manifest.h"
 #include "pipeline_fixtures.h"
@@ -159,6 +160,92 @@ TEST(BuildGallery, EveryFileThatCannotBeWrittenIsReportedOnceAndTheRestWritten) 
       EXPECT_TRUE(std::filesystem::is_regular_file(doc.m_strThumbDir + name)) << row.m_pszName << " " << name;
     fs.reset();
     ::chmod((d / "thumbs").c_str(), 0755);
+  }
+}
+
+struct PageClashRow {
+  const char* m_pszName;
+  std::function<void(CFolioweaveDoc&)> m_settings;
+  std::vector<ImageEntry> m_images;  // each made as a photo unless its name begins with "missing"
+  std::string m_strPhoto;            // the photo that clashes, "" for none
+  std::string m_strPage;             // below the thumbnail directory
+  std::string m_strGalleryPage;      // the gallery's page it clashes with
+};
+
+TEST(BuildGallery, APhotoWhosePicturePageIsAGalleryPageIsRefusedBeforeAnythingIsWritten) {
+  const auto modern = [](CFolioweaveDoc& doc) { doc.m_nPageStyle = 1; };
+  const auto framed = [](CFolioweaveDoc& doc) { doc.m_bFrames = 1; };
+  const auto twoPages = [](CFolioweaveDoc& doc) {
+    doc.m_nPageStyle = 1;
+    doc.m_bSeparatePages = 1;
+  };
+  const PageClashRow rows[] = {
+      {"modern: the front page", modern, {{"a.jpg", "", ""}, {"index.jpg", "", ""}}, "index.jpg", "index.html",
+       "index.html"},
+      {"modern: a numbered page of two", twoPages, {{"gallery_page1.jpg", "", "x"}, {"b.jpg", "", "y"}},
+       "gallery_page1.jpg", "gallery_page1.html", "gallery_page1.html"},
+      {"modern: a numbered page that one page does not have", modern, {{"gallery_page1.jpg", "", ""}}, "", "", ""},
+      {"modern: the classic front page", modern, {{"gallery.jpg", "", ""}}, "", "", ""},
+      {"modern: in a sub-folder", modern, {{"sub/index.jpg", "", ""}}, "", "", ""},
+      {"modern: a missing photo writes nothing", modern, {{"a.jpg", "", ""}, {"missing/index.jpg", "", ""}}, "",
+       "", ""},
+      {"classic: the unframed page", framed, {{"gallery.bmp", "", ""}}, "gallery.bmp", "gallery.html",
+       "gallery.html"},
+      {"classic: the frameset", framed, {{"gallery_frames.jpg", "", ""}}, "gallery_frames.jpg",
+       "gallery_frames.html", "gallery_frames.html"},
+      {"classic: frames only", [](CFolioweaveDoc& doc) {
+         doc.m_bFrames = 1;
+         doc.m_bNoFrames = 0;
+       },
+       {{"gallery.bmp", "", ""}}, "", "", ""},
+      {"classic: a suffix that makes a page's name",
+       [](CFolioweaveDoc& doc) {
+         doc.m_bFrames = 1;
+         doc.m_strThumbSuffix = "_menu";
+       }, {{"gallery.jpg", "", ""}},
+       "gallery.jpg", "gallery_menu.html", "gallery_menu.html"},
+      {"classic: no picture pages", [](CFolioweaveDoc&) {}, {{"gallery.bmp", "", ""}}, "", "", ""},
+  };
+  for (const PageClashRow& row : rows) {
+    test::TempDir d;
+    CFolioweaveDoc doc;
+    doc.m_strImageDir = d.path();
+    doc.m_strThumbDir = d / "thumbs/";
+    doc.m_strThumbSuffix = "";
+    row.m_settings(doc);
+    doc.m_images = row.m_images;
+    for (const ImageEntry& entry : row.m_images) {
+      if (entry.m_strPath.rfind("missing", 0) == 0) continue;
+      if (entry.m_strPath.size() > 4 && entry.m_strPath.substr(entry.m_strPath.size() - 4) == ".bmp")
+        test::MakeBmp(d / entry.m_strPath, 60, 40);
+      else
+        test::MakeJpeg(d / entry.m_strPath, 60, 40);
+    }
+    test::FakeHost host;
+    BuildJob job;
+    job.m_pDoc = &doc;
+    job.m_pProgress = &host;
+    PrepareBuild(job);
+    EXPECT_EQ(BuildGallery(job), BuildStatus::kCompleted) << row.m_pszName;
+    if (row.m_strPhoto.empty()) {
+      EXPECT_EQ(host.Count("error The photo"), 0) << row.m_pszName;
+      EXPECT_TRUE(std::filesystem::is_regular_file(ViewPagePath(doc))) << row.m_pszName;
+      for (const PictureRecord& record : doc.m_pictures) {
+        if (record.m_nGroup == kNoGroup) continue;
+        EXPECT_TRUE(std::filesystem::is_regular_file(doc.m_strThumbDir + record.m_strThumbRel)) << row.m_pszName;
+      }
+      continue;
+    }
+    const std::string page = doc.m_strThumbDir + row.m_strPage;
+    EXPECT_EQ(host.Count("error The photo " + (d / row.m_strPhoto) + " would get the picture page " + page +
+                         ", which is also the gallery's page " + row.m_strGalleryPage +
+                         ", so nothing was built. Set a thumbnail suffix (such as _th) or rename the photo."),
+              1)
+        << row.m_pszName;
+    EXPECT_EQ(host.Count("error"), 1) << row.m_pszName;
+    EXPECT_FALSE(std::filesystem::exists(d / "thumbs")) << row.m_pszName;
+    EXPECT_TRUE(job.NotWritten(page)) << row.m_pszName;
+    EXPECT_TRUE(job.NotWritten(ViewPagePath(doc))) << row.m_pszName;
   }
 }
 
