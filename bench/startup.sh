@@ -4,18 +4,21 @@
 #   - how long after the main window appears a key press is taken (the first press dismisses the splash,
 #     the second, Ctrl+O, opens the Open dialog);
 #   - how long the splash stays when nothing is pressed;
-#   - how long Select Source takes to show its window while SANE is still listing devices.
+#   - how long Select Source takes to show its window while SANE is still listing devices;
+#   - with a gallery of 10,000 photos opened from the command line (hard links to one generated JPEG),
+#     how long after the main window appears a key press is taken.
 # Usage: bench/startup.sh (or scripts/bench.sh startup) [BUILD-DIR] (default build-rel; a Release build is made there when missing).
 # Prints one line per measure and exits non-zero when a goal is missed: key press within 0.5 s of the
-# window, splash gone by 1.6 s (it is meant to stay 1.5 s), Select Source's window within 0.3 s.
+# window, splash gone by 1.6 s (it is meant to stay 1.5 s), Select Source's window within 0.3 s, a key
+# taken within 1 s of the window with the 10,000-photo gallery.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-rel}
-if [ ! -x "$build/folioweave" ]; then
+if [ ! -x "$build/folioweave" ] || [ ! -x "$build/folioweave-cli" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFOLIOWEAVE_TESTS=OFF >/dev/null
-  cmake --build "$build" -j 8 --target folioweave folioweave_sane_manager folioweave-sane-helper
+  cmake --build "$build" -j 8 --target folioweave folioweave-cli folioweave_sane_manager folioweave-sane-helper
 fi
-for tool in Xvfb xdotool; do command -v $tool >/dev/null || { echo "$tool is missing (bash scripts/install-deps.sh test)"; exit 2; }; done
+for tool in Xvfb xdotool convert; do command -v $tool >/dev/null || { echo "$tool is missing (bash scripts/install-deps.sh test)"; exit 2; }; done
 
 work=$(mktemp -d)
 Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$work/display" 2>/dev/null &
@@ -48,12 +51,12 @@ main_window() { grep -q "Folioweave Application" <<<"$(windows)"; }
 splash_up() { [ "$(grep -c "^[0-9]* Folioweave$" <<<"$(windows)")" -gt 0 ]; }
 splash_gone() { ! splash_up; }
 dialog() { grep -q "$1" <<<"$(windows)"; }
-# Starts the program and returns when its main window is visible; $splashed is when the splash was
-# first seen (empty when it was not).
+# Starts the program (with the arguments given) and returns when its main window is visible;
+# $splashed is when the splash was first seen (empty when it was not).
 start() {
   local began
   began=$(now)
-  "$build/folioweave" >"$work/log" 2>&1 &
+  "$build/folioweave" "$@" >"$work/log" 2>&1 &
   app=$!
   splashed=
   wait_for 20 seen_main || { echo "the main window never appeared"; cat "$work/log"; exit 1; }
@@ -108,5 +111,18 @@ xdotool key Escape
 asked=$(now)
 xdotool key alt+f c s
 wait_for 5 dialog "Select Source" && goal "Select Source's window after the key" "$(elapsed "$asked" "$(now)")" 0.3
+stop
+
+# 4. A gallery of 10,000 photos opened at the start: the list and its pictures come in the background.
+mkdir -p "$work/many"
+convert -size 640x480 gradient:navy-orange "$work/many/seed.jpg"
+for i in $(seq -w 1 10000); do ln "$work/many/seed.jpg" "$work/many/p$i.jpg"; done
+rm "$work/many/seed.jpg"
+"$build/folioweave-cli" new "$work/many" -o "$work/many.fwd" >/dev/null
+start "$work/many.fwd"
+focus_main
+xdotool key Escape
+xdotool key ctrl+o
+wait_for 10 dialog "^[0-9]* Open$" && goal "10,000 photos: Ctrl+O's dialog after the window" "$(elapsed "$shown" "$(now)")" 1
 stop
 exit $status

@@ -150,7 +150,7 @@ bool AddInOrder(Map& map, std::string&& name, const typename Map::mapped_type& v
 }
 
 // Empty when the line is sound, else what is wrong with it.
-std::string ParseLine(std::string_view line, bool v1, Manifest* manifest) {
+std::string ParseLine(std::string_view line, bool v1, std::size_t nMaxEntries, Manifest* manifest) {
   const std::string shape = v1 ? " is not a size, a time and a name" : " is not a file or photo line";
   std::string_view words[kMostWords];
   std::string_view text;
@@ -187,13 +187,13 @@ std::string ParseLine(std::string_view line, bool v1, Manifest* manifest) {
   if (!sound || !DecodeName(text, &name) || name.empty()) return shape;
   if (!StaysBelow(name)) return " names a file outside the thumbnail folder";
   if (kind == 'p') {
-    if (manifest->m_photos.size() >= kMaxManifestEntries)
-      return "+it lists more than " + std::to_string(kMaxManifestEntries) + " photos";
+    if (manifest->m_photos.size() >= nMaxEntries)
+      return "+it lists more than " + std::to_string(nMaxEntries) + " photos";
     if (!AddInOrder(manifest->m_photos, std::move(name), photo)) return " names a photo twice";
     return "";
   }
-  if (manifest->m_files.size() >= kMaxManifestEntries)
-    return "+it lists more than " + std::to_string(kMaxManifestEntries) + " files";
+  if (manifest->m_files.size() >= nMaxEntries)
+    return "+it lists more than " + std::to_string(nMaxEntries) + " files";
   if (!AddInOrder(manifest->m_files, std::string(name), stamp)) return " names a file twice";
   if (kind == 'i') AddInOrder(manifest->m_images, std::move(name), image);
   return "";
@@ -215,7 +215,18 @@ void AppendName(std::string& text, const std::string& name) {
 
 }  // namespace
 
-bool ParseManifest(const std::string& bytes, Manifest* manifest, std::string* why) {
+ManifestLimits ManifestLimitsFor(std::size_t nImages) {
+  ManifestLimits limits;
+  // Past what any project file can list, the floors would be the least of the worries; the
+  // multiplication stays far from overflowing either way.
+  const std::size_t entries = std::min<std::size_t>(nImages, std::size_t{1} << 32) * kManifestEntriesPerImage;
+  limits.m_nEntries = std::max(limits.m_nEntries, entries);
+  limits.m_nBytes = std::max<std::uintmax_t>(limits.m_nBytes, entries * kManifestBytesPerEntry);
+  return limits;
+}
+
+bool ParseManifest(const std::string& bytes, Manifest* manifest, std::string* why,
+                   const ManifestLimits& limits) {
   *manifest = Manifest();
   // Nothing read of a record that is not sound is kept.
   auto refuse = [manifest, why](std::string reason) {
@@ -243,7 +254,7 @@ bool ParseManifest(const std::string& bytes, Manifest* manifest, std::string* wh
       checked = text.substr(check.size()) == HexOf(HashOf(bytes.data(), pos));
       break;
     }
-    const std::string wrong = ParseLine(text, bV1, manifest);
+    const std::string wrong = ParseLine(text, bV1, limits.m_nEntries, manifest);
     if (!wrong.empty()) return refuse(wrong[0] == '+' ? wrong.substr(1) : where() + wrong);
     pos = end + 1;
   }

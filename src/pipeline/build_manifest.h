@@ -36,13 +36,26 @@ namespace fw {
 // (upper-case hex).
 //
 // The file may come from anyone (it travels with a downloaded gallery), so the reader takes nothing
-// on trust: at most kMaxManifestBytes, kMaxManifestEntries files and as many photos, and every NAME
+// on trust: at most the ManifestLimitsFor the gallery (bytes, files and as many photos), and every NAME
 // stays below the folder (no empty, "." or ".." piece, not absolute, no NUL). A note is used only
 // while its file's identity is the one noted, which a file from elsewhere never has.
 inline constexpr const char* kManifestName = ".folioweave-manifest";
 inline constexpr std::uintmax_t kMaxManifestBytes = 64u << 20;
 inline constexpr std::size_t kMaxManifestEntries = 500000;
 inline constexpr std::size_t kMaxManifestName = 4096;
+// Files a build writes for one photo at the most (thumbnails at 1x and 2x, web copies, its picture
+// page, a copy for browsers) and for its share of the pages, with room to spare.
+inline constexpr std::size_t kManifestEntriesPerImage = 16;
+inline constexpr std::uintmax_t kManifestBytesPerEntry = 256;
+
+// What a record may hold. A large gallery writes more files than the fixed floors allow (a modern
+// build of 100,000 photos writes some 600,000), so the limits grow with the gallery's photos, which
+// the project file bounds in turn; never below kMaxManifestBytes and kMaxManifestEntries.
+struct ManifestLimits {
+  std::uintmax_t m_nBytes = kMaxManifestBytes;
+  std::size_t m_nEntries = kMaxManifestEntries;
+};
+ManifestLimits ManifestLimitsFor(std::size_t nImages);
 
 using ManifestEntries = std::map<std::string, FileStamp>;
 
@@ -72,7 +85,8 @@ struct Manifest {
 };
 
 // False, with the reason in plain words, when the bytes are not a whole, sound record.
-bool ParseManifest(const std::string& bytes, Manifest* manifest, std::string* why);
+bool ParseManifest(const std::string& bytes, Manifest* manifest, std::string* why,
+                   const ManifestLimits& limits = {});
 // Writes version 2; an image note of a file not in m_files is left out.
 std::string SerializeManifest(const Manifest& manifest);
 

@@ -37,7 +37,10 @@ std::string ForeignOverwriteText(const std::string& path) {
   return "Overwrite " + path + "? This gallery did not write it.";
 }
 
-BuildOutputs::BuildOutputs(BuildJob& job) : m_job(job), m_strDir(job.m_pDoc->m_strThumbDir) {
+BuildOutputs::BuildOutputs(BuildJob& job)
+    : m_job(job),
+      m_strDir(job.m_pDoc->m_strThumbDir),
+      m_limits(ManifestLimitsFor(job.m_pDoc->m_images.size())) {
   m_strDirKey = ComparablePath(m_strDir);
   if (m_strDirKey.empty() || m_strDirKey.back() != '/') m_strDirKey += '/';
   m_job.m_leftFiles.clear();
@@ -51,9 +54,9 @@ BuildOutputs::BuildOutputs(BuildJob& job) : m_job(job), m_strDir(job.m_pDoc->m_s
   if (!StampRegularFile(path, &stamp)) {
     why = "it is not a regular file";
   } else {
-    switch (ReadWholeFile(path, kMaxManifestBytes, &bytes, &why)) {
+    switch (ReadWholeFile(path, m_limits.m_nBytes, &bytes, &why)) {
       case ReadFileResult::kOk:
-        if (ParseManifest(bytes, &m_old, &why)) {
+        if (ParseManifest(bytes, &m_old, &why, m_limits)) {
           m_bRecordRead = true;
           return;
         }
@@ -231,7 +234,7 @@ void BuildOutputs::Finish(BuildStatus status, bool bClean, const SourceFiles& so
   if (m_bRecordRead ? record == m_old : entries.empty() && !m_bRecordDamaged) return;
   std::string bytes = SerializeManifest(record);
   // The notes only spare reading: a record they would take past what the reader takes goes without.
-  if (bytes.size() > kMaxManifestBytes && (!record.m_images.empty() || !record.m_photos.empty())) {
+  if (bytes.size() > m_limits.m_nBytes && (!record.m_images.empty() || !record.m_photos.empty())) {
     record.m_images.clear();
     record.m_photos.clear();
     bytes = SerializeManifest(record);

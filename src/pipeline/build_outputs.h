@@ -69,6 +69,7 @@ class BuildOutputs {
 
   BuildJob& m_job;
   std::string m_strDir;           // the thumbnail folder, as the document spells it
+  ManifestLimits m_limits;        // what the record of a gallery of this size may hold
   std::string m_strDirKey;        // its comparable form, ending in "/"
   bool m_bRecordRead = false;     // the record was there and sound
   bool m_bRecordDamaged = false;  // something was there that is no sound record

@@ -34,6 +34,26 @@ TEST(BuildManifest, StoresAndReadsBackEveryName) {
   EXPECT_TRUE(back.empty());
 }
 
+// A large gallery writes more files than the floors allow; its record must still be read back, and
+// a small gallery's record may not grow past them.
+TEST(BuildManifest, TheLimitsGrowWithTheGallery) {
+  EXPECT_EQ(ManifestLimitsFor(0).m_nEntries, kMaxManifestEntries);
+  EXPECT_EQ(ManifestLimitsFor(0).m_nBytes, kMaxManifestBytes);
+  EXPECT_EQ(ManifestLimitsFor(100000).m_nEntries, 100000 * kManifestEntriesPerImage);
+  EXPECT_GE(ManifestLimitsFor(100000).m_nBytes, 100000 * kManifestEntriesPerImage * 64);
+  EXPECT_EQ(ManifestLimitsFor(SIZE_MAX).m_nEntries, (std::size_t{1} << 32) * kManifestEntriesPerImage);
+
+  std::string text = kHead;
+  for (std::size_t i = 0; i <= kMaxManifestEntries; ++i) text += "1 2 p" + std::to_string(i) + "_th.jpg\n";
+  Manifest manifest;
+  std::string why;
+  EXPECT_FALSE(ParseManifest(text, &manifest, &why));
+  EXPECT_EQ(why, "it lists more than " + std::to_string(kMaxManifestEntries) + " files");
+  EXPECT_TRUE(manifest.m_files.empty());
+  ASSERT_TRUE(ParseManifest(text, &manifest, &why, ManifestLimitsFor(kMaxManifestEntries / 6))) << why;
+  EXPECT_EQ(manifest.m_files.size(), kMaxManifestEntries + 1);
+}
+
 TEST(BuildManifest, ReadsTheFirstVersionAsFilesWithoutNotes) {
   Manifest manifest;
   std::string why;
