@@ -62,19 +62,21 @@ BuildStatus BuildGallery(BuildJob& job) {
     job.m_failedFiles = {doc.m_strThumbDir, ViewPagePath(doc)};
     return BuildStatus::kCompleted;
   }
-  // Refused before anything is written: one of the two pages would be lost.
-  std::string clashingPage;
-  const std::string clash = PageClashMessage(doc, job.m_missingImages, &clashingPage);
-  if (!clash.empty()) {
-    job.m_pProgress->ShowError(clash);
-    job.m_failedFiles = {clashingPage, ViewPagePath(doc)};
-    return BuildStatus::kCompleted;
-  }
   BuildOutputs outputs(job);
   job.m_pOutputs = &outputs;
   std::unique_lock<std::mutex> lock = doc.LockForBuild();
   // One look at the pictures serves the conversion and the pages.
   const SourceFiles sources(doc, &job.m_sourceFacts);
+  // Refused before anything is written: of two outputs under one name, one would be lost.
+  std::string clashPath;
+  const std::string clash = OutputClashMessage(doc, job.m_missingImages, sources, &clashPath);
+  if (!clash.empty()) {
+    lock.unlock();
+    job.m_pProgress->ShowError(clash);
+    job.m_failedFiles = {clashPath, ViewPagePath(doc)};
+    job.m_pOutputs = nullptr;
+    return BuildStatus::kCompleted;
+  }
   job.m_pSources = &sources;
   lock.unlock();
   const bool converted = ConvertThumbnails(job);

@@ -441,29 +441,55 @@ class ThumbnailStages : public ConvertStages {
 
 }  // namespace
 
-std::string PageClashMessage(const CFolioweaveDoc& doc, const std::vector<std::size_t>& missing,
-                             std::string* pagePath) {
-  if (doc.m_nPageStyle != 1 && !NeedsPicturePages(doc)) return "";
+std::string OutputClashMessage(const CFolioweaveDoc& doc, const std::vector<std::size_t>& missing,
+                               const SourceFiles& sources, std::string* clashPath) {
   const std::set<std::size_t> left(missing.begin(), missing.end());
-  // The pages are the groups the build will find (FindOrAddGroup over the photos that are there).
-  std::set<std::string> groups;
-  for (std::size_t i = 0; i < doc.m_images.size(); ++i)
-    if (!left.count(i)) groups.insert(doc.m_bSeparatePages ? doc.m_images[i].m_strGroup : "");
-  std::map<std::string, std::string> pages;  // comparable path -> name
-  for (const std::string& name : GalleryPageNames(doc, static_cast<int>(groups.size())))
-    pages.emplace(ComparablePath(doc.m_strThumbDir + name), name);
-  // A later photo that shares a thumbnail gets a name with "_<number>" after its base, which no page
-  // name has, so a photo's own name is the only one that can clash.
-  for (std::size_t i = 0; i < doc.m_images.size(); ++i) {
-    if (left.count(i)) continue;
-    const std::string page = PicturePagePath(NameThumbnail(doc, doc.m_images[i]).Path(doc));
-    const auto clash = pages.find(ComparablePath(page));
-    if (clash == pages.end()) continue;
+  // The names the conversion will give, in its order (a missing photo keeps its name too).
+  ThumbnailNames names(doc, sources);
+  std::vector<std::string> thumbs;
+  for (const ImageEntry& entry : doc.m_images) {
+    bool renamed = false;
+    thumbs.push_back(names.Take(NameThumbnail(doc, entry), &renamed));
+  }
+  const auto photo = [&doc](std::size_t i) {
     const std::string& path = doc.m_images[i].m_strPath;
-    *pagePath = page;
-    return "The photo " + (IsAbsolutePath(path) ? path : doc.m_strImageDir + path) + " would get the picture page " +
-           page + ", which is also the gallery's page " + clash->second +
-           ", so nothing was built. Set a thumbnail suffix (such as _th) or rename the photo.";
+    return IsAbsolutePath(path) ? path : doc.m_strImageDir + path;
+  };
+  const std::string advice =
+      ", so nothing was built. Set a thumbnail suffix (such as _th) or rename the photo.";
+  if (doc.m_nPageStyle == 1 || NeedsPicturePages(doc)) {
+    // The pages are the groups the build will find (FindOrAddGroup over the photos that are there).
+    std::set<std::string> groups;
+    for (std::size_t i = 0; i < doc.m_images.size(); ++i)
+      if (!left.count(i)) groups.insert(doc.m_bSeparatePages ? doc.m_images[i].m_strGroup : "");
+    std::map<std::string, std::string> pages;  // comparable path -> name
+    for (const std::string& name : GalleryPageNames(doc, static_cast<int>(groups.size())))
+      pages.emplace(ComparablePath(doc.m_strThumbDir + name), name);
+    for (std::size_t i = 0; i < doc.m_images.size(); ++i) {
+      if (left.count(i)) continue;
+      const std::string page = PicturePagePath(thumbs[i]);
+      const auto clash = pages.find(ComparablePath(page));
+      if (clash == pages.end()) continue;
+      *clashPath = page;
+      return "The photo " + photo(i) + " would get the picture page " + page +
+             ", which is also the gallery's page " + clash->second + advice;
+    }
+  }
+  if (doc.m_nPageStyle == 1) {
+    // The double-size thumbnail beside each one (html/modern_files.h) is named from it.
+    std::map<std::string, std::size_t> byThumb;
+    for (std::size_t i = 0; i < doc.m_images.size(); ++i)
+      if (!left.count(i)) byThumb.emplace(ComparablePath(thumbs[i]), i);
+    for (std::size_t i = 0; i < doc.m_images.size(); ++i) {
+      if (left.count(i)) continue;
+      const PathParts parts = SplitPath(thumbs[i]);
+      const auto clash = byThumb.find(
+          ComparablePath(parts.m_strDrive + parts.m_strDir + parts.m_strBase + "@2x" + parts.m_strExt));
+      if (clash == byThumb.end()) continue;
+      *clashPath = thumbs[clash->second];
+      return "The photo " + photo(clash->second) + " would get the thumbnail " + thumbs[clash->second] +
+             ", which is also the double-size thumbnail of the photo " + photo(i) + advice;
+    }
   }
   return "";
 }

@@ -8,13 +8,16 @@ namespace fw {
 
 struct BuildJob;
 class CFolioweaveDoc;
+class SourceFiles;
 
-// A photo whose picture page would have the name of one of the gallery's own pages (with an empty
-// thumbnail suffix, index.jpg beside the modern style's index.html): the message that names the first
-// such photo and its page, with the page's path in *pagePath; "" when there is none. Photos that are
-// missing (indexes in `missing`) write nothing and clash with nothing.
-std::string PageClashMessage(const CFolioweaveDoc& doc, const std::vector<std::size_t>& missing,
-                             std::string* pagePath);
+// Two outputs of a build that would have one name, so that one is lost: a photo's picture page and
+// one of the gallery's own pages (with an empty thumbnail suffix, index.jpg beside the modern style's
+// index.html), or in the modern style a photo's thumbnail and another's double-size one (a.jpg's
+// a@2x.jpg and a@2x.jpg's own). The message names the first such photo and the other output, with
+// the clashing path in *clashPath; "" when there is none. Missing photos (indexes in `missing`)
+// write nothing and clash with nothing.
+std::string OutputClashMessage(const CFolioweaveDoc& doc, const std::vector<std::size_t>& missing,
+                               const SourceFiles& sources, std::string* clashPath);
 
 // The first phase of a build: one thumbnail (and picture page when needed) per image, the picture
 // records and the group table. Runs on the build worker and holds the document lock throughout.

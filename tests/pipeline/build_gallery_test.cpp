@@ -170,9 +170,10 @@ struct PageClashRow {
   std::string m_strPhoto;            // the photo that clashes, "" for none
   std::string m_strPage;             // below the thumbnail directory
   std::string m_strGalleryPage;      // the gallery's page it clashes with
+  std::string m_strTwiceOf = "";     // or the photo whose double-size thumbnail m_strPage is
 };
 
-TEST(BuildGallery, APhotoWhosePicturePageIsAGalleryPageIsRefusedBeforeAnythingIsWritten) {
+TEST(BuildGallery, TwoOutputsUnderOneNameAreRefusedBeforeAnythingIsWritten) {
   const auto modern = [](CFolioweaveDoc& doc) { doc.m_nPageStyle = 1; };
   const auto framed = [](CFolioweaveDoc& doc) { doc.m_bFrames = 1; };
   const auto twoPages = [](CFolioweaveDoc& doc) {
@@ -180,31 +181,92 @@ TEST(BuildGallery, APhotoWhosePicturePageIsAGalleryPageIsRefusedBeforeAnythingIs
     doc.m_bSeparatePages = 1;
   };
   const PageClashRow rows[] = {
-      {"modern: the front page", modern, {{"a.jpg", "", ""}, {"index.jpg", "", ""}}, "index.jpg", "index.html",
+      {"modern: the front page",
+       modern,
+       {{"a.jpg", "", ""}, {"index.jpg", "", ""}},
+       "index.jpg",
+       "index.html",
        "index.html"},
-      {"modern: a numbered page of two", twoPages, {{"gallery_page1.jpg", "", "x"}, {"b.jpg", "", "y"}},
-       "gallery_page1.jpg", "gallery_page1.html", "gallery_page1.html"},
-      {"modern: a numbered page that one page does not have", modern, {{"gallery_page1.jpg", "", ""}}, "", "", ""},
+      {"modern: a numbered page of two",
+       twoPages,
+       {{"gallery_page1.jpg", "", "x"}, {"b.jpg", "", "y"}},
+       "gallery_page1.jpg",
+       "gallery_page1.html",
+       "gallery_page1.html"},
+      {"modern: a numbered page that one page does not have",
+       modern,
+       {{"gallery_page1.jpg", "", ""}},
+       "",
+       "",
+       ""},
       {"modern: the classic front page", modern, {{"gallery.jpg", "", ""}}, "", "", ""},
       {"modern: in a sub-folder", modern, {{"sub/index.jpg", "", ""}}, "", "", ""},
-      {"modern: a missing photo writes nothing", modern, {{"a.jpg", "", ""}, {"missing/index.jpg", "", ""}}, "",
-       "", ""},
-      {"classic: the unframed page", framed, {{"gallery.bmp", "", ""}}, "gallery.bmp", "gallery.html",
+      {"modern: a missing photo writes nothing",
+       modern,
+       {{"a.jpg", "", ""}, {"missing/index.jpg", "", ""}},
+       "",
+       "",
+       ""},
+      {"classic: the unframed page",
+       framed,
+       {{"gallery.bmp", "", ""}},
+       "gallery.bmp",
+       "gallery.html",
        "gallery.html"},
-      {"classic: the frameset", framed, {{"gallery_frames.jpg", "", ""}}, "gallery_frames.jpg",
-       "gallery_frames.html", "gallery_frames.html"},
-      {"classic: frames only", [](CFolioweaveDoc& doc) {
+      {"classic: the frameset",
+       framed,
+       {{"gallery_frames.jpg", "", ""}},
+       "gallery_frames.jpg",
+       "gallery_frames.html",
+       "gallery_frames.html"},
+      {"classic: frames only",
+       [](CFolioweaveDoc& doc) {
          doc.m_bFrames = 1;
          doc.m_bNoFrames = 0;
        },
-       {{"gallery.bmp", "", ""}}, "", "", ""},
+       {{"gallery.bmp", "", ""}},
+       "",
+       "",
+       ""},
       {"classic: a suffix that makes a page's name",
        [](CFolioweaveDoc& doc) {
          doc.m_bFrames = 1;
          doc.m_strThumbSuffix = "_menu";
-       }, {{"gallery.jpg", "", ""}},
-       "gallery.jpg", "gallery_menu.html", "gallery_menu.html"},
+       },
+       {{"gallery.jpg", "", ""}},
+       "gallery.jpg",
+       "gallery_menu.html",
+       "gallery_menu.html"},
       {"classic: no picture pages", [](CFolioweaveDoc&) {}, {{"gallery.bmp", "", ""}}, "", "", ""},
+      {"modern: a thumbnail that is another's double size",
+       modern,
+       {{"a@2x.jpg", "", ""}, {"b.jpg", "", ""}, {"a.jpg", "", ""}},
+       "a@2x.jpg",
+       "a@2x.jpg",
+       "",
+       "a.jpg"},
+      {"modern: the double size of a numbered thumbnail",
+       modern,
+       {{"a.jpg", "", ""}, {"a.bmp", "", ""}, {"a_2@2x.jpg", "", ""}},
+       "a_2@2x.jpg",
+       "a_2@2x.jpg",
+       "",
+       "a.bmp"},
+      {"classic: a thumbnail named like a double size",
+       framed,
+       {{"a@2x.jpg", "", ""}, {"a.jpg", "", ""}},
+       "",
+       "",
+       ""},
+      {"modern: a double size beside a suffix",
+       [](CFolioweaveDoc& doc) {
+         doc.m_nPageStyle = 1;
+         doc.m_strThumbSuffix = "_th";
+       },
+       {{"a@2x.jpg", "", ""}, {"a.jpg", "", ""}},
+       "",
+       "",
+       ""},
   };
   for (const PageClashRow& row : rows) {
     test::TempDir d;
@@ -232,13 +294,19 @@ TEST(BuildGallery, APhotoWhosePicturePageIsAGalleryPageIsRefusedBeforeAnythingIs
       EXPECT_TRUE(std::filesystem::is_regular_file(ViewPagePath(doc))) << row.m_pszName;
       for (const PictureRecord& record : doc.m_pictures) {
         if (record.m_nGroup == kNoGroup) continue;
-        EXPECT_TRUE(std::filesystem::is_regular_file(doc.m_strThumbDir + record.m_strThumbRel)) << row.m_pszName;
+        EXPECT_TRUE(std::filesystem::is_regular_file(doc.m_strThumbDir + record.m_strThumbRel))
+            << row.m_pszName;
       }
       continue;
     }
     const std::string page = doc.m_strThumbDir + row.m_strPage;
-    EXPECT_EQ(host.Count("error The photo " + (d / row.m_strPhoto) + " would get the picture page " + page +
-                         ", which is also the gallery's page " + row.m_strGalleryPage +
+    const std::string other = row.m_strTwiceOf.empty()
+                                  ? " would get the picture page " + page +
+                                        ", which is also the gallery's page " + row.m_strGalleryPage
+                                  : " would get the thumbnail " + page +
+                                        ", which is also the double-size thumbnail of the photo " +
+                                        (d / row.m_strTwiceOf);
+    EXPECT_EQ(host.Count("error The photo " + (d / row.m_strPhoto) + other +
                          ", so nothing was built. Set a thumbnail suffix (such as _th) or rename the photo."),
               1)
         << row.m_pszName;
